@@ -1,0 +1,28 @@
+// Little-endian decode and encode helpers shared by every binary format
+// (database, configuration, archives, images, FAT). All multi-byte numbers
+// in the files this program reads and writes are little-endian.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+inline uint16_t get16le(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+inline uint32_t get32le(const uint8_t* p) {
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+inline uint64_t get64le(const uint8_t* p) {
+    return uint64_t(get32le(p)) | (uint64_t(get32le(p + 4)) << 32);
+}
+inline uint16_t get16be(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
+inline uint32_t get32be(const uint8_t* p) {
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+inline void put16le(uint8_t* p, uint16_t v) {
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+inline void put32le(uint8_t* p, uint32_t v) {
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+    p[2] = uint8_t(v >> 16);
+    p[3] = uint8_t(v >> 24);
+}
