@@ -1,0 +1,66 @@
+// The in-memory catalogue: one record per disk, the subdirectory table and
+// one record per file, archive member or .ID entry. The field order and
+// widths of vol_rec and file_rec are also the database file's layout.
+#pragma once
+#include <cstdint>
+
+enum : uint16_t {
+    MEMBER_BIT = 0x8000,     // in file_rec::volume: the record is an archive member
+    CAPACITY_MAX = 16384,    // no capacity is ever larger
+    LABEL_LEN = 11,          // volume labels are always exactly 11 characters
+};
+
+struct vol_rec {
+    char label[LABEL_LEN + 1];  // 11 characters padded with blanks, then NUL
+    uint32_t total_bytes;
+    uint32_t free_bytes;
+    uint16_t file_count;        // file records of the disk, members included, .ID entries not
+    uint16_t subdir_count;
+    uint16_t date_indexed;      // DOS packed date
+    char system_flag;           // 'Y' COMMAND.COM found, 'N' not, '?' files not indexed
+};
+
+struct file_rec {
+    uint8_t mark;     // transient, never saved; bit 0: in the previous selection
+    char name[9];     // empty for an .ID entry
+    char ext[4];      // "ID" for an .ID entry
+    uint16_t date;    // DOS packed date
+    uint16_t time;    // DOS packed time
+    uint32_t size;
+    uint16_t volume;  // bits 0-14 disk index; MEMBER_BIT: archive member
+    uint16_t parent;  // subdirectory index, or for a member the archive's file index
+    char* comment;    // owned; null means none (an empty text is never stored)
+    char* category;   // owned; null means none
+};
+
+struct catalogue_state {
+    vol_rec* vol;
+    file_rec* file;
+    char** subdir_name;       // entry 0 is always "Root"
+    uint16_t* subdir_volume;
+    uint16_t* sel_list;       // bits 0-14 file index, bit 15 a paging flag of the listings
+    uint16_t nv, ns, nf;
+    uint16_t max_files, max_subdirs, max_disks;
+    int unsaved;              // differs from what was last saved
+    int sel_valid;            // sel_list holds a valid selection (the previous-subset flag)
+    int index_stopped;        // set by the limit checks: the current disk's indexing ends early
+};
+
+extern catalogue_state cat;
+
+inline bool is_member(const file_rec& f) { return (f.volume & MEMBER_BIT) != 0; }
+inline uint16_t disk_of(const file_rec& f) { return uint16_t(f.volume & ~MEMBER_BIT); }
+inline bool is_id_entry(const file_rec& f) { return f.name[0] == '\0'; }
+
+// Requests of the allocation step.
+enum alloc_request { ALLOC_STARTUP = 0, ALLOC_CONFIG_DB = 1, ALLOC_MENU = 2 };
+
+int alloc_catalogue(int request);  // 1 when memory was not available and the user went on, else 0
+void free_catalogue();
+void init_root();
+int add_file();     // after filling cat.file[cat.nf]; 1 when the limit was reached
+int add_subdir();   // after filling cat.subdir_*[cat.ns]; 1 when the limit was reached
+int disk_limit();   // before adding a disk; 1 when no more disks fit
+int no_disks();     // "No disks in database" guard
+int no_files();     // "No files in database" guard
+int remove_disk(const char* label, const char* verb, uint16_t first);  // 1 when none found
