@@ -1,6 +1,7 @@
 // Storage and start-up defaults of every setting.
 #include "config/settings.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -21,8 +22,8 @@ spec_node* spec_list_free(spec_node* head) {
 spec_node* spec_list_one(const char* name, const char* ext) {
     auto* n = static_cast<spec_node*>(std::calloc(1, sizeof(spec_node)));
     if (!n) return nullptr;
-    std::strncpy(n->name, name, sizeof n->name - 1);
-    std::strncpy(n->ext, ext, sizeof n->ext - 1);
+    std::snprintf(n->name, sizeof n->name, "%s", name);
+    std::snprintf(n->ext, sizeof n->ext, "%s", ext);
     return n;
 }
 
