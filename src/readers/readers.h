@@ -1,0 +1,25 @@
+// Entry points of the archive and image readers, called through the reader
+// tables of the indexing walk. Each keeps the contract of reader.h.
+#pragma once
+#include "readers/reader.h"
+
+int zipadd(const char* mask, const char* name, int setting);
+int arcadd(const char* mask, const char* name, int setting);  // ARC, ARK, PAK, PKA, SDN
+int arjadd(const char* mask, const char* name, int setting);
+int zooadd(const char* mask, const char* name, int setting);
+int lzhadd(const char* mask, const char* name, int setting);  // LZH, LZS
+int lbradd(const char* mask, const char* name, int setting);
+int hypadd(const char* mask, const char* name, int setting);
+int gifadd(const char* mask, const char* name, int setting);
+int bmpadd(const char* mask, const char* name, int setting);
+int pcxadd(const char* mask, const char* name, int setting);
+int tifadd(const char* mask, const char* name, int setting);
+int jpgadd(const char* mask, const char* name, int setting);
+
+// Self-extracting EXE files carrying an ARJ, LZH or ZIP archive.
+int sfx_arjadd(const char* mask, const char* name, int setting);
+int sfx_lzhadd(const char* mask, const char* name, int setting);
+int sfx_zipadd(const char* mask, const char* name, int setting);
+
+// Built once at start-up: the CRC-32 table of the ARJ reader.
+void arj_crc_init();
