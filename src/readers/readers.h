@@ -16,10 +16,8 @@ int pcxadd(const char* mask, const char* name, int setting);
 int tifadd(const char* mask, const char* name, int setting);
 int jpgadd(const char* mask, const char* name, int setting);
 
-// Self-extracting EXE files carrying an ARJ, LZH or ZIP archive.
-int sfx_arjadd(const char* mask, const char* name, int setting);
-int sfx_lzhadd(const char* mask, const char* name, int setting);
-int sfx_zipadd(const char* mask, const char* name, int setting);
+// arjadd, lzhadd and zipadd also take self-extracting EXE files: they
+// search for the archive start when the extension begins with "E".
 
 // Built once at start-up: the CRC-32 table of the ARJ reader.
 void arj_crc_init();
