@@ -1,0 +1,175 @@
+// The DOS services the program relies on, provided on Linux: clock,
+// environment, drives (host directories and FAT12/16 images behind drive
+// letters), find-first/next, files by DOS name, free space, volume labels,
+// printer devices, the command shell and Ctrl-C. Every name the rest of the
+// program sees is a DOS name (A:\DIR\FILE.EXT); host paths stay in here.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// ---- Errors ---------------------------------------------------------------
+// Results of file calls: >= 0 success (a handle, a count), else the negated
+// DOS error code below.
+enum dos_error {
+    DOSE_NOT_FOUND = 2,   // file not found: the "missing file" answer
+    DOSE_NO_PATH = 3,     // a directory of the path does not exist
+    DOSE_NO_HANDLES = 4,
+    DOSE_DENIED = 5,      // read-only file, directory, file exists on create-new
+    DOSE_BAD_HANDLE = 6,
+    DOSE_BAD_DRIVE = 15,  // drive letter not mapped
+    DOSE_NO_MORE = 18,    // find-next: no more entries
+    DOSE_EXISTS = 80,     // rename target exists
+    DOSE_CRITICAL = 83,   // "fail on INT 24": a critical error was raised (see below)
+};
+
+// Critical-error codes, as DOS hands them to the critical-error handler.
+enum dos_crit_code {
+    CRIT_WRITE_PROTECT = 0x00,
+    CRIT_NOT_READY = 0x02,
+    CRIT_SECTOR_NOT_FOUND = 0x08,
+    CRIT_WRITE_FAULT = 0x0A,
+    CRIT_READ_FAULT = 0x0B,
+    CRIT_GENERAL = 0x0C,
+};
+
+// Critical-error hook. A disk call that fails on the device (drive not
+// ready, damaged image, I/O error, write protect) records its code in
+// dos_last_crit and, when dos_crit_hook is set, calls it with the code
+// before returning -DOSE_CRITICAL. With no hook the call just fails (the
+// stand-in for DOS's own prompt). The hook must not call back into here.
+extern void (*dos_crit_hook)(int code);
+extern int dos_last_crit;  // -1 none since start-up
+
+// Maps an errno value to a critical-error code; the one table of the layer.
+int dos_crit_from_errno(int err);
+
+// ---- Clock, version, memory ------------------------------------------------
+struct dos_clock {
+    int year, month, day, weekday;  // weekday 0 = Sunday
+    int hour, minute, second, hundredth;
+};
+void dos_getclock(dos_clock* c);  // host clock, local time
+uint16_t dos_getdate();           // now, DOS packed date (1980..2107 clamped)
+uint16_t dos_gettime();           // now, DOS packed time
+// Packs a host time (seconds since the epoch) in local time, clamped to
+// 1980-01-01 00:00:00 .. 2107-12-31 23:59:58.
+void dos_pack_time(int64_t t, uint16_t* date, uint16_t* time);
+uint16_t dos_version();            // AL = major, AH = minor, as DOS returns it
+uint32_t dos_free_memory();        // a large constant: memory is ample
+int dos_break_check(int set);      // Ctrl-Break checking: -1 reads, 0/1 sets; returns the old state
+
+// ---- Environment -----------------------------------------------------------
+const char* dos_getenv(const char* name);         // null when not set
+int dos_setenv(const char* name, const char* value);  // 0 or -1
+
+// ---- Drives ------------------------------------------------------------------
+// Drive numbers are 0 = A .. 25 = Z. The map is defaults (C: and A: = the
+// working directory), then TVNDRIVES ("A=/media/floppy;B=/srv/disk07.img"),
+// then dos_map_drive overrides. It is read again by dos_reset and by
+// dos_freespace, so the medium behind a letter may change between disks.
+enum { DOS_DRIVES = 26 };
+void dos_reset();                                 // flush and re-read the map (INT 21h 0Dh)
+int dos_getdrive();                               // current drive
+int dos_setdrive(int drive);                      // 0, or -DOSE_BAD_DRIVE
+int dos_drive_mapped(int drive);                  // 1 when the letter names a place
+// Overrides the map for one letter (tests, command line): a host directory or
+// image path, "" = unmapped, null = drop the override.
+void dos_map_drive(int drive, const char* host_path);
+// Current directory of a drive as DOS gives it ("\" or "\DOS\UTIL").
+int dos_getcwd(int drive, char* buf, size_t size);
+// "C:\DOS": the current drive and its directory; for building file names.
+std::string dos_getcwd_full();
+int dos_chdir(const char* path);                  // 0 or -error
+
+// ---- Directories ----------------------------------------------------------
+enum dos_attr {
+    DOS_A_RDONLY = 0x01,
+    DOS_A_HIDDEN = 0x02,
+    DOS_A_SYSTEM = 0x04,
+    DOS_A_VOLUME = 0x08,
+    DOS_A_DIR = 0x10,
+    DOS_A_ARCHIVE = 0x20,
+};
+
+// One directory entry as find-first/next returns it.
+struct dos_dirent {
+    char name[13];   // "NAME.EXT", upper case; "." and ".." in subdirectories
+    uint8_t attr;
+    uint16_t time;   // DOS packed
+    uint16_t date;   // DOS packed
+    uint32_t size;   // capped at 0xFFFFFFFF
+};
+
+// Search state of find-first/next. The directory is read whole at find-first
+// (in directory order), so no host directory stays open between calls.
+struct dos_find {
+    dos_dirent e;                      // the current entry
+    std::vector<dos_dirent> entries;   // private
+    size_t pos = 0;                    // private
+};
+
+// Search attribute as DOS takes it: plain files always; hidden, system and
+// directories only when asked for; 08h alone returns only the volume label.
+// mask: "A:\DOS\*.*", "*.BAK", "C:TALVOREN.CNF"... Returns 0 with f->e set,
+// -DOSE_NOT_FOUND / -DOSE_NO_PATH / -DOSE_BAD_DRIVE / -DOSE_CRITICAL.
+int dos_findfirst(const char* mask, int attr, dos_find* f);
+int dos_findnext(dos_find* f);  // 0, or -DOSE_NO_MORE
+
+// DOS's name matching: both 8.3 names, '?' one character or none at the end
+// of a part, '*' the rest of the part (FCB rules: "*.*" matches all).
+bool dos_name_match(const char* pattern, const char* name);
+
+// ---- Files -----------------------------------------------------------------
+enum dos_open_mode { DOS_READ = 0, DOS_WRITE = 1, DOS_RW = 2 };
+enum dos_seek_from { DOS_SEEK_SET = 0, DOS_SEEK_CUR = 1, DOS_SEEK_END = 2 };
+
+// Names are DOS names, resolved case-insensitively through the 8.3 aliases.
+// PRN, LPT1..LPT3, EPT and NUL are devices in every directory (TVNDEVICES).
+int dos_open(const char* name, int mode);   // handle, or -error (-DOSE_NOT_FOUND when missing)
+int dos_create(const char* name);           // create or truncate, write; the file gets this DOS name
+int64_t dos_read(int h, void* buf, size_t n);        // bytes read (0 at end), or -error
+int64_t dos_write(int h, const void* buf, size_t n); // bytes written, or -error
+int64_t dos_seek(int h, int64_t offset, int from);   // new position, or -error
+int64_t dos_filesize(int h);
+int dos_close(int h);                       // 0, or -error (a failed flush)
+int dos_rename(const char* from, const char* to);  // same drive; -DOSE_EXISTS when `to` exists
+int dos_delete(const char* name);
+// Entry of one file or directory by DOS name (no wildcards): 0 or -error.
+int dos_stat(const char* name, dos_dirent* e);
+// 1 when the two names are the same file (same host file), else 0.
+int dos_samefile(const char* a, const char* b);
+
+// ---- Free space and labels ----------------------------------------------
+struct dos_space {
+    uint16_t sectors_per_cluster;
+    uint16_t free_clusters;
+    uint16_t bytes_per_sector;
+    uint16_t total_clusters;
+};
+// INT 21h 36h: returns 0 with the four numbers, 0xFFFF for an unmapped
+// drive, or -DOSE_CRITICAL (drive not ready, damaged image) with the
+// critical error raised. Re-reads the drive map and reopens the medium.
+int dos_freespace(int drive, dos_space* s);
+
+// The volume label: label gets 11 characters + NUL as stored in the entry,
+// date and time those of the label's directory entry. 0 found,
+// -DOSE_NOT_FOUND none, -DOSE_CRITICAL.
+int dos_getlabel(int drive, char label[12], uint16_t* date, uint16_t* time);
+// Create a label entry (dated now) on a disk without one, or rename the
+// existing one (its date and time stay). label: 11 characters, blank padded.
+// 0, -DOSE_DENIED (host directory, not allowed), -DOSE_CRITICAL (write protect...).
+int dos_label_create(int drive, const char* label);
+int dos_label_rename(int drive, const char* label);
+
+// ---- Shell and Ctrl-C ------------------------------------------------------
+// The command processor: COMSPEC, else $SHELL, else /bin/sh.
+std::string dos_shell_path();
+// Runs the program (no arguments) and waits. The PROMPT variable, if set, is
+// handed to the shell as its prompt (PS1). 0 when it ran, -1 when it could not
+// be started.
+int dos_exec(const char* program);
+// SIGINT sets user_break and stop_flag and the program goes on.
+void dos_break_install();
+void dos_break_remove();
