@@ -44,6 +44,7 @@ struct catalogue_state {
     int unsaved;              // differs from what was last saved
     int sel_valid;            // sel_list holds a valid selection (the previous-subset flag)
     int index_stopped;        // set by the limit checks: the current disk's indexing ends early
+    int merge;                // a merge is in progress (from its question to the end of the load)
 };
 
 extern catalogue_state cat;
@@ -51,6 +52,14 @@ extern catalogue_state cat;
 inline bool is_member(const file_rec& f) { return (f.volume & MEMBER_BIT) != 0; }
 inline uint16_t disk_of(const file_rec& f) { return uint16_t(f.volume & ~MEMBER_BIT); }
 inline bool is_id_entry(const file_rec& f) { return f.name[0] == '\0'; }
+
+// Checked lookups. A loaded database may hold records whose disk or
+// subdirectory number is out of range (damaged files are kept as they were
+// read, so they save back unchanged); every record -> disk and
+// record -> subdirectory lookup goes through these. An out-of-range disk
+// shows as disk 0, an out-of-range subdirectory as the root directory.
+uint16_t file_disk(const file_rec& f);    // always < nv when nv > 0, else 0
+uint16_t file_subdir(const file_rec& f);  // subdirectory index < ns, 0 for members
 
 // Requests of the allocation step.
 enum alloc_request { ALLOC_STARTUP = 0, ALLOC_CONFIG_DB = 1, ALLOC_MENU = 2 };
@@ -64,3 +73,22 @@ int disk_limit();   // before adding a disk; 1 when no more disks fit
 int no_disks();     // "No disks in database" guard
 int no_files();     // "No files in database" guard
 int remove_disk(const char* label, const char* verb, uint16_t first);  // 1 when none found
+
+// The array part of the allocation step: frees the catalogue and its arrays
+// and obtains new ones for these capacities (each at least 1, at most
+// CAPACITY_MAX). 0 on success (init_root done); -1 when memory ran out (all
+// released, capacities 0).
+int cat_allocate(uint32_t files, uint32_t subdirs, uint32_t disks);
+void cat_release();  // free_catalogue and release the arrays
+
+// Pads a disk name on the right with blanks to exactly 11 characters.
+void pad_label(char out[LABEL_LEN + 1], const char* name);
+
+// A new heap copy of a text, or null for an empty text (never stored).
+// ok is cleared when memory ran out.
+char* cat_strdup(const char* text, int* ok);
+
+// 1 when the slot at nf (ns) may be filled and committed with add_file
+// (add_subdir); test before filling, so no slot past the arrays is written.
+int file_room();
+int subdir_room();

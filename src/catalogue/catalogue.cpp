@@ -1,0 +1,232 @@
+// The catalogue's arrays, counts and the operations that keep its
+// invariants: limits, root entry, disk removal with renumbering.
+#include "catalogue/catalogue.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "catalogue/cat_ui.h"
+
+catalogue_state cat;
+
+uint16_t file_disk(const file_rec& f) {
+    uint16_t d = disk_of(f);
+    return d < cat.nv ? d : 0;
+}
+
+uint16_t file_subdir(const file_rec& f) {
+    if (is_member(f) || f.parent >= cat.ns) return 0;
+    return f.parent;
+}
+
+void pad_label(char out[LABEL_LEN + 1], const char* name) {
+    size_t n = name ? std::strlen(name) : 0;
+    if (n > LABEL_LEN) n = LABEL_LEN;
+    std::memset(out, ' ', LABEL_LEN);
+    if (n) std::memcpy(out, name, n);
+    out[LABEL_LEN] = '\0';
+}
+
+char* cat_strdup(const char* text, int* ok) {
+    if (!text || !*text) return nullptr;
+    size_t n = std::strlen(text) + 1;
+    char* p = static_cast<char*>(std::malloc(n));
+    if (!p) {
+        *ok = 0;
+        return nullptr;
+    }
+    std::memcpy(p, text, n);
+    return p;
+}
+
+static void free_texts(file_rec& f) {
+    std::free(f.comment);
+    std::free(f.category);
+    f.comment = f.category = nullptr;
+}
+
+void free_catalogue() {
+    if (cat.nv > 0) cat_print("Freeing previously used space...");
+    if (cat.subdir_name)
+        for (uint32_t i = 0; i < cat.ns; ++i) {
+            std::free(cat.subdir_name[i]);
+            cat.subdir_name[i] = nullptr;
+        }
+    if (cat.file)
+        for (uint32_t i = 0; i < cat.nf; ++i) free_texts(cat.file[i]);
+    cat.nf = cat.nv = cat.ns = 0;
+}
+
+void init_root() {
+    if (!cat.subdir_name || cat.max_subdirs == 0) return;
+    std::free(cat.subdir_name[0]);
+    int ok = 1;
+    cat.subdir_name[0] = cat_strdup("Root", &ok);
+    cat.subdir_volume[0] = 0;
+    cat.ns = 1;
+}
+
+static void limit_notice(const char* fmt, unsigned limit) {
+    char text[80];
+    std::snprintf(text, sizeof text, fmt, limit);
+    cat_message(text, 0);
+    cat.index_stopped = 1;
+}
+
+int add_file() {
+    // At full capacity (a database loaded with exactly max_files records)
+    // there is no free slot at all: fail the same way without counting.
+    if (cat.nf < cat.max_files) {
+        if (++cat.nf < cat.max_files) return 0;
+        --cat.nf;
+        free_texts(cat.file[cat.nf]);  // the dropped record owns nothing any more
+    }
+    limit_notice("Reached limit of %d files", cat.max_files);
+    return 1;
+}
+
+int add_subdir() {
+    if (cat.ns < cat.max_subdirs) {
+        if (++cat.ns < cat.max_subdirs) return 0;
+        --cat.ns;
+        std::free(cat.subdir_name[cat.ns]);  // the dropped entry's path copy
+        cat.subdir_name[cat.ns] = nullptr;
+    }
+    limit_notice("Reached limit of %d subdirectories", cat.max_subdirs);
+    return 1;
+}
+
+int file_room() { return cat.nf + 1 < cat.max_files; }
+int subdir_room() { return cat.ns + 1 < cat.max_subdirs; }
+
+int disk_limit() {
+    if (cat.nv >= cat.max_disks) {
+        limit_notice("Reached limit of %d disks", cat.max_disks);
+        return 1;
+    }
+    return 0;
+}
+
+int no_disks() {
+    if (cat.nv == 0) {
+        cat_message("No disks in database", 0);
+        return 1;
+    }
+    return 0;
+}
+
+int no_files() {
+    if (cat.nf == 0) {
+        cat_message("No files in database", 0);
+        return 1;
+    }
+    return 0;
+}
+
+int remove_disk(const char* label, const char* verb, uint16_t first) {
+    uint32_t b = first;
+    while (b < cat.nv && std::strncmp(cat.vol[b].label, label, LABEL_LEN) != 0) ++b;
+    if (b >= cat.nv) return 1;
+
+    char line[LABEL_LEN + 1];
+    std::memcpy(line, cat.vol[b].label, sizeof line);
+    line[LABEL_LEN] = '\0';
+    cat_print("Volume ");
+    cat_print(line);
+    cat_print(" ");
+    cat_print(verb);
+
+    --cat.nv;
+    std::memmove(&cat.vol[b], &cat.vol[b + 1], (cat.nv - b) * sizeof(vol_rec));
+    std::memset(&cat.vol[cat.nv], 0, sizeof(vol_rec));
+    cat.sel_valid = 0;
+
+    // One pass, order kept. A member's archive lies before it on the same
+    // disk, so it moves down by the records dropped so far.
+    uint32_t out = 0, dropped = 0;
+    for (uint32_t i = 0; i < cat.nf; ++i) {
+        file_rec f = cat.file[i];
+        uint16_t d = disk_of(f);
+        if (d == b) {
+            free_texts(f);
+            ++dropped;
+            continue;
+        }
+        if (d > b) {
+            f.volume = uint16_t((f.volume & MEMBER_BIT) | (d - 1));
+            if (is_member(f)) f.parent = uint16_t(f.parent - dropped);
+        }
+        cat.file[out++] = f;
+    }
+    for (uint32_t i = out; i < cat.nf; ++i) std::memset(&cat.file[i], 0, sizeof(file_rec));
+    cat.nf = uint16_t(out);
+
+    uint32_t sout = 1, first_dropped = 0, m = 0;
+    for (uint32_t j = 1; j < cat.ns; ++j) {
+        uint16_t v = cat.subdir_volume[j];
+        if (v == b) {
+            if (m == 0) first_dropped = j;
+            std::free(cat.subdir_name[j]);
+            ++m;
+            continue;
+        }
+        cat.subdir_name[sout] = cat.subdir_name[j];
+        cat.subdir_volume[sout] = v > b ? uint16_t(v - 1) : v;
+        ++sout;
+    }
+    for (uint32_t j = sout; j < cat.ns; ++j) {
+        cat.subdir_name[j] = nullptr;
+        cat.subdir_volume[j] = 0;
+    }
+    if (m > 0) {
+        for (uint32_t i = 0; i < cat.nf; ++i) {
+            file_rec& f = cat.file[i];
+            if (!is_member(f) && f.parent >= first_dropped) f.parent = uint16_t(f.parent - m);
+        }
+        cat.ns = uint16_t(cat.ns - m);
+    }
+    cat.unsaved = 1;
+    return 0;
+}
+
+void cat_release() {
+    free_catalogue();
+    std::free(cat.file);
+    std::free(cat.sel_list);
+    std::free(cat.subdir_name);
+    std::free(cat.subdir_volume);
+    std::free(cat.vol);
+    cat.file = nullptr;
+    cat.sel_list = nullptr;
+    cat.subdir_name = nullptr;
+    cat.subdir_volume = nullptr;
+    cat.vol = nullptr;
+    cat.max_files = cat.max_subdirs = cat.max_disks = 0;
+}
+
+static uint16_t clamp_capacity(uint32_t v) {
+    if (v < 1) return 1;  // a zero-length array would make init_root write outside it
+    return uint16_t(v >= uint32_t(CAPACITY_MAX) ? uint32_t(CAPACITY_MAX) : v);
+}
+
+int cat_allocate(uint32_t files, uint32_t subdirs, uint32_t disks) {
+    cat_release();
+    cat.sel_valid = 0;
+    uint16_t f = clamp_capacity(files), s = clamp_capacity(subdirs), d = clamp_capacity(disks);
+    cat.file = static_cast<file_rec*>(std::calloc(f, sizeof(file_rec)));
+    cat.sel_list = cat.file ? static_cast<uint16_t*>(std::calloc(f, sizeof(uint16_t))) : nullptr;
+    cat.subdir_name = cat.sel_list ? static_cast<char**>(std::calloc(s, sizeof(char*))) : nullptr;
+    cat.subdir_volume =
+        cat.subdir_name ? static_cast<uint16_t*>(std::calloc(s, sizeof(uint16_t))) : nullptr;
+    cat.vol = cat.subdir_volume ? static_cast<vol_rec*>(std::calloc(d, sizeof(vol_rec))) : nullptr;
+    if (!cat.vol) {
+        cat_release();
+        return -1;
+    }
+    cat.max_files = f;
+    cat.max_subdirs = s;
+    cat.max_disks = d;
+    init_root();
+    return 0;
+}
