@@ -51,7 +51,8 @@ extern catalogue_state cat;
 
 inline bool is_member(const file_rec& f) { return (f.volume & MEMBER_BIT) != 0; }
 inline uint16_t disk_of(const file_rec& f) { return uint16_t(f.volume & ~MEMBER_BIT); }
-inline bool is_id_entry(const file_rec& f) { return f.name[0] == '\0'; }
+// A member named ".profile" has an empty name too, but is no .ID entry.
+inline bool is_id_entry(const file_rec& f) { return f.name[0] == '\0' && !is_member(f); }
 
 // Checked lookups. A loaded database may hold records whose disk or
 // subdirectory number is out of range (damaged files are kept as they were

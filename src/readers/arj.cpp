@@ -1,0 +1,5 @@
+// ARJ reader (first landing: declines every file until the parser lands).
+#include "readers/readers.h"
+
+int arjadd(const char*, const char*, int) { return READ_NOT_THIS_FORMAT; }
+void arj_crc_init() {}

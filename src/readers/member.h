@@ -1,0 +1,93 @@
+// What every archive and image reader shares: the file it reads (as a
+// seekable byte source), the extraction question, member records written
+// after the archive's own record, comments, and the messages readers show.
+//
+// A reader's entry point (zipadd...) asks the question, opens the file with
+// open_member_file and hands a byte_source to its parser; the parser only
+// reads through src_read, so tests feed it byte arrays. Parsers record
+// members like this:
+//
+//     member_run r = member_start("zipadd", setting);
+//     file_rec* m = member_new(r, stored_name, len, MEMBER_UPPER, date, time, size);
+//     if (m && attach_comment(text, n, m)) return member_out_of_memory(r);
+//     if (m && member_commit()) return READ_STOPPED;
+//     if (member_memory_low()) return READ_STOPPED;
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include "readers/reader.h"
+
+struct file_rec;
+
+// ---- Byte source -------------------------------------------------------------
+// Either bytes in memory (data set) or an open DOS file handle.
+struct byte_source {
+    const uint8_t* data;  // null: read through handle
+    int handle;
+    uint64_t size;        // bytes in the source
+};
+byte_source memory_source(const uint8_t* data, size_t n);
+byte_source file_source(int handle);  // size from the file's length
+// Up to n bytes at pos: the count (0 at or past the end), or -1 on a read error.
+int64_t src_read(const byte_source& s, uint64_t pos, void* buf, size_t n);
+// The whole n bytes at pos, or false.
+bool src_read_all(const byte_source& s, uint64_t pos, void* buf, size_t n);
+
+// ---- The reader's file ---------------------------------------------------------
+// Asks "Extract file/comment info from NAME? " when "Ask before eXtracting
+// archive info" is on. 1 = go on, 0 = the user said No (result READ_DECLINED).
+int ask_extract(const char* name);
+
+// Opens mask-without-"*.*" + name read-only. Returns a DOS handle, or -1
+// after printing "Unable to open PATH\n" (result READ_CANNOT_OPEN). The path
+// stays available for the corrupted message and for reopening.
+int open_member_file(const char* mask, const char* name);
+const char* member_path();       // the path last built by open_member_file
+int member_reopen();             // the same path again: handle or -1 (no message)
+void member_close(int handle);
+
+// Prints the directory part of the path, the name and the reader's text on a
+// fresh line: the corrupted-file message. Returns READ_CORRUPTED.
+int member_corrupt(const char* text);
+
+// ---- Member records ----------------------------------------------------------------
+enum { MEMBER_KEEP_CASE = 0, MEMBER_UPPER = 1 };
+enum { MEMBER_PATH_MAX = 320 };  // the walk's longest mask plus a 12-character name
+
+struct member_run {
+    const char* reader;  // routine name, for "Out of memory in " + reader
+    int setting;         // 1 members and comments, 2 archive comment only
+    int comments;        // "Extract comments from archive files"
+    uint16_t archive;    // index of the archive's own record
+};
+member_run member_start(const char* reader, int setting);
+
+// Fills the record at index nf for a member stored as `stored` (len bytes,
+// any directory part is dropped at the last '/' or '\\'). Returns the record,
+// or null when nothing is to be recorded: the name after the last separator
+// is empty (a directory entry), or there is no free slot (then the limit
+// message has been shown and member_commit's caller should stop: check
+// member_full()).
+file_rec* member_new(const member_run& r, const char* stored, size_t len, int upper,
+                     uint16_t date, uint16_t time, uint32_t size);
+int member_full();     // 1 when the last member_new found no free slot
+int member_commit();   // add_file: 0, or 1 at the limit (READ_STOPPED)
+// Below the 4096-byte free-memory floor: shows "Almost out of memory,
+// directory partially processed", sets stop_flag and returns 1.
+int member_memory_low();
+// Shows "Out of memory in " + reader, sets stop_flag, returns READ_STOPPED.
+int member_out_of_memory(const member_run& r);
+
+// The 8.3 split of a member's base name: up to 8 characters before the
+// first '.', up to 3 after it. Control bytes become '_' so names never carry
+// terminal sequences or display markup.
+void member_split(const char* base, size_t len, int upper, char name[9], char ext[4]);
+
+// ---- Comments ----------------------------------------------------------------------
+// In place: leading blanks and control bytes vanish, every run of them inside
+// the text becomes at most two blanks. Returns the new length.
+size_t clean_text(char* text, size_t len);
+// Cuts the text at len, cleans it, cuts it to "Longest allowed
+// Comment", drops trailing blanks; a non-empty result replaces the record's
+// comment. 0 done, 1 out of memory. The text is modified.
+int attach_comment(char* text, size_t len, file_rec* rec);

@@ -1,0 +1,134 @@
+// Member recording: name splitting, comment cleaning, records after the
+// archive record.
+#include "readers/member.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "catalogue/catalogue.h"
+#include "config/settings.h"
+#include "readers/test_catalogue.h"
+
+namespace {
+
+TEST(clean_text, table) {
+    struct row {
+        std::string in, out;
+    } rows[] = {
+        {"Line one\r\n\r\nLine two", "Line one  Line two"},
+        {"   \t lead", "lead"},
+        {"a b", "a b"},
+        {"a     b", "a  b"},
+        {"a\x01\x02\x03\x04" "b", "a  b"},
+        {"end  \r\n", "end  "},
+        {"\xB0\xDF box \xFF", "box  "},
+        {"caf\x82 \xE0", "caf\x82 \xE0"},
+        {"", ""},
+        {" \r\n \r\n", ""},
+    };
+    for (auto& r : rows) {
+        std::string s = r.in;
+        size_t n = clean_text(s.data(), s.size());
+        EXPECT_EQ(s.substr(0, n), r.out) << r.in;
+    }
+}
+
+TEST(member_split, table) {
+    struct row {
+        const char *in, *name, *ext;
+        int upper;
+    } rows[] = {
+        {"Main.c", "MAIN", "C", MEMBER_UPPER},
+        {"readme.longext", "README", "LON", MEMBER_UPPER},
+        {"verylongname.txt", "VERYLONG", "TXT", MEMBER_UPPER},
+        {"a.b.c", "A", "B.C", MEMBER_UPPER},
+        {"Mixed.Arc", "Mixed", "Arc", MEMBER_KEEP_CASE},
+        {".profile", "", "PRO", MEMBER_UPPER},
+        {"noext", "NOEXT", "", MEMBER_UPPER},
+        {"esc\x1b[2J.t\x7f", "ESC_[2J", "T_", MEMBER_UPPER},
+    };
+    for (auto& r : rows) {
+        char name[9], ext[4];
+        member_split(r.in, std::strlen(r.in), r.upper, name, ext);
+        EXPECT_STREQ(name, r.name) << r.in;
+        EXPECT_STREQ(ext, r.ext) << r.in;
+    }
+}
+
+TEST(attach_comment, cleans_cuts_and_keeps_empty_out) {
+    test_catalogue tc;
+    file_rec& f = tc.archive("A.ZIP");
+    char blank[] = "  \r\n  \r\n";
+    EXPECT_EQ(attach_comment(blank, sizeof blank - 1, &f), 0);
+    EXPECT_EQ(f.comment, nullptr);
+
+    cfg.num[N_MAX_COMMENT] = 10;
+    char text[] = "Line one\r\n\r\nLine two";
+    EXPECT_EQ(attach_comment(text, sizeof text - 1, &f), 0);
+    ASSERT_NE(f.comment, nullptr);
+    EXPECT_STREQ(f.comment, "Line one");  // cut at 10, trailing blanks dropped
+
+    char cut[] = "abcdefXYZ";
+    EXPECT_EQ(attach_comment(cut, 6, &f), 0);  // the given length cuts first
+    EXPECT_STREQ(f.comment, "abcdef");
+}
+
+TEST(member_new, records_follow_the_archive) {
+    test_catalogue tc;
+    tc.archive("SRC.ZIP");
+    uint16_t a = uint16_t(cat.nf - 1);
+    member_run r = member_start("zipadd", 1);
+    EXPECT_EQ(r.archive, a);
+
+    const char dir[] = "src/";
+    EXPECT_EQ(member_new(r, dir, 4, MEMBER_UPPER, 1, 2, 0), nullptr);
+    EXPECT_FALSE(member_full());
+
+    const char path[] = "src/util/Main.c";
+    file_rec* m = member_new(r, path, sizeof path - 1, MEMBER_UPPER, 0x2345, 0x6789, 77);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(member_commit(), 0);
+    EXPECT_STREQ(m->name, "MAIN");
+    EXPECT_STREQ(m->ext, "C");
+    EXPECT_EQ(m->date, 0x2345);
+    EXPECT_EQ(m->time, 0x6789);
+    EXPECT_EQ(m->size, 77u);
+    EXPECT_EQ(m->volume, uint16_t(cat.nv | MEMBER_BIT));
+    EXPECT_EQ(m->parent, a);
+    EXPECT_FALSE(is_id_entry(*m));
+
+    const char dos[] = "DOCS\\READ.ME";
+    m = member_new(r, dos, sizeof dos - 1, MEMBER_UPPER, 0, 0, 0);
+    ASSERT_NE(m, nullptr);
+    EXPECT_STREQ(m->name, "READ");
+}
+
+TEST(member_new, the_file_limit_stops) {
+    test_catalogue tc(2);  // indexing can fill one record: the archive
+    tc.archive("A.ZIP");
+    member_run r = member_start("zipadd", 1);
+    ASSERT_NE(member_new(r, "x", 1, MEMBER_UPPER, 0, 0, 0), nullptr);
+    EXPECT_EQ(member_commit(), 1);  // the member reaches the limit
+    EXPECT_EQ(cat.nf, 1);
+    // A catalogue loaded at full capacity has no slot at all: nothing is written.
+    cat.nf = cat.max_files;
+    EXPECT_EQ(member_new(r, "y", 1, MEMBER_UPPER, 0, 0, 0), nullptr);
+    EXPECT_TRUE(member_full());
+    cat.nf = 1;
+}
+
+TEST(byte_source, reads_are_bounded) {
+    const uint8_t data[] = {1, 2, 3, 4};
+    byte_source s = memory_source(data, sizeof data);
+    uint8_t buf[8] = {};
+    EXPECT_EQ(src_read(s, 2, buf, 8), 2);
+    EXPECT_EQ(buf[0], 3);
+    EXPECT_EQ(src_read(s, 4, buf, 1), 0);
+    EXPECT_EQ(src_read(s, ~uint64_t(0), buf, 1), 0);
+    EXPECT_FALSE(src_read_all(s, 1, buf, 4));
+    EXPECT_TRUE(src_read_all(s, 0, buf, 4));
+}
+
+}  // namespace
