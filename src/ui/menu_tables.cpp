@@ -183,7 +183,9 @@ menu_item menu_primary_config[] = {
     entry("Screen, keyboard and Miscellaneous", 'M', 21, 1, -16, 6, MI_SUBMENU, {4, 3, 5, 0, 0}, 0, 0, menu_misc),
     entry("Default sorting/selection options", 'D', 0, 1, -16, 7, MI_SUBMENU, {5, 4, 6, 0, 0}, 0, 0, menu_sorting),
     entry("Keyboard macros", 'K', 0, 1, -16, 8, MI_COMMAND, {6, 5, 7, 0, 0}, 0, 0, cmd(14), arg(1)),
-    entry("Configured Exception list", 'E', 11, 1, -16, 9, MI_LIST, {7, 6, 8, 0, 0}, 0, 0, &cfg.exceptions),
+    // A list shows only "(none)"; it goes right after the label, not at the
+    // centre where the label runs.
+    entry("Configured Exception list", 'E', 11, 1, -16, 9, MI_LIST, {7, 6, 8, 0, 0}, 10, 6, &cfg.exceptions),
     entry("Which fields to print", 'W', 0, 1, -16, 10, MI_SUBMENU, {8, 7, 9, 0, 0}, 0, 0, menu_fields),
     entry("Output Format", 'F', 7, 1, -16, 11, MI_SUBMENU, {9, 8, 10, 0, 0}, 0, 0, menu_format),
     entry("Load configuration file", 'L', 0, 1, -16, 13, MI_COMMAND, {10, 9, 11, 0, 0}, 0, 0, cmd(9), arg(0)),
