@@ -1,0 +1,458 @@
+// FAT image reader against images made by mkfs.fat and mtools
+// (testdata/make_fat_fixtures.sh, clock fixed at 2024-05-17 13:45:30 UTC).
+#include "platform/fat.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/bytes.h"
+
+namespace {
+
+const std::string data_dir = std::string(TVN_SOURCE_DIR) + "/src/platform/testdata/";
+
+// 2024-05-17 13:45:30 packed the DOS way.
+const uint16_t FIX_DATE = (44 << 9) | (5 << 5) | 17;
+const uint16_t FIX_TIME = (13 << 11) | (45 << 5) | (30 / 2);
+
+std::vector<uint8_t> load(const std::string& name) {
+    std::ifstream f(data_dir + name, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
+}
+
+int open_mem(fat_volume& v, std::vector<uint8_t> bytes, bool writable = false) {
+    return fat_open_source(v, fat_memory_source(std::move(bytes), writable));
+}
+
+std::string readme_text() {
+    std::string s;
+    char line[64];
+    for (int i = 0; i < 100; i++) {
+        snprintf(line, sizeof line, "line %03d of the readme\r\n", i);
+        s += line;
+    }
+    return s;
+}
+
+std::string as_text(const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); }
+
+// A temporary copy of a fixture on the host, removed at the end.
+struct temp_image {
+    std::string path;
+    explicit temp_image(const std::string& fixture) {
+        char tmpl[] = "/tmp/fat_test_XXXXXX";
+        int fd = mkstemp(tmpl);
+        path = tmpl;
+        std::vector<uint8_t> b = load(fixture);
+        EXPECT_EQ(write(fd, b.data(), b.size()), ssize_t(b.size()));
+        close(fd);
+    }
+    ~temp_image() { unlink(path.c_str()); }
+};
+
+// Run a shell command, return its standard output. mkfs.fat and
+// fsck.fat live in sbin, which a user's PATH may lack.
+std::string run(const std::string& cmd) {
+    std::string out;
+    FILE* p = popen(("PATH=\"$PATH:/usr/sbin:/sbin\"; " + cmd).c_str(), "r");
+    if (!p) return out;
+    char buf[256];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+bool have_tool(const char* name) { return run(std::string("command -v ") + name + " 2>/dev/null").size() > 0; }
+
+// FAT12 entry of cluster c in both FAT copies of the 360K floppy
+// (FAT at 512, 2 sectors each).
+void set_fat12(std::vector<uint8_t>& img, uint32_t c, uint16_t value) {
+    for (uint32_t base : {512u, 1536u}) {
+        uint8_t* p = img.data() + base + c + c / 2;
+        uint16_t w = get16le(p);
+        w = c & 1 ? uint16_t((w & 0x000F) | (value << 4)) : uint16_t((w & 0xF000) | (value & 0xFFF));
+        put16le(p, w);
+    }
+}
+
+const uint32_t ROOT360 = 512 * 5;  // boot sector, two 2-sector FATs
+uint8_t* root_entry(std::vector<uint8_t>& img, int slot) { return img.data() + ROOT360 + 32 * slot; }
+
+}  // namespace
+
+TEST(fat, geometry_and_free_space_of_each_fixture) {
+    struct row {
+        const char* image;
+        int bits;
+        uint32_t bps, spc, clusters, free_bytes;  // free bytes as mdir shows them
+    } rows[] = {
+        {"floppy360.img", 12, 512, 2, 354, 347136},
+        {"floppy160.img", 12, 512, 1, 313, 159744},
+        {"fat16.img", 16, 512, 1, 4317, 2206720},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.image);
+        fat_volume v;
+        ASSERT_EQ(fat_open_path(v, (data_dir + r.image).c_str()), FAT_OK);
+        EXPECT_EQ(v.g.fat_bits, r.bits);
+        fat_space s;
+        ASSERT_EQ(fat_free_space(v, s), FAT_OK);
+        EXPECT_EQ(s.bytes_per_sector, r.bps);
+        EXPECT_EQ(s.sectors_per_cluster, r.spc);
+        EXPECT_EQ(s.total_clusters, r.clusters);
+        EXPECT_EQ(s.free_clusters * s.sectors_per_cluster * s.bytes_per_sector, r.free_bytes);
+    }
+}
+
+TEST(fat, root_listing_in_directory_order_with_attributes) {
+    fat_volume v;
+    ASSERT_EQ(fat_open_path(v, (data_dir + "floppy360.img").c_str()), FAT_OK);
+    std::vector<fat_entry> list;
+    ASSERT_EQ(fat_list_dir(v, "A:\\", list), FAT_OK);
+    // The long-name parts of "Long file name.txt" and the deleted
+    // KILLED.TMP are not listed; attributes as mattrib set them.
+    struct want {
+        const char* name;
+        uint8_t attr;
+        uint32_t size;
+    } expect[] = {
+        {"TVN_DISK.01", 0x08, 0},  {"README.TXT", 0x20, 2400}, {"FRAG.BIN", 0x20, 5000},
+        {"PLAIN.DAT", 0x00, 5},    {"HIDDEN.SYS", 0x26, 11},   {"EMPTY.DAT", 0x21, 0},
+        {"LONGFI~1.TXT", 0x20, 18}, {"DOCS", 0x10, 0},
+    };
+    ASSERT_EQ(list.size(), std::size(expect));
+    for (size_t i = 0; i < list.size(); i++) {
+        SCOPED_TRACE(expect[i].name);
+        EXPECT_EQ(fat_entry_name(list[i]), expect[i].name);
+        EXPECT_EQ(list[i].attr, expect[i].attr);
+        EXPECT_EQ(list[i].size, expect[i].size);
+        EXPECT_EQ(list[i].date, FIX_DATE);
+        EXPECT_EQ(list[i].time, FIX_TIME);
+    }
+    EXPECT_EQ(std::string(list[0].raw, 11), "TVN_DISK01 ");
+}
+
+TEST(fat, nested_directories_by_any_spelling_of_the_path) {
+    fat_volume v;
+    ASSERT_EQ(fat_open_path(v, (data_dir + "floppy360.img").c_str()), FAT_OK);
+    for (const char* path : {"\\DOCS\\LETTERS\\OLD", "A:\\docs\\letters\\old\\", "DOCS/LETTERS/OLD",
+                             "\\DOCS\\.\\LETTERS\\..\\LETTERS\\OLD", "\\..\\DOCS\\LETTERS\\OLD"}) {
+        SCOPED_TRACE(path);
+        std::vector<fat_entry> list;
+        ASSERT_EQ(fat_list_dir(v, path, list), FAT_OK);
+        ASSERT_EQ(list.size(), 3u);
+        EXPECT_EQ(fat_entry_name(list[0]), ".");
+        EXPECT_EQ(fat_entry_name(list[1]), "..");
+        EXPECT_EQ(fat_entry_name(list[2]), "MEMO.TXT");
+        EXPECT_EQ(list[2].size, 25u);
+    }
+    std::vector<fat_entry> list;
+    EXPECT_EQ(fat_list_dir(v, "\\DOCS\\NOPE", list), FAT_NO_PATH);
+    EXPECT_EQ(fat_list_dir(v, "\\README.TXT", list), FAT_NO_PATH);
+    EXPECT_EQ(fat_list_dir(v, "\\TVN_DISK.01", list), FAT_NO_PATH);  // the label is no directory
+
+    fat_volume v16;
+    ASSERT_EQ(fat_open_path(v16, (data_dir + "fat16.img").c_str()), FAT_OK);
+    std::vector<uint8_t> data;
+    ASSERT_EQ(fat_read_file(v16, "\\SUB\\DATA.TXT", data), FAT_OK);
+    EXPECT_EQ(as_text(data), "fat16 payload\n");
+    ASSERT_EQ(fat_read_file(v16, "README.TXT", data), FAT_OK);
+    EXPECT_EQ(as_text(data), readme_text());
+}
+
+TEST(fat, files_read_whole_and_in_pieces) {
+    fat_volume v;
+    ASSERT_EQ(fat_open_path(v, (data_dir + "floppy360.img").c_str()), FAT_OK);
+    std::vector<uint8_t> data;
+    ASSERT_EQ(fat_read_file(v, "\\README.TXT", data), FAT_OK);
+    EXPECT_EQ(as_text(data), readme_text());
+    ASSERT_EQ(fat_read_file(v, "frag.bin", data), FAT_OK);  // chain jumps over PLAIN.DAT's cluster
+    EXPECT_EQ(as_text(data), std::string(5000, 'F'));
+    ASSERT_EQ(fat_read_file(v, "\\DOCS\\LETTERS\\OLD\\MEMO.TXT", data), FAT_OK);
+    EXPECT_EQ(as_text(data), "memo in the old letters\r\n");
+    ASSERT_EQ(fat_read_file(v, "\\EMPTY.DAT", data), FAT_OK);
+    EXPECT_TRUE(data.empty());
+    ASSERT_EQ(fat_read_file(v, "\\LONGFI~1.TXT", data), FAT_OK);
+    EXPECT_EQ(as_text(data), "named the long way");
+
+    // Across a cluster border and past the end.
+    fat_file f;
+    ASSERT_EQ(fat_file_open(v, "\\README.TXT", f), FAT_OK);
+    uint8_t buf[64];
+    size_t got;
+    ASSERT_EQ(fat_file_read(v, f, 1000, buf, 50, got), FAT_OK);
+    EXPECT_EQ(std::string((char*)buf, got), readme_text().substr(1000, 50));
+    ASSERT_EQ(fat_file_read(v, f, 2390, buf, 64, got), FAT_OK);
+    EXPECT_EQ(got, 10u);
+    ASSERT_EQ(fat_file_read(v, f, 2400, buf, 64, got), FAT_OK);
+    EXPECT_EQ(got, 0u);
+
+    EXPECT_EQ(fat_read_file(v, "\\NOPE.TXT", data), FAT_NO_FILE);
+    EXPECT_EQ(fat_read_file(v, "\\KILLED.TMP", data), FAT_NO_FILE);  // deleted
+    EXPECT_EQ(fat_read_file(v, "\\DOCS", data), FAT_NO_FILE);
+    EXPECT_EQ(fat_read_file(v, "\\TVN_DISK.01", data), FAT_NO_FILE);
+    EXPECT_EQ(fat_read_file(v, "\\NODIR\\MEMO.TXT", data), FAT_NO_PATH);
+}
+
+TEST(fat, label_with_its_entry_date_and_time) {
+    struct row {
+        const char* image;
+        int result;
+        const char* label;
+    } rows[] = {
+        {"floppy360.img", FAT_OK, "TVN_DISK01 "},
+        {"fat16.img", FAT_OK, "FAT16 DISK "},
+        {"floppy160.img", FAT_NO_FILE, ""},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.image);
+        fat_volume v;
+        ASSERT_EQ(fat_open_path(v, (data_dir + r.image).c_str()), FAT_OK);
+        char label[12];
+        uint16_t date = 1, time = 1;
+        ASSERT_EQ(fat_read_label(v, label, date, time), r.result);
+        EXPECT_STREQ(label, r.label);
+        EXPECT_EQ(date, r.result == FAT_OK ? FIX_DATE : 0);
+        EXPECT_EQ(time, r.result == FAT_OK ? FIX_TIME : 0);
+    }
+}
+
+// The label written is the one the real tools then see; a rename keeps
+// the entry's date, a new entry takes the date given.
+TEST(fat, written_label_is_what_mlabel_reports) {
+    if (!have_tool("mlabel")) GTEST_SKIP() << "mlabel not installed";
+    const uint16_t new_date = (45 << 9) | (1 << 5) | 2, new_time = (8 << 11) | (9 << 5) | 5;
+    struct row {
+        const char* image;
+        const char* label;
+        uint16_t date, time;  // of the entry afterwards
+    } rows[] = {
+        {"floppy360.img", "RENAMED    ", FIX_DATE, FIX_TIME},
+        {"floppy160.img", "FRESH DISK ", new_date, new_time},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.image);
+        temp_image tmp(r.image);
+        {
+            fat_volume v;
+            ASSERT_EQ(fat_open_path(v, tmp.path.c_str()), FAT_OK);
+            ASSERT_TRUE(fat_writable(v));
+            ASSERT_EQ(fat_write_label(v, r.label, new_date, new_time), FAT_OK);
+            char label[12];
+            uint16_t date, time;
+            ASSERT_EQ(fat_read_label(v, label, date, time), FAT_OK);
+            EXPECT_STREQ(label, r.label);
+            EXPECT_EQ(date, r.date);
+            EXPECT_EQ(time, r.time);
+        }
+        EXPECT_EQ(run("MTOOLS_SKIP_CHECK=1 mlabel -s -i " + tmp.path + " ::"),
+                  std::string(" Volume label is ") + r.label + "\n");
+        if (have_tool("fsck.fat")) {
+            EXPECT_EQ(run("fsck.fat -n " + tmp.path + " >/dev/null 2>&1; echo $?"), "0\n");
+        }
+    }
+}
+
+TEST(fat, label_write_refusals) {
+    // A read-only image is write-protected, and stays unchanged.
+    std::vector<uint8_t> img = load("floppy360.img");
+    fat_volume v;
+    ASSERT_EQ(open_mem(v, img, false), FAT_OK);
+    EXPECT_FALSE(fat_writable(v));
+    EXPECT_EQ(fat_write_label(v, "NEW LABEL  ", 0, 0), FAT_WRITE_PROTECT);
+    EXPECT_EQ(*fat_memory_bytes(v.src.get()), img);
+
+    if (geteuid() != 0) {  // root may write any file
+        temp_image tmp("floppy360.img");
+        chmod(tmp.path.c_str(), 0444);
+        fat_volume f;
+        ASSERT_EQ(fat_open_path(f, tmp.path.c_str()), FAT_OK);
+        EXPECT_FALSE(fat_writable(f));
+        EXPECT_EQ(fat_write_label(f, "NEW LABEL  ", 0, 0), FAT_WRITE_PROTECT);
+    }
+
+    // An unlabelled disk whose 64 root entries are all in use.
+    std::vector<uint8_t> full = load("floppy160.img");
+    const uint32_t root160 = 512 * 3;
+    for (int i = 0; i < 64; i++) {
+        uint8_t* d = full.data() + root160 + 32 * i;
+        if (d[0] != 0) continue;
+        char name[12];
+        snprintf(name, sizeof name, "F%07d   ", i);
+        memcpy(d, name, 11);
+    }
+    fat_volume u;
+    ASSERT_EQ(open_mem(u, full, true), FAT_OK);
+    EXPECT_EQ(fat_write_label(u, "NEW LABEL  ", 0, 0), FAT_DIR_FULL);
+
+    // A deleted entry is reused; the directory after it reads as before.
+    full[root160 + 32 * 10] = 0xE5;
+    ASSERT_EQ(open_mem(u, full, true), FAT_OK);
+    ASSERT_EQ(fat_write_label(u, "NEW LABEL  ", FIX_DATE, FIX_TIME), FAT_OK);
+    std::vector<fat_entry> list;
+    ASSERT_EQ(fat_list_dir(u, "\\", list), FAT_OK);
+    ASSERT_EQ(list.size(), 64u);
+    EXPECT_EQ(list[10].attr, FAT_ATTR_LABEL);
+    EXPECT_EQ(std::string(list[10].raw, 11), "NEW LABEL  ");
+}
+
+// Damage in the image: each row breaks a good 360K image one way and
+// names the operation that must then fail, and how.
+TEST(fat, damaged_images_give_critical_errors) {
+    enum op { OPEN, LIST_ROOT, LIST_DOCS, READ_README, READ_MEMO, LABEL };
+    struct row {
+        const char* what;
+        void (*damage)(std::vector<uint8_t>&);
+        op at;
+        int result;
+    } rows[] = {
+        {"empty image", [](std::vector<uint8_t>& b) { b.clear(); }, OPEN, FAT_NOT_READY},
+        {"half a boot sector", [](std::vector<uint8_t>& b) { b.resize(300); }, OPEN, FAT_NOT_READY},
+        {"cut inside the FAT", [](std::vector<uint8_t>& b) { b.resize(1000); }, OPEN, FAT_READ_FAULT},
+        {"cut inside the root", [](std::vector<uint8_t>& b) { b.resize(ROOT360 + 100); }, LIST_ROOT, FAT_READ_FAULT},
+        {"cut inside the root (label)", [](std::vector<uint8_t>& b) { b.resize(ROOT360 + 100); }, LABEL, FAT_READ_FAULT},
+        {"cut inside README", [](std::vector<uint8_t>& b) { b.resize(512 * 12 + 1500); }, READ_README, FAT_READ_FAULT},
+        {"cut before DOCS", [](std::vector<uint8_t>& b) { b.resize(512 * 20); }, LIST_DOCS, FAT_READ_FAULT},
+        // A 360K image with a bad parameter block would still open by its
+        // media byte as DOS 1.x did (see floppy_without_parameter_block),
+        // so these rows also change the media byte in the FAT.
+        {"bytes per sector 300", [](std::vector<uint8_t>& b) { put16le(b.data() + 11, 300); b[512] = 0xF9; }, OPEN,
+         FAT_NOT_READY},
+        {"3 sectors per cluster", [](std::vector<uint8_t>& b) { b[13] = 3; b[512] = 0xF9; }, OPEN, FAT_NOT_READY},
+        {"no reserved sector", [](std::vector<uint8_t>& b) { put16le(b.data() + 14, 0); b[512] = 0xF9; }, OPEN,
+         FAT_NOT_READY},
+        {"3 FATs", [](std::vector<uint8_t>& b) { b[16] = 3; b[512] = 0xF9; }, OPEN, FAT_NOT_READY},
+        {"no root entries", [](std::vector<uint8_t>& b) { put16le(b.data() + 17, 0); b[512] = 0xF9; }, OPEN,
+         FAT_NOT_READY},
+        {"no sectors", [](std::vector<uint8_t>& b) { put16le(b.data() + 19, 0); b[512] = 0xF9; }, OPEN,
+         FAT_NOT_READY},
+        {"media byte F1h", [](std::vector<uint8_t>& b) { b[21] = 0xF1; b[512] = 0xF9; }, OPEN, FAT_NOT_READY},
+        {"FAT32-sized volume",
+         [](std::vector<uint8_t>& b) {
+             put16le(b.data() + 19, 0);
+             put32le(b.data() + 32, 2000000);
+             b[13] = 1;
+             b[512] = 0xF9;
+         },
+         OPEN, FAT_NOT_READY},
+        {"README chain loops", [](std::vector<uint8_t>& b) { set_fat12(b, 3, 2); }, READ_README, FAT_SECTOR_NOT_FOUND},
+        {"README chain leaves the FAT", [](std::vector<uint8_t>& b) { set_fat12(b, 3, 0xFF0); }, READ_README,
+         FAT_SECTOR_NOT_FOUND},
+        {"README chain too short", [](std::vector<uint8_t>& b) { set_fat12(b, 3, 0xFFF); }, READ_README,
+         FAT_SECTOR_NOT_FOUND},
+        {"README chain hits a free cluster", [](std::vector<uint8_t>& b) { set_fat12(b, 3, 0); }, READ_README,
+         FAT_SECTOR_NOT_FOUND},
+        {"README chain hits a bad cluster", [](std::vector<uint8_t>& b) { set_fat12(b, 3, 0xFF7); }, READ_README,
+         FAT_SECTOR_NOT_FOUND},
+        {"README starts past the end", [](std::vector<uint8_t>& b) { put16le(root_entry(b, 1) + 26, 400); },
+         READ_README, FAT_SECTOR_NOT_FOUND},
+        {"README of 4 GiB", [](std::vector<uint8_t>& b) { put32le(root_entry(b, 1) + 28, 0xFFFFFFFF); }, READ_README,
+         FAT_SECTOR_NOT_FOUND},
+        {"DOCS cluster past the end", [](std::vector<uint8_t>& b) { put16le(root_entry(b, 10) + 26, 0xFF0); },
+         LIST_DOCS, FAT_SECTOR_NOT_FOUND},
+        {"DOCS cluster 0", [](std::vector<uint8_t>& b) { put16le(root_entry(b, 10) + 26, 0); }, LIST_DOCS,
+         FAT_SECTOR_NOT_FOUND},
+        {"DOCS chain loops on itself", [](std::vector<uint8_t>& b) { set_fat12(b, 14, 14); }, LIST_DOCS,
+         FAT_SECTOR_NOT_FOUND},
+        {"DOCS chain loops below MEMO", [](std::vector<uint8_t>& b) { set_fat12(b, 14, 14); }, READ_MEMO,
+         FAT_SECTOR_NOT_FOUND},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::vector<uint8_t> img = load("floppy360.img");
+        ASSERT_EQ(img.size(), 368640u);
+        ASSERT_EQ(root_entry(img, 10)[0], 'D');  // the DOCS entry the rows edit
+        r.damage(img);
+        fat_volume v;
+        int res = open_mem(v, img);
+        if (r.at == OPEN) {
+            EXPECT_EQ(res, r.result);
+            continue;
+        }
+        ASSERT_EQ(res, FAT_OK);
+        std::vector<fat_entry> list;
+        std::vector<uint8_t> data;
+        char label[12];
+        uint16_t date, time;
+        switch (r.at) {
+        case LIST_ROOT: res = fat_list_dir(v, "\\", list); break;
+        case LIST_DOCS: res = fat_list_dir(v, "\\DOCS", list); break;
+        case READ_README: res = fat_read_file(v, "\\README.TXT", data); break;
+        case READ_MEMO: res = fat_read_file(v, "\\DOCS\\LETTERS\\OLD\\MEMO.TXT", data); break;
+        case LABEL: res = fat_read_label(v, label, date, time); break;
+        case OPEN: break;
+        }
+        EXPECT_EQ(res, r.result);
+        EXPECT_TRUE(fat_is_crit(res));
+    }
+}
+
+// Cut the image at every sector border: every call ends with success or a
+// critical error, never anything else.
+TEST(fat, truncated_at_every_sector) {
+    std::vector<uint8_t> img = load("floppy360.img");
+    for (size_t len = 0; len <= img.size(); len += 512) {
+        SCOPED_TRACE(len);
+        fat_volume v;
+        int r = open_mem(v, std::vector<uint8_t>(img.begin(), img.begin() + len));
+        if (r != FAT_OK) {
+            EXPECT_TRUE(r == FAT_NOT_READY || r == FAT_READ_FAULT) << r;
+            continue;
+        }
+        std::vector<fat_entry> list;
+        std::vector<uint8_t> data;
+        for (const char* dir : {"\\", "\\DOCS", "\\DOCS\\LETTERS\\OLD"}) {
+            r = fat_list_dir(v, dir, list);
+            EXPECT_TRUE(r == FAT_OK || r == FAT_READ_FAULT) << r;
+        }
+        for (const char* file : {"\\README.TXT", "\\FRAG.BIN", "\\DOCS\\LETTERS\\OLD\\MEMO.TXT"}) {
+            r = fat_read_file(v, file, data);
+            EXPECT_TRUE(r == FAT_OK || r == FAT_READ_FAULT) << r;
+            if (len == img.size()) {
+                EXPECT_EQ(r, FAT_OK);
+            }
+        }
+    }
+}
+
+// DOS 1.x floppies have no parameter block: the image size and the media
+// byte at the start of the FAT give the layout.
+TEST(fat, floppy_without_parameter_block) {
+    struct row {
+        const char* image;
+        const char* file;
+    } rows[] = {{"floppy160.img", "\\PLAIN.DAT"}, {"floppy360.img", "\\README.TXT"}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.image);
+        std::vector<uint8_t> img = load(r.image);
+        memset(img.data(), 0, 512);
+        fat_volume v;
+        ASSERT_EQ(open_mem(v, img), FAT_OK);
+        EXPECT_EQ(v.g.fat_bits, 12);
+        EXPECT_FALSE(v.g.has_ext_label);
+        std::vector<uint8_t> data;
+        EXPECT_EQ(fat_read_file(v, r.file, data), FAT_OK);
+        // Same size with a foreign media byte: not a disk DOS knew.
+        img[512] = 0xF9;
+        EXPECT_EQ(open_mem(v, img), FAT_NOT_READY);
+    }
+}
+
+TEST(fat, host_paths_that_are_no_image) {
+    fat_volume v;
+    EXPECT_EQ(fat_open_path(v, "/nonexistent/disk.img"), FAT_NOT_READY);
+    EXPECT_EQ(fat_open_path(v, data_dir.c_str()), FAT_NOT_READY);  // a directory
+    EXPECT_EQ(fat_open_path(v, (data_dir + "make_fat_fixtures.sh").c_str()), FAT_NOT_READY);
+    std::vector<fat_entry> list;
+    EXPECT_EQ(fat_list_dir(v, "\\", list), FAT_NOT_READY);  // nothing open
+}
