@@ -1,0 +1,509 @@
+// The indexing run: disk after disk from the two indexing drives, naming,
+// replacement of an older copy, totals, and the list-directory command.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "catalogue/catalogue.h"
+#include "config/settings.h"
+#include "indexing/indexing.h"
+#include "indexing/walkpriv.h"
+#include "platform/dos.h"
+#include "ui/keys.h"
+#include "ui/prompt.h"
+#include "ui/screen.h"
+
+namespace {
+
+constexpr uint32_t MEMORY_FLOOR = 4096;
+const char SICK_OOM[] = "Out of memory in diskadd, in-memory data for this disk garbaged";
+
+bool blank_label(const char* l) {
+    for (int i = 0; i < LABEL_LEN; i++)
+        if (l[i] != ' ') return false;
+    return true;
+}
+
+void pad_label(const char* in, char out[LABEL_LEN + 1]) {
+    size_t n = std::strlen(in);
+    if (n > LABEL_LEN) n = LABEL_LEN;
+    std::memcpy(out, in, n);
+    std::memset(out + n, ' ', LABEL_LEN - n);
+    out[LABEL_LEN] = 0;
+}
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
+
+bool same_ci(const char* a, const char* b) {
+    for (; *a && *b; a++, b++)
+        if (upper(*a) != upper(*b)) return false;
+    return *a == *b;
+}
+
+// Normalises "Indexing sTarts from" and returns the path part ("" or
+// "\SRC\LIB"); the normalised text replaces the setting when it fits.
+std::string normalise_start_dir() {
+    std::string p = cfg.start_dir[0] && cfg.start_dir[1] == ':' ? cfg.start_dir + 2 : cfg.start_dir;
+    while (!p.empty() && p.back() == ' ') p.pop_back();
+    if (p.empty()) return p;
+    if (p[0] != '\\') p.insert(p.begin(), '\\');
+    if (p.back() == '\\') p.pop_back();
+    for (char& c : p) c = upper(c);
+    if (p.size() + 2 < sizeof cfg.start_dir) {
+        std::snprintf(cfg.start_dir + 2, sizeof cfg.start_dir - 2, "%s", p.c_str());
+        cfg.start_dir[0] = upper(cfg.start_dir[0]);
+        cfg.start_dir[1] = ':';
+    }
+    return p;
+}
+
+// First record of volume v, or -1 when the volume has none (records are
+// grouped by volume in volume order).
+long first_record_of(uint16_t v) {
+    uint32_t lo = 0, hi = cat.nf;
+    while (lo < hi) {
+        uint32_t mid = (lo + hi) / 2;
+        if (disk_of(cat.file[mid]) < v) lo = mid + 1;
+        else hi = mid;
+    }
+    if (lo < cat.nf && disk_of(cat.file[lo]) == v) return long(lo);
+    return -1;
+}
+
+const char* subdir_of(const file_rec& f) {
+    uint16_t p = f.parent;
+    if (is_member(f)) p = p < cat.nf ? cat.file[p].parent : 0;
+    if (p >= cat.ns || !cat.subdir_name[p]) return "";
+    return cat.subdir_name[p];
+}
+
+bool literal_reader_ext(const char* ext) {
+    for (const reader_row& r : reader_table)
+        if (std::strcmp(r.pattern, ext) == 0) return true;
+    return false;
+}
+
+bool carry_match(const file_rec& r, const file_rec& n) {
+    bool ignore_ext = cfg.flag[F_IGNORE_ARC_EXT] != 0;
+    if (std::strcmp(r.name, n.name) != 0) return false;
+    if (std::strcmp(r.ext, n.ext) != 0 &&
+        !(ignore_ext && literal_reader_ext(r.ext) && literal_reader_ext(n.ext)))
+        return false;
+    if (std::strcmp(subdir_of(r), subdir_of(n)) != 0) return false;
+    bool rm = is_member(r), nm = is_member(n);
+    if (rm && nm) {
+        if (r.parent >= cat.nf || n.parent >= cat.nf) return false;
+        const file_rec& ra = cat.file[r.parent];
+        const file_rec& na = cat.file[n.parent];
+        if (std::strcmp(ra.name, na.name) != 0) return false;
+        if (!ignore_ext && std::strcmp(ra.ext, na.ext) != 0) return false;
+    } else if (rm != nm) {
+        if (r.size != n.size || r.date != n.date) return false;
+    }
+    return true;
+}
+
+char* dup_text(const char* s) {
+    size_t n = std::strlen(s) + 1;
+    char* p = static_cast<char*>(std::malloc(n));
+    if (p) std::memcpy(p, s, n);
+    return p;
+}
+
+// Comments and categories of the replaced volume move to the new records.
+bool carry_over(uint16_t old_vol, uint32_t first_new, uint32_t end_new) {
+    long first = first_record_of(old_vol);
+    if (first < 0) return true;
+    for (uint32_t i = uint32_t(first); i < cat.nf && disk_of(cat.file[i]) == old_vol; i++) {
+        const file_rec& r = cat.file[i];
+        if (!r.comment && !r.category) continue;
+        for (uint32_t j = first_new; j < end_new; j++) {
+            file_rec& n = cat.file[j];
+            if (!carry_match(r, n)) continue;
+            if (r.comment && !n.comment) {
+                n.comment = dup_text(r.comment);
+                if (!n.comment) return false;
+            }
+            if (r.category) {
+                char* c = dup_text(r.category);
+                if (!c) return false;
+                std::free(n.category);
+                n.category = c;
+            }
+        }
+    }
+    return true;
+}
+
+// The replace question; 1 when the disk may replace volume v.
+int ask_replace(uint16_t v) {
+    long f = first_record_of(v);
+    const file_rec* id = f >= 0 ? &cat.file[f] : nullptr;
+    if (id && is_id_entry(*id) && !is_member(*id) && id->date != 0 && idx.label_date != 0) {
+        if (id->date == idx.label_date && id->time == idx.label_time)
+            prompt_puts("This looks like a previously cataloged disk, re-index? ");
+        else
+            prompt_puts("This volume name is already in the database, but judging by the\n"
+                        "volume date, this appears to be a different disk, index anyway? ");
+    } else {
+        prompt_puts("This volume is already in the database (date not available), replace it? ");
+    }
+    return ask_yn(1);
+}
+
+// Reads a typed disk name; false ends the run (Esc or no memory).
+bool read_typed_name(const char* prompt, int upper_case, char out[LABEL_LEN + 1]) {
+    prompt_puts(prompt);
+    char* t = getname(LABEL_LEN, upper_case, "");
+    if (entry_aborted) {
+        std::free(t);
+        return false;
+    }
+    out[0] = 0;
+    if (t) pad_label(t, out);
+    std::free(t);
+    return true;
+}
+
+// Steps 17 and onward for a completed walk: totals and system flag.
+void finish_totals(vol_rec& v, uint32_t first_new, uint32_t id_made, uint16_t ns0,
+                   const dos_space& sp) {
+    uint32_t added = cat.nf - first_new;
+    v.file_count = uint16_t(added - id_made);
+    v.subdir_count = uint16_t(cat.ns - ns0);
+    v.system_flag = 'N';
+    if (sp.total_clusters == 65535 && sp.free_clusters == 0) {
+        uint64_t sum = 0;
+        for (uint32_t i = first_new; i < cat.nf; i++)
+            if (!is_member(cat.file[i])) sum += cat.file[i].size;
+        v.total_bytes = sum > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(sum);
+    }
+    for (uint32_t i = first_new; i < cat.nf; i++) {
+        const file_rec& f = cat.file[i];
+        if (is_member(f)) continue;
+        if (same_ci(f.name, "COMMAND") && same_ci(f.ext, "COM")) {
+            v.system_flag = 'Y';
+            break;
+        }
+    }
+}
+
+enum disk_result { DISK_NEXT, DISK_AGAIN, DISK_END };
+
+// One disk from drive letter d. option_key is the naming-menu key.
+disk_result index_one(int mode, char d, const std::string& start_path, int* option_key) {
+    char root[4] = {d, ':', '\\', 0};
+    char dmask[8] = {d, ':', '\\', '*', '.', '*', 0};
+    cfg.start_dir[0] = d;
+    std::string walk_root = std::string(1, d) + ":" + start_path + "\\";
+    *option_key = ' ';
+
+    if (cat.nf >= cat.max_files || cat.nf + 1 >= cat.max_files) {
+        // No room for another record: add_file gives the limit message.
+        add_file();
+        return DISK_END;
+    }
+    if (disk_limit()) return DISK_END;
+
+    if (mode != MODE_LIST) {
+        std::string p = std::string("\vHit space bar to read next disk from drive ") + d +
+                        ", any other key if done: ";
+        prompt_puts(p.c_str());
+        if (get_answer_key(0xFF) != ' ') return DISK_END;
+    }
+    if (Readychk(root)) return DISK_END;
+
+    stop_flag = 0;
+    crit_install();
+    dos_space sp{};
+    int fr = dos_freespace(d - 'A', &sp);
+    vol_rec scratch{};
+    if (crit_error) {
+        disk_error_report(1, &scratch);
+        return DISK_END;
+    }
+    if (fr == 0xFFFF) {
+        crit_remove();
+        char msg[64];
+        std::snprintf(msg, sizeof msg, "Invalid indexing drive mode letter %c:", d);
+        message(msg, 0);
+        return DISK_END;
+    }
+
+    char name[LABEL_LEN + 1] = {};
+    for (;;) {  // step 6: the label, read again after option L
+        scr_fresh_line();
+        char* lab = filedirx(dmask, FD_LABEL, mode);
+        if (crit_error) {
+            std::free(lab);
+            disk_error_report(1, &scratch);
+            return DISK_END;
+        }
+        bool have = lab && !blank_label(lab);
+        char label[LABEL_LEN + 1] = {};
+        if (have) pad_label(lab, label);
+        std::free(lab);
+        if (mode == MODE_LIST) break;
+        if (mode == MODE_MANUAL) {
+            idx.label_date = idx.label_time = 0;
+            std::string p = have ? std::string("Volume label is ") + label +
+                                       " enter name in database if different: "
+                                 : std::string("Disk is unlabeled, enter name to use in database: ");
+            if (!read_typed_name(p.c_str(), !idx.mixed_case, name)) {
+                crit_remove();
+                return DISK_END;
+            }
+            if (!name[0]) {
+                if (!have) {
+                    crit_remove();
+                    return DISK_END;
+                }
+                std::memcpy(name, label, sizeof name);
+            }
+            break;
+        }
+        if (have) {
+            std::memcpy(name, label, sizeof name);
+            break;
+        }
+        std::string menu = std::string("No volume name found, enter\n    \fL\t  - to write a label on the disk in drive ") + d +
+                           "\n    \fE\t  - to enter a name to use without writing on disk\n"
+                           "    \f^E\t - to enter a mixed-case name\n"
+                           "    \fD\t  - to list directory\n"
+                           "    \fENTER\t - to return to menu\n";
+        prompt_puts(menu.c_str());
+        prompt_puts("Enter option L,E,^E,D,ENTER: ");
+        int k = get_answer_key(0xFF);
+        *option_key = k;
+        if (k == 'L') {
+            char* nl = write_label(root);
+            if (!nl) {
+                crit_remove();
+                return DISK_END;
+            }
+            std::free(nl);
+            continue;
+        }
+        if (k == 'E' || k == 5) {
+            if (!read_typed_name("Enter name for this disk: ", k == 'E', name)) {
+                crit_remove();
+                return DISK_END;
+            }
+            if (!name[0]) {
+                crit_remove();
+                return DISK_AGAIN;
+            }
+            break;
+        }
+        if (k == 'D' || k == 4) {
+            crit_remove();
+            list_reset();
+            tvnifl(root, MODE_LIST, 0);
+            return DISK_AGAIN;
+        }
+        crit_remove();
+        return DISK_END;
+    }
+
+    long replaced = -1;
+    uint32_t first_new = cat.nf;
+    uint16_t ns0 = cat.ns;
+    uint32_t id_made = 0;
+    vol_rec& v = cat.vol[cat.nv];
+    if (mode != MODE_LIST) {
+        std::string p = std::string("Volume name: ") + name + "\n";
+        scr_puts(p.c_str(), 1);
+        for (uint16_t i = 0; i < cat.nv; i++) {
+            if (std::memcmp(cat.vol[i].label, name, LABEL_LEN) != 0) continue;
+            if (cfg.flag[F_ASK_REPLACE] && !ask_replace(i)) {
+                crit_remove();
+                return DISK_END;
+            }
+            replaced = i;
+            break;
+        }
+        v = vol_rec{};
+        std::memcpy(v.label, name, sizeof v.label);
+        v.date_indexed = prog.today;
+        uint32_t bpc = uint32_t(sp.sectors_per_cluster) * sp.bytes_per_sector;
+        v.total_bytes = uint32_t(uint64_t(sp.total_clusters) * bpc);
+        v.free_bytes = uint32_t(uint64_t(sp.free_clusters) * bpc);
+    }
+    idx.cur_subdir = 0;
+    if (mode != MODE_LIST && cfg.flag[F_MAKE_ID]) {
+        make_id_entry(ID_DISK);
+        if (commit_file(cat.file[cat.nf])) {
+            crit_remove();
+            return DISK_END;
+        }
+        id_made = 1;
+    }
+    user_break = 0;
+
+    bool sick = false;
+    uint32_t added_for_comment = 0;
+    if (mode == MODE_DUMMY) {
+        v.file_count = 1;
+        v.subdir_count = 0;
+        v.system_flag = '?';
+        if (cfg.flag[F_DUMMY_TREE]) {
+            tvnifl(root, MODE_DUMMY, 1);
+            v.subdir_count = uint16_t(cat.ns - ns0);
+            if (crit_error) sick = true;
+        }
+        added_for_comment = 1;
+    } else {
+        if (mode != MODE_LIST) scr_puts("Indexing...", 1);
+        else list_reset();
+        if (!start_path.empty()) {
+            std::string sd = std::string(1, d) + ":" + start_path;
+            char* found = filedirx(sd.c_str(), FD_DIRS, mode);
+            if (!found) {
+                crit_remove();
+                message(SICK_OOM, 0);
+                return DISK_END;
+            }
+            bool ok = found[0] != 0;
+            std::free(found);
+            if (crit_error) {
+                if (mode == MODE_LIST) {
+                    disk_error_report(1, &scratch);
+                    return DISK_END;
+                }
+                finish_totals(v, first_new, id_made, ns0, sp);
+                disk_error_report(0, &v);
+                cat.unsaved = 1;
+                cat.sel_valid = 0;
+                return DISK_END;
+            }
+            if (!ok) {
+                if (id_made) {
+                    cat.nf--;
+                    id_made = 0;
+                }
+                crit_remove();
+                message("Starting subdirectory not found", 0);
+                return DISK_END;
+            }
+            if (mode != MODE_LIST) {
+                int r = commit_subdir(start_path.c_str());
+                if (r) {
+                    crit_remove();
+                    if (r == 2) message(SICK_OOM, 0);
+                    return DISK_END;
+                }
+                idx.cur_subdir = uint16_t(cat.ns - 1);
+            }
+        }
+        wk.stack.clear();
+        tvnifl(walk_root.c_str(), mode, 0);
+        if (crit_error) sick = true;
+        if (mode == MODE_LIST) {
+            if (sick) disk_error_report(1, &scratch);
+            else crit_remove();
+            return DISK_END;
+        }
+        finish_totals(v, first_new, id_made, ns0, sp);
+        added_for_comment = cat.nf - first_new;
+    }
+
+    if (sick) {
+        // The disk stays, renamed; the volume it would replace is kept.
+        disk_error_report(0, &v);
+        cat.unsaved = 1;
+        cat.sel_valid = 0;
+        return DISK_END;
+    }
+    crit_remove();
+    uint32_t end_new = cat.nf;
+    cat.nv++;
+
+    if (replaced >= 0) {
+        if (!carry_over(uint16_t(replaced), first_new, end_new)) {
+            message(SICK_OOM, 0);
+            cat.unsaved = 1;
+            cat.sel_valid = 0;
+            return DISK_END;
+        }
+        if (remove_disk(cat.vol[replaced].label, "replaced ", 0))
+            message("Internal error, unable to remove old disk from database", 0);
+    }
+    cat.unsaved = 1;
+    cat.sel_valid = 0;
+    idx.drive_idx = 1 - idx.drive_idx;
+    if (*option_key == 'E' || mode == MODE_MANUAL) scr_puts_nl("Name used but not written to disk", 1);
+    uint32_t mem = dos_free_memory();
+    if (mem < MEMORY_FLOOR) {
+        char msg[64];
+        std::snprintf(msg, sizeof msg, "Warning, only %lu bytes of memory left", (unsigned long)mem);
+        message(msg, MSG_NO_ALARM | MSG_NO_WAIT);
+    }
+    if (stop_flag) return DISK_END;
+    if (cfg.flag[F_AUTO_COMMENT]) {
+        uint32_t count = added_for_comment;
+        if (count > cat.nf) count = cat.nf;
+        if (count == 0) {
+            scr_puts_nl("No files for auto-commenting", 1);
+        } else if (idx.auto_comment) {
+            for (uint32_t i = 0; i < count; i++) cat.sel_list[i] = uint16_t(cat.nf - count + i);
+            idx.auto_comment(uint16_t(count));
+            scr_clear(1);
+        }
+    }
+    return DISK_NEXT;
+}
+
+}  // namespace
+
+void diskadd(int mode) {
+    idx.mode = mode;
+    idx.mixed_case = 0;
+    if (mode == MODE_DUMMY) {
+        if (!cfg.flag[F_MAKE_ID]) {
+            message("Must enable .ID entries to make dummy entries", MSG_NO_ALARM | MSG_NO_WAIT);
+            return;
+        }
+        message("Making dummy entries into database (file names not entered)", MSG_NO_ALARM | MSG_NO_WAIT);
+    }
+    if (mode == MODE_MANUAL) {
+        prompt_puts("Indexing with manual name override.  Do you want mixed-case labels? ");
+        idx.mixed_case = ask_yn(0);
+    }
+    std::string start_path = normalise_start_dir();
+    idx.drive_idx = 0;
+    cat.index_stopped = 0;
+    for (;;) {
+        char d = cfg.drive[idx.drive_idx ? DRV_INDEX2 : DRV_INDEX1];
+        d = upper(d);
+        int option_key = ' ';
+        disk_result r = index_one(mode, d, start_path, &option_key);
+        if (r == DISK_END) break;
+    }
+    idx.mode = MODE_INDEX;
+}
+
+void list_directory() {
+    scr.screen_dirty = 1;
+    std::string p = std::string("Hit return for all files on disk ") + char(upper(cfg.drive[DRV_INDEX1])) +
+                    ", or enter path and file spec\n";
+    prompt_puts(p.c_str());
+    char* spec = getname(FILE_NAME_MAX, 1, "");
+    if (entry_aborted) {
+        std::free(spec);
+        return;
+    }
+    if (!spec) {
+        diskadd(MODE_LIST);
+    } else {
+        if (!Readychk(spec)) {
+            list_reset();
+            crit_install();
+            char* r = filedirx(spec, FD_FILES, MODE_LIST);
+            crit_remove();
+            std::free(r);
+        }
+        std::free(spec);
+    }
+    wait_menu_key();
+}

@@ -1,0 +1,301 @@
+// The directory walk: reading one directory (filedirx), the recursive walk
+// of a tree (tvnifl), .ID entries and the listing output of both.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "catalogue/catalogue.h"
+#include "config/settings.h"
+#include "indexing/indexing.h"
+#include "indexing/walkpriv.h"
+#include "platform/dos.h"
+#include "selection/select.h"
+#include "ui/keys.h"
+#include "ui/prompt.h"
+#include "ui/screen.h"
+
+indexing_state idx;
+walk_state wk;
+
+namespace {
+
+constexpr uint32_t MEMORY_FLOOR = 4096;  // keeps room for the rest of the program
+
+char* dup_text(const char* s) {
+    size_t n = std::strlen(s) + 1;
+    char* p = static_cast<char*>(std::malloc(n));
+    if (p) std::memcpy(p, s, n);
+    return p;
+}
+
+char* heap_bytes(const std::string& s) {
+    char* p = static_cast<char*>(std::malloc(s.size() + 1));
+    if (!p) return nullptr;
+    std::memcpy(p, s.data(), s.size());
+    p[s.size()] = 0;
+    return p;
+}
+
+// The category a new record gets: a copy of "Auto cateGory string" when
+// "Auto caTegory for all files" is on; false when the copy failed.
+bool auto_category(file_rec& f) {
+    f.category = nullptr;
+    if (!cfg.flag[F_AUTO_CATEGORY] || !cfg.auto_category[0]) return true;
+    f.category = dup_text(cfg.auto_category);
+    return f.category != nullptr;
+}
+
+// Splits a DOS name at its first dot: up to 8 and 3 characters.
+void split_dos_name(const char* dos, char name[9], char ext[4]) {
+    const char* dot = std::strchr(dos, '.');
+    size_t n = dot ? size_t(dot - dos) : std::strlen(dos);
+    if (n > 8) n = 8;
+    std::memcpy(name, dos, n);
+    name[n] = 0;
+    ext[0] = 0;
+    if (dot) {
+        size_t e = std::strlen(dot + 1);
+        if (e > 3) e = 3;
+        std::memcpy(ext, dot + 1, e);
+        ext[e] = 0;
+    }
+}
+
+void run_readers(const char* mask, const char* dos_name, const char* ext) {
+    for (int i = 0; i < READER_ROWS; i++) {
+        if (cfg.ext_flag[i] == 0) continue;
+        if (!pattern_match(reader_table[i].pattern, ext)) continue;
+        reader_table[i].reader(mask, dos_name, cfg.ext_flag[i]);
+        break;
+    }
+    if (std::strcmp(ext, "EXE") != 0) return;
+    for (int i = 0; i < SFX_READER_ROWS; i++) {
+        if (cfg.sfx_flag[i] == 0) continue;
+        if (sfx_reader_table[i].reader(mask, dos_name, cfg.sfx_flag[i]) != READ_NOT_THIS_FORMAT) break;
+    }
+}
+
+}  // namespace
+
+// ---- Listing output ---------------------------------------------------------
+
+void list_reset() { wk.list_lines = 0; }
+
+// One line of a screen listing; "--More--" once a screen page is full.
+void list_line(const char* text) {
+    scr_fresh_line();
+    scr_puts(text, 1);
+    scr_newline(1);
+    if (++wk.list_lines >= (scr.rows > 2 ? scr.rows - 1 : 1)) {
+        message("--More--", MSG_LAST_ROW | MSG_NO_ALARM);
+        scr_clear(1);
+        wk.list_lines = 0;
+    }
+}
+
+// ---- Records ----------------------------------------------------------------
+
+int commit_file(const file_rec& rec) {
+    // add_file fails without storing when the array is already full.
+    if (cat.nf < cat.max_files) cat.file[cat.nf] = rec;
+    int r = add_file();
+    if (r && cat.nf < cat.max_files) {
+        std::free(cat.file[cat.nf].comment);
+        std::free(cat.file[cat.nf].category);
+        cat.file[cat.nf].comment = cat.file[cat.nf].category = nullptr;
+    }
+    if (r) stop_flag = 1;
+    return r;
+}
+
+int commit_subdir(const char* name) {
+    if (cat.ns >= cat.max_subdirs) return add_subdir() ? (stop_flag = 1, 1) : 0;
+    char* copy = dup_text(name);
+    if (!copy) return 2;
+    cat.subdir_name[cat.ns] = copy;
+    cat.subdir_volume[cat.ns] = cat.nv;
+    uint16_t slot = cat.ns;
+    if (add_subdir()) {
+        // The entry was dropped: its copy goes with it.
+        if (cat.subdir_name[slot] == copy) {
+            std::free(copy);
+            cat.subdir_name[slot] = nullptr;
+        }
+        stop_flag = 1;
+        return 1;
+    }
+    return 0;
+}
+
+void make_id_entry(int kind) {
+    if (cat.nf >= cat.max_files) return;
+    file_rec& f = cat.file[cat.nf];
+    f = file_rec{};
+    std::strcpy(f.ext, "ID");
+    f.volume = cat.nv;
+    f.parent = idx.cur_subdir;
+    if (kind == ID_DISK) {
+        f.date = idx.label_date;
+        f.time = idx.label_time;
+    }
+}
+
+// ---- filedirx -----------------------------------------------------------------
+
+char* filedirx(const char* mask, int attr, int mode) {
+    if (attr == FD_LABEL) return read_label(mask, mode);
+
+    bool hidden = cfg.flag[F_INDEX_HIDDEN] != 0;
+    bool names = attr == FD_DIRS || mode == MODE_NAMES;
+    std::string result;
+    bool any_file = false;
+    if (mode == MODE_LIST && attr == FD_FILES && !user_break) list_line(mask);
+
+    int base = DOS_A_RDONLY | DOS_A_ARCHIVE | (hidden ? DOS_A_HIDDEN | DOS_A_SYSTEM : 0);
+    int search = attr | (hidden ? DOS_A_HIDDEN | DOS_A_SYSTEM : 0);
+    std::string dir_mask = mask;  // the walk's mask, handed to the readers
+    dos_find f;
+    int r = dos_findfirst(mask, search, &f);
+    for (; r == 0; r = dos_findnext(&f)) {
+        if (crit_error) break;
+        key_poll();
+        if (stop_flag || user_break) break;
+        dos_dirent e = f.e;
+        if ((e.attr | base) != (attr | base)) continue;
+        if (e.name[0] == '.' && !(mode == MODE_NAMES && std::strcmp(e.name, "..") == 0)) continue;
+        for (char* p = e.name; *p; p++) {
+            if (*p == '\r' || *p == '\n') {
+                *p = 0;
+                break;
+            }
+            if (uint8_t(*p) == 0xFF) *p = ' ';
+        }
+        if (!e.name[0]) continue;
+        if (names) {
+            result.append(e.name, std::strlen(e.name) + 1);
+            continue;
+        }
+        if (cfg.flag[F_IGNORE_BACKED_UP] && !(e.attr & DOS_A_ARCHIVE)) continue;
+        any_file = true;
+        if (mode == MODE_LIST) {
+            std::string line = "  ";
+            line += e.name;
+            list_line(line.c_str());
+            key_poll();
+            continue;
+        }
+        file_rec rec{};
+        split_dos_name(e.name, rec.name, rec.ext);
+        rec.date = e.date;
+        rec.time = e.time;
+        rec.size = e.size;
+        rec.volume = cat.nv;
+        rec.parent = idx.cur_subdir;
+        if (!auto_category(rec)) {
+            message("Out of memory in filedirx", 0);
+            return nullptr;
+        }
+        if (commit_file(rec)) break;
+        if (dos_free_memory() < MEMORY_FLOOR) {
+            message("Almost out of memory, directory partially processed", 0);
+            stop_flag = 1;
+            break;
+        }
+        if (e.size != 0) {
+            char ext[4];
+            std::strcpy(ext, rec.ext);
+            run_readers(dir_mask.c_str(), e.name, ext);
+        }
+    }
+    if (names) result.push_back(0);  // the empty name that ends the list
+    char* out = heap_bytes(names ? result : std::string(any_file ? 1 : 0, 'F'));
+    if (!out) message("Out of memory in filedirx", 0);
+    return out;
+}
+
+// ---- tvnifl --------------------------------------------------------------------
+
+namespace {
+
+void walk_out_of_memory() {
+    message("Out of memory in routine tvnifl", 0);
+    stop_flag = 1;
+}
+
+// True when dir is the same directory as one the walk is already inside:
+// a symbolic-link loop, which would otherwise be walked for ever.
+bool is_ancestor(const std::string& dir) {
+    std::string self = dir.substr(0, dir.size() - 1);
+    for (const std::string& a : wk.stack) {
+        std::string anc = a.size() > 3 ? a.substr(0, a.size() - 1) : a;
+        if (dos_samefile(anc.c_str(), self.c_str())) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void tvnifl(const char* dir, int mode, int dirs_only) {
+    if (stop_flag) return;
+    std::string d = dir;
+    std::string mask = d;
+    mask += "*.*";
+    if (!dirs_only) {
+        uint16_t first = cat.nf;
+        char* r = filedirx(mask.c_str(), FD_FILES, mode);
+        if (!r) {
+            walk_out_of_memory();
+            return;
+        }
+        bool none = r[0] == 0;
+        std::free(r);
+        if (stop_flag) return;
+        if (none) {
+            std::string msg = "No files match ";
+            msg += mask;
+            list_line(msg.c_str());
+        } else if (mode != MODE_LIST && descript_ion(dir, first, "")) {
+            return;
+        }
+    }
+    if (crit_error) return;
+    char* names = filedirx(mask.c_str(), FD_DIRS, mode);
+    if (!names) {
+        walk_out_of_memory();
+        return;
+    }
+    wk.stack.push_back(d);
+    for (const char* n = names; *n && !stop_flag && !crit_error; n += std::strlen(n) + 1) {
+        std::string path = d;
+        path += n;
+        std::string sub = path;
+        sub += '\\';
+        if (is_ancestor(sub)) continue;
+        if (mode != MODE_LIST) {
+            int r = commit_subdir(path.c_str() + 2);
+            if (r == 2) {
+                walk_out_of_memory();
+                break;
+            }
+            if (r) break;
+            idx.cur_subdir = uint16_t(cat.ns - 1);
+            if (cfg.flag[F_MAKE_ID]) {
+                if (cat.nf < cat.max_files) {
+                    make_id_entry(ID_SUBDIR);
+                    if (descript_ion(dir, cat.nf, n)) break;
+                    if (!auto_category(cat.file[cat.nf])) {
+                        std::free(cat.file[cat.nf].comment);
+                        walk_out_of_memory();
+                        break;
+                    }
+                }
+                if (commit_file(cat.nf < cat.max_files ? cat.file[cat.nf] : file_rec{})) break;
+            }
+        }
+        if (mode == MODE_LIST && user_break) break;
+        tvnifl(sub.c_str(), mode, dirs_only);
+    }
+    wk.stack.pop_back();
+    std::free(names);
+}
