@@ -30,6 +30,10 @@ enum fat_result : int {
 // 1 when r is a critical error (crit_error = r), 0 for FAT_OK and the
 // ordinary DOS errors.
 inline int fat_is_crit(int r) { return r > 0 && r < 0x100; }
+// The DOS critical-error code of a critical result (0x00 .. 0x0B).
+inline int fat_crit_code(int r) { return r - 1; }
+// The DOS error code of an ordinary failure (2, 3, 5).
+inline int fat_dos_error(int r) { return r - 0x100; }
 
 // Directory entry attributes.
 enum : uint8_t {

@@ -448,6 +448,21 @@ TEST(fat, floppy_without_parameter_block) {
     }
 }
 
+TEST(fat, results_map_to_dos_codes) {
+    struct row {
+        int result, crit, code;
+    } rows[] = {
+        {FAT_WRITE_PROTECT, 1, 0x00}, {FAT_NOT_READY, 1, 0x02}, {FAT_SECTOR_NOT_FOUND, 1, 0x08},
+        {FAT_WRITE_FAULT, 1, 0x0A},   {FAT_READ_FAULT, 1, 0x0B}, {FAT_NO_FILE, 0, 2},
+        {FAT_NO_PATH, 0, 3},          {FAT_DIR_FULL, 0, 5},
+    };
+    EXPECT_FALSE(fat_is_crit(FAT_OK));
+    for (const row& r : rows) {
+        EXPECT_EQ(fat_is_crit(r.result), r.crit) << r.result;
+        EXPECT_EQ(r.crit ? fat_crit_code(r.result) : fat_dos_error(r.result), r.code) << r.result;
+    }
+}
+
 TEST(fat, host_paths_that_are_no_image) {
     fat_volume v;
     EXPECT_EQ(fat_open_path(v, "/nonexistent/disk.img"), FAT_NOT_READY);
