@@ -13,6 +13,7 @@ enum {
     SEL_INDEX_MASK = 0x7FFF,  // sel_list entry bits that hold the file index
     SEL_PAGE_BIT = 0x8000,    // sel_list entry bit used by the listings while paging
     DISK_MAX_OPTIONS = 4,
+    SORT_MAX_KEYS = 12,
 };
 
 // Results of select_files and select_disks.
@@ -54,6 +55,12 @@ struct selection_state {
     spec_node* reject_list;           // option -1, kept between selections
     zip_node* zip_list;               // option 17
     sel_params p;
+    // Sort keys (1-11 typed, 12 only from the backup analysis, 0 unsorted)
+    // with their directions (+1 increasing, -1 decreasing). key[0] == 0
+    // means the sel_list is not sorted.
+    uint16_t key[SORT_MAX_KEYS];
+    int16_t dir[SORT_MAX_KEYS];
+    int key_count;
 };
 
 extern selection_state sel;
@@ -75,6 +82,10 @@ uint32_t disk_name_number(const char* label);
 // Runs a selection. preset clear: shows the option prompt; set: uses
 // sel.option as the caller left it. SEL_OK when sel_list holds at least one file.
 int select_files(int preset);
+
+// The selection loop alone, without prompts or messages: builds sel_list
+// from the current option list and parameters and returns the count.
+uint16_t run_selection();
 
 // True when the file at this index is rejected by the current option list.
 bool test_file(uint16_t index);

@@ -1,0 +1,168 @@
+// Duplicate, unique and not-backed-up analyses over the sel_list.
+#include "selection/analysis.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "selection/access.h"
+#include "selection/select.h"
+#include "selection/sort.h"
+#include "ui/prompt.h"
+#include "ui/screen.h"
+
+namespace {
+
+// Keep-or-drop decisions of one scan, taken against the list as sorted
+// before anything is overwritten (so a dropped twin still counts as the
+// twin of the file after it).
+uint8_t keep[CAPACITY_MAX];
+
+struct fixed_key { uint16_t key; int16_t dir; };
+const fixed_key dup_keys[] = {{1, 1}, {2, 1}, {7, 1}, {6, 1}, {3, 1}, {5, 1}};
+const fixed_key backup_keys[] = {{1, 1}, {2, 1}, {12, 1}, {7, -1}};
+
+template <size_t N>
+void set_keys(const fixed_key (&keys)[N]) {
+    for (size_t k = 0; k < N; ++k) {
+        sel.key[k] = keys[k].key;
+        sel.dir[k] = keys[k].dir;
+    }
+    sel.key_count = int(N);
+}
+
+uint16_t scan_count() { return sel.count < CAPACITY_MAX ? sel.count : uint16_t(CAPACITY_MAX); }
+
+const file_rec& at(uint16_t pos) { return cat.file[cat.sel_list[pos] & SEL_INDEX_MASK]; }
+
+bool same_label(const char* a, const char* b) {
+    for (int i = 0; i < LABEL_LEN; ++i)
+        if (std::toupper(uint8_t(a[i])) != std::toupper(uint8_t(b[i]))) return false;
+    return true;
+}
+
+void apply_decisions(uint16_t n) {
+    for (uint16_t i = 0; i < n; ++i)
+        if (!keep[i]) cat.sel_list[i] = cat.nf;
+}
+
+}  // namespace
+
+int version_name_compare(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+        unsigned char x = uint8_t(*a), y = uint8_t(*b);
+        if (x >= '0' && x <= '9') x = '0';
+        if (y >= '0' && y <= '9') y = '0';
+        if (x != y || !x) return int(x) - int(y);
+    }
+}
+
+void dup_scan(int mode, bool need_time, bool need_size, bool version_names) {
+    set_keys(dup_keys);
+    sort_selection();
+    uint16_t n = scan_count();
+    auto twin = [&](const file_rec& x, const file_rec& y) {
+        int names = version_names ? version_name_compare(x.name, y.name) : strcmp(x.name, y.name);
+        if (names != 0 || strcmp(x.ext, y.ext) != 0) return false;
+        if (need_size && x.size != y.size) return false;
+        if (need_time && (x.time != y.time || x.date != y.date)) return false;
+        return true;
+    };
+    for (uint16_t u = 0; u < n; ++u) {
+        bool has_twin = false;
+        if (n > 1) {
+            const file_rec& x = at(u);
+            has_twin = twin(x, at(uint16_t((u + 1) % n))) || twin(x, at(uint16_t((u + n - 1) % n)));
+        }
+        keep[u] = (mode == ANALYSE_DUPLICATES) ? has_twin : !has_twin;
+    }
+    apply_decisions(n);
+}
+
+void unbacked_scan(uint16_t disk) {
+    sel.backup_disk = disk;
+    set_keys(backup_keys);
+    sort_selection();
+    uint16_t n = scan_count();
+    // Walk backwards so the first later file that is not on the disk is
+    // known at every position without searching again.
+    int other = -1;
+    for (int i = int(n) - 1; i >= 0; --i) {
+        const file_rec& f = at(uint16_t(i));
+        bool on_disk = file_disk(f) == disk;
+        if (!on_disk || id_record(f)) {
+            keep[i] = 0;
+        } else if (other < 0) {
+            keep[i] = 1;
+        } else {
+            const file_rec& g = at(uint16_t(other));
+            if (strcmp(g.name, f.name) != 0 || strcmp(g.ext, f.ext) != 0)
+                keep[i] = 1;
+            else
+                keep[i] = g.date < f.date || (g.date == f.date && g.time < f.time);  // only an older copy
+        }
+        if (!on_disk) other = i;
+    }
+    apply_decisions(n);
+}
+
+uint16_t compact_marked() {
+    uint16_t kept = 0;
+    for (uint16_t i = 0; i < sel.count; ++i)
+        if (cat.sel_list[i] != cat.nf) cat.sel_list[kept++] = cat.sel_list[i];
+    sel.count = kept;
+    return kept;
+}
+
+int drop_marked() {
+    uint16_t n = compact_marked();
+    char buf[80];
+    snprintf(buf, sizeof buf, "\v%u of these match dup/unique/backedup criteria\n", unsigned(n));
+    prompt_puts(buf);
+    if (n == 0) {
+        wait_menu_key();
+        return 1;
+    }
+    return 0;
+}
+
+int find_duplicates(int mode) {
+    prompt_puts("Require matching date and time before files are considered duplicates: ");
+    bool need_time = ask_yn(1) == 1;
+    prompt_puts("Require matching size before files are considered duplicates: ");
+    bool need_size = ask_yn(1) == 1;
+    prompt_puts("Consider file names differing only in version number as duplicates: ");
+    bool version = ask_yn(0) == 1;
+    prompt_puts("Sorting...");
+    dup_scan(mode, need_time, need_size, version);
+    scr_newline(1);
+    return drop_marked();
+}
+
+int find_unbacked() {
+    prompt_puts("Enter name (no wildcards) of disk to check for backups: ");
+    char* t = getname(LABEL_LEN, 1, "");
+    if (!t) return 1;
+    char name[LABEL_LEN + 1];
+    pad_label(name, t);
+    std::free(t);
+    int found = -1;
+    for (uint16_t v = 0; v < cat.nv && found < 0; ++v)
+        if (same_label(cat.vol[v].label, name)) found = v;
+    if (found < 0) {
+        message("Disk not found in database", 0);
+        return 1;
+    }
+    sel.backup_disk = uint16_t(found);
+    sel.backup_restrict = 1;
+    int r = select_files(0);
+    // The restriction is for this analysis's own selection only.
+    sel.backup_restrict = 0;
+    if (r != SEL_OK) return 1;
+    prompt_puts("Sorting...");
+    unbacked_scan(uint16_t(found));
+    scr_newline(1);
+    drop_marked();
+    return 0;
+}

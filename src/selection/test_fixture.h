@@ -1,0 +1,95 @@
+// Small catalogues built record by record for the selection tests.
+#pragma once
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <vector>
+
+#include "catalogue/catalogue.h"
+#include "config/settings.h"
+#include "selection/select.h"
+
+namespace fixture {
+
+inline uint16_t dos_date(int y, int m, int d) { return uint16_t(((y - 1980) << 9) | (m << 5) | d); }
+
+// Starts an empty catalogue with room for files records.
+inline void start(uint32_t files = 64) {
+    cat_allocate(files, 32, 16);
+    settings_defaults(false);
+    sel.count = 0;
+    sel.option_count = 0;
+    sel.exclude_id = 0;
+    sel.backup_restrict = 0;
+    sel.backup_disk = 0;
+    sel.key[0] = 0;
+    sel.key_count = 0;
+    std::memset(&sel.p, 0, sizeof sel.p);
+    sel.spec_list = spec_list_free(sel.spec_list);
+    sel.reject_list = spec_list_free(sel.reject_list);
+    sel.zip_list = zip_list_free(sel.zip_list);
+}
+
+inline uint16_t disk(const char* name, uint32_t total = 362496, uint16_t date = 0) {
+    vol_rec& v = cat.vol[cat.nv];
+    pad_label(v.label, name);
+    v.total_bytes = total;
+    v.date_indexed = date;
+    return cat.nv++;
+}
+
+inline uint16_t subdir(uint16_t vol, const char* path) {
+    int ok = 1;
+    cat.subdir_name[cat.ns] = cat_strdup(path, &ok);
+    cat.subdir_volume[cat.ns] = vol;
+    return cat.ns++;
+}
+
+struct spec {
+    const char* name;
+    const char* ext;
+    uint16_t vol;
+    uint16_t parent = 0;     // subdirectory, or the archive's index for a member
+    bool member = false;
+    uint32_t size = 0;
+    uint16_t date = 0;
+    uint16_t time = 0;
+    const char* comment = nullptr;
+    const char* category = nullptr;
+};
+
+inline uint16_t file(const spec& s) {
+    file_rec& f = cat.file[cat.nf];
+    std::memset(&f, 0, sizeof f);
+    std::snprintf(f.name, sizeof f.name, "%s", s.name);
+    std::snprintf(f.ext, sizeof f.ext, "%s", s.ext);
+    f.volume = uint16_t(s.vol | (s.member ? MEMBER_BIT : 0));
+    f.parent = s.parent;
+    f.size = s.size;
+    f.date = s.date;
+    f.time = s.time;
+    int ok = 1;
+    f.comment = s.comment ? cat_strdup(s.comment, &ok) : nullptr;
+    f.category = s.category ? cat_strdup(s.category, &ok) : nullptr;
+    return cat.nf++;
+}
+
+// The sel_list as a vector of file indices.
+inline std::vector<int> selected() {
+    std::vector<int> out;
+    for (uint16_t i = 0; i < sel.count; ++i) out.push_back(cat.sel_list[i] & SEL_INDEX_MASK);
+    return out;
+}
+
+inline void set_selection(std::initializer_list<int> files) {
+    sel.count = 0;
+    for (int f : files) cat.sel_list[sel.count++] = uint16_t(f);
+    cat.sel_valid = 1;
+}
+
+inline void select_all() {
+    sel.count = 0;
+    for (uint16_t i = 0; i < cat.nf; ++i) cat.sel_list[sel.count++] = i;
+}
+
+}  // namespace fixture
