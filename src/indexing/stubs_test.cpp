@@ -1,11 +1,7 @@
 // Stand-ins for the modules the indexing tests link against that are not
-// built yet: the archive and image readers.
+// built yet: the readers of the LZH family and the image readers.
 #include "readers/readers.h"
 
-int zipadd(const char*, const char*, int) { return READ_NOT_THIS_FORMAT; }
-int arcadd(const char*, const char*, int) { return READ_NOT_THIS_FORMAT; }
-int arjadd(const char*, const char*, int) { return READ_NOT_THIS_FORMAT; }
-int zooadd(const char*, const char*, int) { return READ_NOT_THIS_FORMAT; }
 int lzhadd(const char*, const char*, int) { return READ_NOT_THIS_FORMAT; }
 int lbradd(const char*, const char*, int) { return READ_NOT_THIS_FORMAT; }
 int hypadd(const char*, const char*, int) { return READ_NOT_THIS_FORMAT; }
