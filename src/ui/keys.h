@@ -60,7 +60,7 @@ void idle_release();
 int multitasker_detect();
 int macro_index(uint16_t key);  // 0..25 for Alt+letter, else -1
 void macros_menu(int mode);     // 0 clear, 1 show and edit, 2 draw the list
-void macros_show();
+void macros_show(int top_row);  // the list of all 26 macros from top_row
 void what_flush(int flags);
 void raw_mode(int mode);
 

@@ -1,0 +1,62 @@
+// The text console under the screen layer: a rows x columns grid of cells
+// (code page 437 character in the low byte, PC attribute in the high byte,
+// as in PC display memory), a cursor, a byte stream for the plain ANSI
+// method, and decoded key and mouse events. It drives the real terminal, or
+// the virtual console of vconsole.h once a test has attached it.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+enum { CON_MAX_ROWS = 255, CON_MAX_COLS = 255 };
+
+// Puts the terminal into raw mode on the alternate screen and arranges its
+// restore on every way out. 0 ok, -1 when standard input or output is not a
+// terminal (output then goes to standard output as it is).
+int con_open();
+// Restores the terminal (idempotent). con_suspend/con_resume bracket a child
+// shell: restore, then raw mode again with a full redraw.
+void con_close();
+void con_suspend();
+void con_resume();
+
+// Sizes the cell grid (clamped to 1..CON_MAX_*); every cell becomes fill.
+void con_resize(int rows, int cols, uint16_t fill);
+uint16_t* con_cells();
+int con_rows();
+int con_cols();
+// Hardware cursor; shown when visible is non-zero.
+void con_cursor(int row, int col, int visible);
+// Sends the cells that changed since the last present, in one write.
+void con_present();
+void con_invalidate();
+// On: the plain stream method is in use, presents only flush the stream.
+void con_stream_mode(int on);
+// 1 when cells reach a screen (a terminal, or the virtual console).
+int con_is_terminal();
+// Bytes of the plain ANSI method, written as they stand.
+void con_stream(const char* bytes, size_t n);
+void con_bell();
+
+enum con_event_type { EV_NONE = 0, EV_KEY, EV_MOUSE };
+enum { MOUSE_LEFT = 1, MOUSE_RIGHT = 2 };
+struct con_event {
+    int type;
+    uint16_t key;    // EV_KEY: key code (character or scan code * 256)
+    int dx, dy;      // EV_MOUSE: motion in mickeys
+    int pressed;     // EV_MOUSE: MOUSE_* bits newly pressed
+};
+// Waits up to timeout_ms (-1: for ever, 0: only what is there) for one event.
+// Returns 1 with an event, 0 on time-out. Waiting sleeps in the kernel.
+int con_wait(con_event* ev, int timeout_ms);
+// Mouse reporting on or off; returns 1 when the console can report a mouse.
+int con_mouse(int on);
+
+// Mickeys per cell of terminal mouse motion (a terminal reports cells, the
+// mouse code counts mickeys as a PC mouse driver did).
+enum { MICKEYS_PER_COLUMN = 32, MICKEYS_PER_ROW = 64 };
+
+// Code page 437 <-> Unicode.
+extern const uint16_t cp437_unicode[256];
+int unicode_to_cp437(uint32_t cp);  // -1 when there is none
+// UTF-8 of one code page 437 character into out (at most 3 bytes); returns the length.
+int cp437_utf8(uint8_t c, char* out);

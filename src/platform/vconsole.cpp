@@ -1,0 +1,135 @@
+// Virtual console: the test stand-in for the terminal (see vconsole.h).
+#include "platform/vconsole.h"
+#include "platform/keydec.h"
+#include "platform/term.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+
+vcon_state vcon = {};
+
+namespace {
+struct vcon_data {
+    std::deque<con_event> queue;
+    std::string stream;
+};
+vcon_data vd;
+}  // namespace
+
+void vcon_attach(int rows, int cols) {
+    vcon = vcon_state{};
+    vcon.attached = 1;
+    vd.queue.clear();
+    vd.stream.clear();
+    con_resize(rows, cols, 0x0720);
+}
+
+void vcon_detach() {
+    vcon.attached = 0;
+    vd.queue.clear();
+    vd.stream.clear();
+}
+
+void vcon_key(uint16_t key) {
+    con_event e{};
+    e.type = EV_KEY;
+    e.key = key;
+    vd.queue.push_back(e);
+}
+
+void vcon_keys(std::initializer_list<uint16_t> keys) {
+    for (uint16_t k : keys) vcon_key(k);
+}
+
+void vcon_type(const char* text) {
+    for (const char* p = text; *p; p++) vcon_key((uint8_t)*p);
+}
+
+void vcon_bytes(const char* bytes, size_t n) {
+    const uint8_t* b = (const uint8_t*)bytes;
+    while (n > 0) {
+        key_decoded d{};
+        int r = key_decode(b, n, 1, &d);
+        size_t used = d.used > 0 ? (size_t)d.used : 1;
+        if (used > n) used = n;
+        if (r == KD_KEY) vcon_key(d.key);
+        if (r == KD_MOUSE && d.mpress && !(d.mb & 32)) {
+            con_event e{};
+            e.type = EV_MOUSE;
+            e.pressed = (d.mb & 3) == 0 ? MOUSE_LEFT : (d.mb & 3) == 2 ? MOUSE_RIGHT : 0;
+            vd.queue.push_back(e);
+        }
+        b += used;
+        n -= used;
+    }
+}
+
+void vcon_mouse(int dx, int dy, int pressed) {
+    con_event e{};
+    e.type = EV_MOUSE;
+    e.dx = dx;
+    e.dy = dy;
+    e.pressed = pressed;
+    vd.queue.push_back(e);
+}
+
+int vcon_pending() { return (int)vd.queue.size(); }
+
+int vcon_wait(con_event* ev, int timeout_ms) {
+    if (!vd.queue.empty()) {
+        *ev = vd.queue.front();
+        vd.queue.pop_front();
+        return 1;
+    }
+    if (timeout_ms >= 0) return 0;  // a poll: nothing typed
+    if (++vcon.starved > VCON_STARVE_LIMIT) {
+        std::fprintf(stderr, "vconsole: the code under test keeps waiting for keys that were never queued\n");
+        std::abort();
+    }
+    ev->type = EV_KEY;
+    ev->key = 27;
+    return 1;
+}
+
+void vcon_stream(const char* bytes, size_t n) { vd.stream.append(bytes, n); }
+
+std::string vcon_stream_text() { return vd.stream; }
+void vcon_stream_clear() { vd.stream.clear(); }
+
+int vcon_char(int col, int row) {
+    if (row < 0 || col < 0 || row >= con_rows() || col >= con_cols()) return 0;
+    return con_cells()[row * con_cols() + col] & 0xFF;
+}
+
+int vcon_attr(int col, int row) {
+    if (row < 0 || col < 0 || row >= con_rows() || col >= con_cols()) return 0;
+    return con_cells()[row * con_cols() + col] >> 8;
+}
+
+std::string vcon_row(int row) {
+    std::string s;
+    if (row < 0 || row >= con_rows()) return s;
+    for (int c = 0; c < con_cols(); c++) {
+        int ch = vcon_char(c, row);
+        s.push_back(ch ? (char)ch : ' ');
+    }
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+std::string vcon_screen() {
+    std::string s;
+    for (int r = 0; r < con_rows(); r++) {
+        s += vcon_row(r);
+        s += '\n';
+    }
+    return s;
+}
+
+int vcon_find(const char* text) {
+    for (int r = 0; r < con_rows(); r++)
+        if (vcon_row(r).find(text) != std::string::npos) return r;
+    return -1;
+}
