@@ -1,0 +1,4 @@
+// JPEG image reader (first landing: declines every file until the parser lands).
+#include "readers/readers.h"
+
+int jpgadd(const char*, const char*, int) { return READ_NOT_THIS_FORMAT; }

@@ -1,0 +1,4 @@
+// TIFF image reader (first landing: declines every file until the parser lands).
+#include "readers/readers.h"
+
+int tifadd(const char*, const char*, int) { return READ_NOT_THIS_FORMAT; }
