@@ -6,7 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "catalogue/cat_ui.h"
+#include "ui/prompt.h"
+#include "ui/screen.h"
 
 catalogue_state cat;
 
@@ -47,7 +48,7 @@ static void free_texts(file_rec& f) {
 }
 
 void free_catalogue() {
-    if (cat.nv > 0) cat_print("Freeing previously used space...");
+    if (cat.nv > 0) scr_puts("Freeing previously used space...", 1);
     if (cat.subdir_name)
         for (uint32_t i = 0; i < cat.ns; ++i) {
             std::free(cat.subdir_name[i]);
@@ -70,7 +71,7 @@ void init_root() {
 static void limit_notice(const char* fmt, unsigned limit) {
     char text[80];
     std::snprintf(text, sizeof text, fmt, limit);
-    cat_message(text, 0);
+    message(text, 0);
     cat.index_stopped = 1;
 }
 
@@ -110,7 +111,7 @@ int disk_limit() {
 
 int no_disks() {
     if (cat.nv == 0) {
-        cat_message("No disks in database", 0);
+        message("No disks in database", 0);
         return 1;
     }
     return 0;
@@ -118,7 +119,7 @@ int no_disks() {
 
 int no_files() {
     if (cat.nf == 0) {
-        cat_message("No files in database", 0);
+        message("No files in database", 0);
         return 1;
     }
     return 0;
@@ -132,10 +133,10 @@ int remove_disk(const char* label, const char* verb, uint16_t first) {
     char line[LABEL_LEN + 1];
     std::memcpy(line, cat.vol[b].label, sizeof line);
     line[LABEL_LEN] = '\0';
-    cat_print("Volume ");
-    cat_print(line);
-    cat_print(" ");
-    cat_print(verb);
+    scr_puts("Volume ", 1);
+    scr_puts(line, 1);
+    scr_puts(" ", 1);
+    scr_puts(verb, 1);
 
     --cat.nv;
     std::memmove(&cat.vol[b], &cat.vol[b + 1], (cat.nv - b) * sizeof(vol_rec));

@@ -1,0 +1,78 @@
+// Loading, merging and saving the catalogue as a database file. The cores
+// (db_load, db_write_catalogue) work on byte streams and never talk to the
+// user; gettvn and save_database are the commands around them.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "catalogue/catalogue.h"
+#include "catalogue/dbfile.h"
+
+enum load_result {
+    LOAD_OK = 0,
+    LOAD_READ_ERROR,   // "Error reading database, nv, ns, nf = ..."
+    LOAD_EXTENDED,     // "This database requires TALVOREN/Extended"
+    LOAD_FOREIGN,      // "%s is not a TALVOREN database!"
+    LOAD_TOO_LARGE,    // "Database too large, requires ..."
+    LOAD_NO_MEMORY,    // "Out of memory in routine gettvn, ..."
+};
+
+// Notices raised while records are read, in the order they arose.
+enum load_event_kind {
+    EV_INCONSISTENT_SUBDIR,  // once per load, with the disk's label
+    EV_MEMBER_WARNING,       // once per load
+    EV_REINDEX,              // "Please reindex " + label
+};
+struct load_event {
+    int kind;
+    char label[LABEL_LEN + 1];
+};
+
+struct load_report {
+    int32_t prog_v = -1, prog_s = -1, prog_f = -1;  // progress indices for the read error
+    uint32_t need_disks = 0, need_subdirs = 0, need_files = 0;  // when too large
+    int truncated = 0;   // long comments were cut
+    int release1 = 0;    // the file had no category fields
+    std::vector<load_event> events;
+};
+
+// Reads a database from `in` into the catalogue: a plain load (the
+// catalogue is emptied first) or, with merge set, appended behind the
+// records in memory. On success the counts, the unsaved flag (= merge)
+// and the selection-valid flag (cleared) are set. On a read error or out of
+// memory the catalogue is back to its counts before the load (a plain load:
+// empty with "Root"); on a refusal a merge leaves it unchanged and a plain
+// load leaves it empty with "Root".
+int db_load(db_in* in, int merge, load_report* r);
+
+// Writes the whole catalogue in the standard layout: 0, or -1 on a write error.
+int db_write_catalogue(db_out* out);
+
+// Steps of a save, for the command and for tests. The new database is
+// written to a temporary file in the same directory and renamed over the
+// old one only after a complete write and close, so a failed save leaves
+// the old file and the old .BAK as they were.
+enum save_result {
+    SAVE_OK = 0,
+    SAVE_CANT_CREATE,     // "Unable to open file %s for output" (or write protect)
+    SAVE_WRITE_ERROR,     // "Error writing file"
+    SAVE_CLOSE_ERROR,     // "Error closing file"
+    SAVE_BAK_ERASE,       // "Unable to erase old .BAK file, new file not saved"
+    SAVE_RENAME_OLD,      // "Unable to rename %s as %s, new file not saved" (old -> .BAK)
+    SAVE_RENAME_NEW,      // the finished temporary could not take the name
+};
+struct save_report {
+    int crit;             // a critical error was raised while creating
+    int erased_bak;       // "Erasing old .BAK file"
+    int renamed_old;      // "Old file renamed ..."
+    char temp_name[64];
+};
+// The name with its extension replaced (ext with its period, ".BAK").
+void replace_ext(char* out, size_t size, const char* name, const char* ext);
+// Writes the catalogue to `name`; with make_bak an existing file becomes
+// bak_name first (an older .BAK is erased). Clears the unsaved flag on success.
+int save_file(const char* name, const char* bak_name, int make_bak, save_report* r);
+
+// The commands.
+void gettvn(int g_flag);   // "Get or merge database" (0), "^G get database and CNF file" (1)
+void save_database();      // "Write database to disk"

@@ -1,0 +1,532 @@
+// Database file: byte layout, round trip, load and merge with every
+// failure path, fed from byte buffers.
+#include "catalogue/database.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "config/settings.h"
+
+namespace {
+
+using bytes = std::string;
+
+// Builds the bytes of a database file by hand, field by field.
+struct builder {
+    bytes b;
+    builder& raw(const bytes& s) { b += s; return *this; }
+    builder& line(const bytes& s) { b += s; b += '\n'; return *this; }
+    builder& u16(uint32_t v) { b += char(v & 0xFF); b += char((v >> 8) & 0xFF); return *this; }
+    builder& u32(uint32_t v) { u16(v & 0xFFFF); return u16(v >> 16); }
+    builder& header(uint32_t nv, uint32_t ns, uint32_t nf, const char* ver = "5.31") {
+        return line("TALVOREN").line(ver).u16(nv).u16(ns).u16(nf);
+    }
+    builder& vol(const char* label) {
+        char l[12];
+        pad_label(l, label);
+        return raw(bytes(l, 11)).u32(1440000).u32(1000).u16(3).u16(1).u16(0x2A21).raw("Y");
+    }
+    builder& sub(uint32_t vol, const char* path) { return u16(vol).line(path); }
+    builder& file(const char* name, uint32_t vol, uint32_t parent, const char* comment = nullptr,
+                  const char* category = nullptr, bool release1 = false) {
+        char n[9] = {}, e[4] = {};
+        std::snprintf(n, sizeof n, "%s", name);
+        std::snprintf(e, sizeof e, "TXT");
+        raw(bytes(n, 9)).raw(bytes(e, 4)).u16(0x2A21).u16(0x6000).u32(1234).u16(vol).u16(parent);
+        if (comment) raw("C").line(comment); else raw(" ");
+        if (release1) return *this;
+        if (category) raw("C").line(category); else raw(" ");
+        return *this;
+    }
+};
+
+int write_mem(void* ctx, const uint8_t* data, size_t len) {
+    static_cast<bytes*>(ctx)->append(reinterpret_cast<const char*>(data), len);
+    return 0;
+}
+
+bytes save_bytes() {
+    bytes out;
+    static db_out o;
+    db_out_init(&o, write_mem, &out);
+    EXPECT_EQ(db_write_catalogue(&o), 0);
+    return out;
+}
+
+int load_bytes(const bytes& data, int merge, load_report* r) {
+    db_in in;
+    db_in_memory(&in, reinterpret_cast<const uint8_t*>(data.data()), data.size());
+    return db_load(&in, merge, r);
+}
+
+struct fresh {
+    fresh(uint32_t f = 200, uint32_t s = 40, uint32_t d = 20) {
+        settings_defaults(false);
+        EXPECT_EQ(cat_allocate(f, s, d), 0);
+    }
+    ~fresh() { cat_release(); }
+};
+
+// A small well-formed file: two disks, two subdirectories, an archive with
+// a member, comments and categories in every combination.
+bytes sample() {
+    builder b;
+    b.header(2, 3, 5).vol("DISK1").vol("DISK2").sub(0, "Root").sub(0, "\\DOS").sub(1, "\\UTIL");
+    b.file("COMMAND", 0, 0, "the shell").file("EDIT", 0, 1, nullptr, "tools");
+    b.file("PAK", 1, 2, "an archive", "arc").file("INNER", 1 | MEMBER_BIT, 2).file("", 1, 0, "disk 2");
+    return b.b;
+}
+
+}  // namespace
+
+TEST(DbFormat, OneEmptyDiskIsByteExact) {
+    fresh c;
+    vol_rec& v = cat.vol[cat.nv++];
+    pad_label(v.label, "EMPTY");
+    v.total_bytes = 0x01020304;
+    v.free_bytes = 0x0A0B0C0D;
+    v.file_count = 0;
+    v.subdir_count = 0;
+    v.date_indexed = 0x2A21;
+    v.system_flag = '?';
+    bytes want = bytes("TALVOREN\n5.31\n") + bytes("\x01\x00\x01\x00\x00\x00", 6) +
+                 "EMPTY      " + bytes("\x04\x03\x02\x01\x0D\x0C\x0B\x0A\x00\x00\x00\x00\x21\x2A?", 15) +
+                 bytes("\x00\x00", 2) + "Root\n";
+    EXPECT_EQ(save_bytes(), want);
+}
+
+TEST(DbFormat, TextMarkers) {
+    fresh c;
+    load_report r;
+    ASSERT_EQ(load_bytes(sample(), 0, &r), LOAD_OK);
+    bytes out = save_bytes();
+    EXPECT_EQ(out, sample());
+    // EDIT has only a category: blank marker, then "C", the text and a line feed.
+    bytes edit_tail = bytes(" Ctools\n");
+    EXPECT_NE(out.find(edit_tail), bytes::npos);
+    // INNER has neither: it ends in two blanks.
+    size_t inner = out.find("INNER");
+    ASSERT_NE(inner, bytes::npos);
+    EXPECT_EQ(out.substr(inner + 25, 2), "  ");
+}
+
+TEST(DbFormat, RoundTripKeepsEveryField) {
+    fresh c;
+    load_report r;
+    ASSERT_EQ(load_bytes(sample(), 0, &r), LOAD_OK);
+    EXPECT_TRUE(r.events.empty());
+    EXPECT_EQ(cat.nv, 2);
+    EXPECT_EQ(cat.ns, 3);
+    EXPECT_EQ(cat.nf, 5);
+    EXPECT_EQ(cat.unsaved, 0);
+    EXPECT_STREQ(cat.vol[1].label, "DISK2      ");
+    EXPECT_EQ(cat.vol[1].total_bytes, 1440000u);
+    EXPECT_EQ(cat.vol[1].system_flag, 'Y');
+    EXPECT_STREQ(cat.subdir_name[2], "\\UTIL");
+    EXPECT_EQ(cat.subdir_volume[2], 1);
+    EXPECT_STREQ(cat.file[0].comment, "the shell");
+    EXPECT_EQ(cat.file[0].category, nullptr);
+    EXPECT_STREQ(cat.file[1].category, "tools");
+    EXPECT_EQ(cat.file[3].volume, 1 | MEMBER_BIT);
+    EXPECT_EQ(cat.file[3].parent, 2);
+    EXPECT_EQ(cat.file[3].size, 1234u);
+    EXPECT_TRUE(is_id_entry(cat.file[4]));
+    bytes once = save_bytes();
+    ASSERT_EQ(load_bytes(once, 0, &r), LOAD_OK);
+    EXPECT_EQ(save_bytes(), once);
+}
+
+TEST(DbFormat, NameFieldBytesAfterTheTerminatorSurvive) {
+    fresh c;
+    builder b;
+    b.header(1, 1, 1).vol("D").sub(0, "Root");
+    b.raw(bytes("AB\0XYZQQ\0", 9)).raw(bytes("C\0Z\0", 4)).u16(1).u16(2).u32(3).u16(0).u16(0).raw("  ");
+    load_report r;
+    ASSERT_EQ(load_bytes(b.b, 0, &r), LOAD_OK);
+    EXPECT_STREQ(cat.file[0].name, "AB");
+    EXPECT_EQ(save_bytes(), b.b);
+}
+
+TEST(DbFormat, WriterCutsTextsToWhatReadersAccept) {
+    fresh c;
+    vol_rec& v = cat.vol[cat.nv++];
+    pad_label(v.label, "D");
+    file_rec& f = cat.file[cat.nf++];
+    std::strcpy(f.name, "X");
+    int ok = 1;
+    bytes long_cat(300, 'k');
+    f.category = cat_strdup(long_cat.c_str(), &ok);
+    f.comment = cat_strdup("two\nlines", &ok);
+    bytes out = save_bytes();
+    load_report r;
+    ASSERT_EQ(load_bytes(out, 0, &r), LOAD_OK);
+    EXPECT_STREQ(cat.file[0].comment, "two");
+    EXPECT_EQ(std::strlen(cat.file[0].category), 254u);
+}
+
+TEST(DbLineReader, Bounds) {
+    struct row { bytes in; size_t bound; long want; const char* text; };
+    const row rows[] = {
+        {"abc\nrest", 9, 3, "abc"},
+        {"\n", 9, 0, ""},
+        {"", 9, DB_LINE_EOF, ""},
+        {"abc", 9, DB_LINE_CUT, "abc"},
+        {"12345678\n", 9, 8, "12345678"},   // the bound counts the line feed
+        {"123456789\n", 9, DB_LINE_LONG, "12345678"},
+    };
+    for (const row& t : rows) {
+        db_in in;
+        db_in_memory(&in, reinterpret_cast<const uint8_t*>(t.in.data()), t.in.size());
+        char out[16];
+        EXPECT_EQ(db_read_line(&in, out, t.bound), t.want) << t.in;
+        EXPECT_STREQ(out, t.text) << t.in;
+    }
+}
+
+// Reading through a small fill callback gives the same catalogue as one buffer.
+TEST(DbLineReader, StreamedInput) {
+    struct src { bytes data; size_t pos; };
+    src s{sample(), 0};
+    auto fill = [](void* ctx, uint8_t* buf, size_t cap) -> long {
+        auto* p = static_cast<src*>(ctx);
+        size_t n = std::min<size_t>(cap < 7 ? cap : 7, p->data.size() - p->pos);
+        std::memcpy(buf, p->data.data() + p->pos, n);
+        p->pos += n;
+        return long(n);
+    };
+    fresh c;
+    static db_in in;
+    db_in_source(&in, fill, &s);
+    load_report r;
+    ASSERT_EQ(db_load(&in, 0, &r), LOAD_OK);
+    EXPECT_EQ(save_bytes(), sample());
+}
+
+TEST(DbExtended, RecordsRoundTripInBothWidths) {
+    for (int width : {DB_STANDARD, DB_EXTENDED}) {
+        bytes out;
+        static db_out o;
+        db_out_init(&o, write_mem, &out);
+        db_put_header(&o, width, "5.31", 70000, 2, 3);
+        db_volume v{};
+        pad_label(v.label, "BIG");
+        v.file_count = width == DB_EXTENDED ? 100000 : 1000;
+        v.system_flag = 'N';
+        db_put_volume(&o, width, v);
+        db_put_subdir(&o, width, width == DB_EXTENDED ? 70000 : 7, "\\X");
+        db_file f{};
+        std::strcpy(f.name, "F");
+        f.volume = width == DB_EXTENDED ? 69999 : 5;
+        f.member = 1;
+        f.parent = width == DB_EXTENDED ? 123456 : 12;
+        db_put_file(&o, width, f);
+        db_put_text(&o, "c", DB_COMMENT_BOUND);
+        db_put_text(&o, nullptr, DB_CATEGORY_BOUND);
+        ASSERT_EQ(db_out_flush(&o), 0);
+        EXPECT_EQ(out.size(), width == DB_EXTENDED ? 9 + 5 + 12 + 28 + 4 + 3 + 29 + 3 + 1
+                                                   : 9 + 5 + 6 + 26 + 2 + 3 + 25 + 3 + 1);
+
+        db_in in;
+        db_in_memory(&in, reinterpret_cast<const uint8_t*>(out.data()), out.size());
+        EXPECT_EQ(db_get_magic(&in), width == DB_EXTENDED ? DB_MAGIC_EXTENDED : DB_MAGIC_STANDARD);
+        char ver[8];
+        ASSERT_EQ(db_get_version(&in, ver), 0);
+        uint32_t n[3];
+        ASSERT_EQ(db_get_counts(&in, width, n), 0);
+        EXPECT_EQ(n[0], width == DB_EXTENDED ? 70000u : (70000u & 0xFFFF));
+        db_volume v2;
+        ASSERT_EQ(db_get_volume(&in, width, &v2), 0);
+        EXPECT_EQ(v2.file_count, v.file_count);
+        EXPECT_EQ(v2.system_flag, 'N');
+        uint32_t sv;
+        char path[DB_PATH_BOUND];
+        ASSERT_EQ(db_get_subdir(&in, width, &sv, path), 0);
+        EXPECT_STREQ(path, "\\X");
+        db_file f2;
+        ASSERT_EQ(db_get_file(&in, width, &f2), 0);
+        EXPECT_EQ(f2.volume, f.volume);
+        EXPECT_EQ(f2.member, 1);
+        EXPECT_EQ(f2.parent, f.parent);
+        char text[DB_COMMENT_BOUND];
+        ASSERT_EQ(db_get_text(&in, text, sizeof text), 0);
+        EXPECT_STREQ(text, "c");
+        ASSERT_EQ(db_get_text(&in, text, DB_CATEGORY_BOUND), 0);
+        EXPECT_STREQ(text, "");
+    }
+}
+
+// ---- Load failures -------------------------------------------------------
+
+namespace {
+
+// A catalogue already in memory, for merges: one disk, one subdir, two files.
+void preload() {
+    builder b;
+    b.header(1, 2, 2).vol("OLD").sub(0, "Root").sub(0, "\\KEEP").file("A", 0, 1, "old").file("B", 0, 0);
+    load_report r;
+    ASSERT_EQ(load_bytes(b.b, 0, &r), LOAD_OK);
+    cat.unsaved = 0;
+}
+
+}  // namespace
+
+TEST(DbLoad, TruncatedAtEveryLength) {
+    fresh c;
+    bytes good = sample();
+    for (int merge : {0, 1}) {
+        for (size_t len = 0; len < good.size(); ++len) {
+            preload();
+            bytes before = save_bytes();
+            load_report r;
+            int got = load_bytes(good.substr(0, len), merge, &r);
+            if (len >= 1 && len < 9)
+                EXPECT_EQ(got, LOAD_FOREIGN) << len;
+            else
+                EXPECT_EQ(got, LOAD_READ_ERROR) << len;
+            if (merge) {
+                EXPECT_EQ(save_bytes(), before) << len;  // exactly as before
+            } else {
+                EXPECT_EQ(cat.nv, 0) << len;
+                EXPECT_EQ(cat.nf, 0) << len;
+                ASSERT_EQ(cat.ns, 1) << len;
+                EXPECT_STREQ(cat.subdir_name[0], "Root");
+            }
+        }
+    }
+}
+
+TEST(DbLoad, ProgressIndicesOfTheReadError) {
+    struct row { size_t len; int32_t v, s, f; };
+    bytes good = sample();
+    // Header 20 bytes, volumes 26 each to 72, subdirectories 7, 7 and 8 bytes to 94.
+    const row rows[] = {
+        {18, -1, -1, -1},              // inside the counts
+        {60, 1, -1, -1},               // inside the second volume
+        {90, 1, 1, -1},                // inside the third subdirectory
+        {good.size() - 1, 1, 2, 4},    // the last category marker
+    };
+    for (const row& t : rows) {
+        fresh c;
+        load_report r;
+        ASSERT_EQ(load_bytes(good.substr(0, t.len), 0, &r), LOAD_READ_ERROR);
+        EXPECT_EQ(r.prog_v, t.v) << t.len;
+        EXPECT_EQ(r.prog_s, t.s) << t.len;
+        EXPECT_EQ(r.prog_f, t.f) << t.len;
+    }
+}
+
+TEST(DbLoad, RefusedFiles) {
+    struct row { bytes data; int want; };
+    bytes ext = sample();
+    ext.replace(0, 8, "TVNEXTND");
+    bytes lower = sample();
+    lower[0] = 't';
+    bytes no_lf = sample();
+    no_lf[8] = 'X';  // "TALVORENX...": not the magic line
+    const row rows[] = {
+        {ext, LOAD_EXTENDED}, {lower, LOAD_FOREIGN}, {no_lf, LOAD_FOREIGN}, {"PK\3\4", LOAD_FOREIGN},
+    };
+    for (const row& t : rows) {
+        fresh c;
+        for (int merge : {0, 1}) {
+            preload();
+            bytes before = save_bytes();
+            load_report r;
+            EXPECT_EQ(load_bytes(t.data, merge, &r), t.want);
+            if (merge)
+                EXPECT_EQ(save_bytes(), before);
+            else
+                EXPECT_EQ(cat.nv + cat.nf + cat.ns, 1);  // only "Root" is left
+        }
+    }
+}
+
+TEST(DbLoad, CapacityCheck) {
+    fresh c(5, 3, 2);  // files, subdirs, disks
+    builder exact;
+    exact.header(2, 3, 5).vol("A").vol("B").sub(0, "Root").sub(0, "\\X").sub(1, "\\Y");
+    for (int i = 0; i < 5; ++i) exact.file("F", 1, 0);
+    load_report r;
+    EXPECT_EQ(load_bytes(exact.b, 0, &r), LOAD_OK);
+    EXPECT_EQ(cat.nf, 5);  // loaded at exactly max_files
+
+    builder more;
+    more.header(2, 3, 6);
+    EXPECT_EQ(load_bytes(more.b, 0, &r), LOAD_TOO_LARGE);
+    EXPECT_EQ(r.need_files, 6u);
+    EXPECT_EQ(r.need_subdirs, 3u);
+    EXPECT_EQ(r.need_disks, 2u);
+    EXPECT_EQ(cat.ns, 1);
+}
+
+TEST(DbLoad, HugeCountsDoNotWrapInAMerge) {
+    fresh c;
+    preload();
+    bytes before = save_bytes();
+    builder b;
+    b.header(0xFFFF, 2, 0xFFFF);  // 1 + 65535 disks would wrap to 0 in 16 bits
+    load_report r;
+    EXPECT_EQ(load_bytes(b.b, 1, &r), LOAD_TOO_LARGE);
+    EXPECT_EQ(r.need_disks, 65536u);
+    EXPECT_EQ(save_bytes(), before);
+}
+
+TEST(DbLoad, NoRootEntryIsAReadError) {
+    fresh c;
+    builder b;
+    b.header(1, 0, 0).vol("A");
+    load_report r;
+    EXPECT_EQ(load_bytes(b.b, 0, &r), LOAD_READ_ERROR);
+    EXPECT_EQ(cat.ns, 1);
+}
+
+TEST(DbLoad, OverlongLineIsAReadError) {
+    fresh c;
+    builder b;
+    b.header(1, 1, 1).vol("A").sub(0, "Root").file("F", 0, 0, nullptr, bytes(300, 'x').c_str());
+    load_report r;
+    EXPECT_EQ(load_bytes(b.b, 0, &r), LOAD_READ_ERROR);
+    builder p;
+    p.header(1, 2, 0).vol("A").sub(0, "Root").sub(0, ("\\" + bytes(260, 'P')).c_str());
+    EXPECT_EQ(load_bytes(p.b, 0, &r), LOAD_READ_ERROR);
+}
+
+TEST(DbLoad, LongCommentIsCut) {
+    fresh c;
+    bytes comment = bytes(60, 'a') + "    " + bytes(6, 'b');  // 70 characters, blanks at 61-64
+    builder b;
+    b.header(1, 1, 2).vol("A").sub(0, "Root").file("F", 0, 0, comment.c_str()).file("G", 0, 0, "short");
+    load_report r;
+    ASSERT_EQ(load_bytes(b.b, 0, &r), LOAD_OK);
+    EXPECT_EQ(r.truncated, 1);
+    EXPECT_EQ(bytes(cat.file[0].comment), bytes(60, 'a'));
+    EXPECT_STREQ(cat.file[1].comment, "short");
+
+    bytes blanks(70, ' ');  // cut to nothing: no text stored
+    builder e;
+    e.header(1, 1, 1).vol("A").sub(0, "Root").file("F", 0, 0, blanks.c_str());
+    ASSERT_EQ(load_bytes(e.b, 0, &r), LOAD_OK);
+    EXPECT_EQ(cat.file[0].comment, nullptr);
+}
+
+TEST(DbLoad, ReleaseOneHasNoCategories) {
+    fresh c;
+    builder b;
+    b.header(1, 1, 2, "1.0").vol("A").sub(0, "Root");
+    b.file("F", 0, 0, "c1", nullptr, true).file("G", 0, 0, nullptr, nullptr, true);
+    load_report r;
+    ASSERT_EQ(load_bytes(b.b, 0, &r), LOAD_OK);
+    EXPECT_EQ(r.release1, 1);
+    EXPECT_STREQ(cat.file[0].comment, "c1");
+    EXPECT_EQ(cat.nf, 2);
+    bytes out = save_bytes();
+    EXPECT_EQ(out.substr(0, 14), "TALVOREN\n5.31\n");  // saved in the current layout
+    ASSERT_EQ(load_bytes(out, 0, &r), LOAD_OK);
+    EXPECT_EQ(r.release1, 0);
+}
+
+TEST(DbMerge, RenumbersAsTheWorkedExample) {
+    fresh c;
+    // In memory: 5 disks, 10 subdirectory entries, 100 files.
+    builder m;
+    m.header(5, 10, 100);
+    for (int i = 0; i < 5; ++i) m.vol(("M" + std::to_string(i)).c_str());
+    m.sub(0, "Root");
+    for (int j = 1; j < 10; ++j) m.sub(uint32_t(j % 5), ("\\S" + std::to_string(j)).c_str());
+    for (int k = 0; k < 100; ++k) m.file("F", uint32_t(k / 20), 0);
+    load_report r;
+    ASSERT_EQ(load_bytes(m.b, 0, &r), LOAD_OK);
+
+    // The file: 2 disks, "Root" and two paths, 9 files.
+    builder f;
+    f.header(2, 3, 9).vol("N0").vol("N1").sub(0, "Root").sub(0, "\\P1").sub(1, "\\P2");
+    for (int k = 0; k < 7; ++k) f.file("X", 0, 0);
+    f.file("ARC", 1, 2).file("MEM", 1 | MEMBER_BIT, 7);
+    ASSERT_EQ(load_bytes(f.b, 1, &r), LOAD_OK);
+    EXPECT_TRUE(r.events.empty());
+    EXPECT_EQ(cat.nv, 7);
+    EXPECT_EQ(cat.ns, 12);
+    EXPECT_EQ(cat.nf, 109);
+    EXPECT_STREQ(cat.vol[5].label, "N0         ");
+    EXPECT_STREQ(cat.vol[6].label, "N1         ");
+    EXPECT_STREQ(cat.subdir_name[10], "\\P1");
+    EXPECT_STREQ(cat.subdir_name[11], "\\P2");
+    EXPECT_EQ(cat.subdir_volume[11], 6);
+    EXPECT_EQ(cat.file[100].volume, 5);
+    EXPECT_EQ(cat.file[100].parent, 0);  // the shared "Root"
+    EXPECT_EQ(cat.file[107].parent, 11);
+    EXPECT_EQ(cat.file[107].volume, 6);
+    EXPECT_EQ(cat.file[108].parent, 107);
+    EXPECT_EQ(cat.file[108].volume, 6 | MEMBER_BIT);
+    EXPECT_EQ(cat.unsaved, 1);
+    EXPECT_EQ(cat.sel_valid, 0);
+}
+
+TEST(DbMerge, WithItselfDoublesEveryDisk) {
+    fresh c;
+    load_report r;
+    ASSERT_EQ(load_bytes(sample(), 0, &r), LOAD_OK);
+    ASSERT_EQ(load_bytes(sample(), 1, &r), LOAD_OK);
+    EXPECT_EQ(cat.nv, 4);
+    EXPECT_EQ(cat.ns, 5);
+    EXPECT_EQ(cat.nf, 10);
+    EXPECT_STREQ(cat.vol[2].label, cat.vol[0].label);
+    EXPECT_EQ(cat.file[8].parent, 7);  // the member follows its archive's copy
+    EXPECT_EQ(cat.file[6].parent, 3);  // \DOS copy is entry 3
+}
+
+TEST(DbRepair, SubdirectoryCheckReportsOnceAndKeepsRecords) {
+    fresh c;
+    builder b;
+    b.header(2, 3, 3).vol("A").vol("B").sub(0, "Root").sub(0, "\\A1").sub(1, "\\B1");
+    b.file("WRONG", 1, 1).file("BEYOND", 1, 9).file("OK", 1, 2);
+    load_report r;
+    ASSERT_EQ(load_bytes(b.b, 0, &r), LOAD_OK);
+    ASSERT_EQ(r.events.size(), 1u);
+    EXPECT_EQ(r.events[0].kind, EV_INCONSISTENT_SUBDIR);
+    EXPECT_STREQ(r.events[0].label, "B          ");
+    EXPECT_EQ(cat.file[0].parent, 1);  // unchanged
+    EXPECT_EQ(cat.file[1].parent, 9);
+    EXPECT_EQ(file_subdir(cat.file[1]), 0);  // shown as the root directory
+}
+
+TEST(DbRepair, MemberLinks) {
+    fresh c;
+    builder b;
+    b.header(2, 1, 7).vol("A").vol("B").sub(0, "Root");
+    b.file("ARC", 0, 0);                    // 0
+    b.file("M1", 0 | MEMBER_BIT, 0);        // 1 good
+    b.file("M2", 1 | MEMBER_BIT, 0);        // 2 wrong volume, link then good
+    b.file("M3", 0 | MEMBER_BIT, 5);        // 3 archive after it
+    b.file("M4", 0 | MEMBER_BIT, 1);        // 4 archive is a member
+    b.file("ARC2", 1, 0);                   // 5
+    b.file("M5", 1 | MEMBER_BIT, 0);        // 6 right volume, archive on disk 0
+    load_report r;
+    ASSERT_EQ(load_bytes(b.b, 0, &r), LOAD_OK);
+    EXPECT_EQ(cat.file[1].volume, MEMBER_BIT);
+    EXPECT_EQ(cat.file[2].volume, MEMBER_BIT);  // moved to disk U = 0
+    EXPECT_EQ(cat.file[2].parent, 0);
+    EXPECT_EQ(cat.file[3].volume, 0);           // plain root file of disk 0
+    EXPECT_EQ(cat.file[3].parent, 0);
+    EXPECT_EQ(cat.file[4].volume, 0);
+    EXPECT_EQ(cat.file[6].volume, 1);           // checked although its volume was right
+    EXPECT_EQ(cat.file[6].parent, 0);
+    ASSERT_EQ(r.events.size(), 3u);
+    EXPECT_EQ(r.events[0].kind, EV_MEMBER_WARNING);
+    EXPECT_EQ(r.events[1].kind, EV_REINDEX);    // disk A once for two repairs
+    EXPECT_STREQ(r.events[1].label, "A          ");
+    EXPECT_EQ(r.events[2].kind, EV_REINDEX);
+    EXPECT_STREQ(r.events[2].label, "B          ");
+}
+
+TEST(DbRepair, FilesWithoutDisksStayInBounds) {
+    fresh c;
+    builder b;
+    b.header(0, 1, 2).sub(0, "Root").file("F", 7, 3).file("M", MEMBER_BIT | 3, 0);
+    load_report r;
+    ASSERT_EQ(load_bytes(b.b, 0, &r), LOAD_OK);
+    EXPECT_EQ(file_disk(cat.file[0]), 0);
+    EXPECT_EQ(cat.file[1].volume, 0);  // its link could not be right
+}

@@ -1,0 +1,121 @@
+// The writer core and the file steps of "Write database to disk".
+#include <cstdio>
+#include <cstring>
+
+#include "catalogue/database.h"
+#include "platform/dos.h"
+
+int db_write_catalogue(db_out* out) {
+    db_put_header(out, DB_STANDARD, DB_VERSION, cat.nv, cat.ns, cat.nf);
+    for (uint32_t i = 0; i < cat.nv && !out->error; ++i) {
+        const vol_rec& v = cat.vol[i];
+        db_volume d{};
+        std::memcpy(d.label, v.label, sizeof d.label);
+        d.total_bytes = v.total_bytes;
+        d.free_bytes = v.free_bytes;
+        d.file_count = v.file_count;
+        d.subdir_count = v.subdir_count;
+        d.date_indexed = v.date_indexed;
+        d.system_flag = v.system_flag;
+        db_put_volume(out, DB_STANDARD, d);
+    }
+    for (uint32_t j = 0; j < cat.ns && !out->error; ++j)
+        db_put_subdir(out, DB_STANDARD, cat.subdir_volume[j], cat.subdir_name[j]);
+    for (uint32_t k = 0; k < cat.nf && !out->error; ++k) {
+        const file_rec& f = cat.file[k];
+        db_file d{};
+        std::memcpy(d.name, f.name, sizeof d.name);
+        std::memcpy(d.ext, f.ext, sizeof d.ext);
+        d.date = f.date;
+        d.time = f.time;
+        d.size = f.size;
+        d.volume = disk_of(f);
+        d.member = is_member(f);
+        d.parent = f.parent;
+        db_put_file(out, DB_STANDARD, d);
+        db_put_text(out, f.comment, DB_COMMENT_BOUND);
+        db_put_text(out, f.category, DB_CATEGORY_BOUND);
+    }
+    return db_out_flush(out);
+}
+
+void replace_ext(char* out, size_t size, const char* name, const char* ext) {
+    const char* base = name;
+    for (const char* p = name; *p; ++p)
+        if (*p == '\\' || *p == '/' || *p == ':') base = p + 1;
+    const char* dot = std::strrchr(base, '.');
+    size_t keep = dot ? size_t(dot - name) : std::strlen(name);
+    std::snprintf(out, size, "%.*s%s", int(keep), name, ext);
+}
+
+namespace {
+
+int flush_to_handle(void* ctx, const uint8_t* data, size_t len) {
+    int h = *static_cast<int*>(ctx);
+    while (len > 0) {
+        int64_t w = dos_write(h, data, len);
+        if (w <= 0) return -1;
+        data += w;
+        len -= size_t(w);
+    }
+    return 0;
+}
+
+bool exists(const char* name) {
+    dos_dirent e;
+    return dos_stat(name, &e) == 0;
+}
+
+bool same_name(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b)
+        if ((*a | 0x20) != (*b | 0x20)) return false;
+    return *a == *b;
+}
+
+}  // namespace
+
+int save_file(const char* name, const char* bak_name, int make_bak, save_report* r) {
+    *r = save_report{};
+    replace_ext(r->temp_name, sizeof r->temp_name, name, ".$$$");
+    if (same_name(r->temp_name, name))
+        replace_ext(r->temp_name, sizeof r->temp_name, name, ".$$@");
+
+    int h = dos_create(r->temp_name);
+    if (h < 0) {
+        r->crit = h == -DOSE_CRITICAL;
+        return SAVE_CANT_CREATE;
+    }
+    static db_out out;  // 4 KiB buffer: not on the stack
+    db_out_init(&out, flush_to_handle, &h);
+    int wrote = db_write_catalogue(&out);
+    int closed = dos_close(h);
+    if (wrote != 0 || closed != 0) {
+        dos_delete(r->temp_name);
+        return wrote != 0 ? SAVE_WRITE_ERROR : SAVE_CLOSE_ERROR;
+    }
+
+    // Only now, with the new file complete, do the old files move.
+    if (exists(name)) {
+        if (make_bak) {
+            if (exists(bak_name)) {
+                if (dos_delete(bak_name) != 0) {
+                    dos_delete(r->temp_name);
+                    return SAVE_BAK_ERASE;
+                }
+                r->erased_bak = 1;
+            }
+            if (dos_rename(name, bak_name) != 0) {
+                dos_delete(r->temp_name);
+                return SAVE_RENAME_OLD;
+            }
+            r->renamed_old = 1;
+        } else if (dos_delete(name) != 0) {
+            dos_delete(r->temp_name);
+            return SAVE_RENAME_NEW;
+        }
+    }
+    // A failure here keeps the temporary file: it is the only new copy.
+    if (dos_rename(r->temp_name, name) != 0) return SAVE_RENAME_NEW;
+    cat.unsaved = 0;
+    return SAVE_OK;
+}
