@@ -1,6 +1,25 @@
-// DOS services on Linux. First cut: clock, environment and stubs; drives
-// follow.
+// DOS services on Linux: the clock, the environment, drive letters over
+// host directories and FAT images, files by DOS name, labels, printer
+// devices, the shell and Ctrl-C. Host errors become DOS errors here only.
 #include "platform/dos.h"
+
+#include "config/settings.h"
+#include "platform/alias.h"
+#include "platform/fat.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/msdos_fs.h>
+#include <memory>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -78,38 +97,1049 @@ int dos_break_check(int set) {
 const char* dos_getenv(const char* name) { return getenv(name); }
 int dos_setenv(const char* name, const char* value) { return setenv(name, value, 1) == 0 ? 0 : -1; }
 
-// ---- Stubs until the drive layer lands ----
-void dos_reset() {}
-int dos_getdrive() { return 2; }
-int dos_setdrive(int drive) { return drive == 2 || drive == 0 ? 0 : -DOSE_BAD_DRIVE; }
-int dos_drive_mapped(int drive) { return drive == 2 || drive == 0; }
-void dos_map_drive(int, const char*) {}
-int dos_getcwd(int, char* buf, size_t size) {
-    if (size < 2) return -DOSE_DENIED;
-    strcpy(buf, "\\");
+
+// ---- Critical errors -------------------------------------------------------
+
+static int raise_crit(int code) {
+    dos_last_crit = code;
+    if (dos_crit_hook) dos_crit_hook(code);
+    return -DOSE_CRITICAL;
+}
+static int crit_errno(int err) { return raise_crit(dos_crit_from_errno(err)); }
+// FAT results carry the critical code + 1; the rest are ordinary DOS errors.
+static int from_fat(int r) {
+    if (r == FAT_OK) return 0;
+    if (fat_is_crit(r)) return raise_crit(r - 1);
+    if (r == FAT_NO_FILE) return -DOSE_NOT_FOUND;
+    if (r == FAT_NO_PATH) return -DOSE_NO_PATH;
+    return -DOSE_DENIED;
+}
+
+// ---- Drive map -------------------------------------------------------------
+
+enum drive_kind { DK_NONE = 0, DK_MISSING, DK_DIR, DK_IMAGE };
+
+struct drive_slot {
+    std::string host;                  // host directory or image file
+    int kind = DK_NONE;
+    std::shared_ptr<fat_volume> vol;   // open image of the current disk
+    int vol_result = FAT_OK;
+    std::string cwd;                   // "" root, else "DOS\\UTIL"
+};
+
+struct dos_state {
+    bool ready = false;
+    std::string start_dir;             // host working directory at start-up
+    int current = 2;                   // C:
+    drive_slot drv[DOS_DRIVES];
+    bool has_override[DOS_DRIVES] = {};
+    std::string override_path[DOS_DRIVES];
+};
+static dos_state dos;
+
+static void load_map();
+
+static void dos_init() {
+    if (dos.ready) return;
+    dos.ready = true;
+    char buf[4096];
+    dos.start_dir = getcwd(buf, sizeof buf) ? buf : ".";
+    load_map();
+}
+
+// Sets one letter's place and opens its medium; an image is opened afresh
+// so a new file behind the same path is the next disk.
+static void set_slot(int d, const std::string& path) {
+    drive_slot& s = dos.drv[d];
+    s.host = path;
+    s.vol.reset();
+    s.vol_result = FAT_OK;
+    if (path.empty()) {
+        s.kind = DK_NONE;
+        return;
+    }
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) {
+        s.kind = DK_MISSING;
+    } else if (S_ISDIR(st.st_mode)) {
+        s.kind = DK_DIR;
+    } else {
+        s.kind = DK_IMAGE;
+        s.vol = std::make_shared<fat_volume>();
+        s.vol_result = S_ISREG(st.st_mode) || S_ISBLK(st.st_mode) ? fat_open_path(*s.vol, path.c_str()) : FAT_NOT_READY;
+    }
+}
+
+// TVNDRIVES: "A=/media/floppy;B=/srv/images/disk07.img". Letters in either
+// case; entries without a letter and '=' are ignored.
+static void load_map() {
+    std::string map[DOS_DRIVES];
+    map[0] = map[2] = dos.start_dir;
+    if (const char* env = getenv("TVNDRIVES")) {
+        std::string all = env;
+        size_t at = 0;
+        while (at <= all.size()) {
+            size_t end = all.find(';', at);
+            if (end == std::string::npos) end = all.size();
+            std::string item = all.substr(at, end - at);
+            at = end + 1;
+            if (item.size() >= 2 && item[1] == '=' && isalpha((unsigned char)item[0]))
+                map[toupper((unsigned char)item[0]) - 'A'] = item.substr(2);
+        }
+    }
+    for (int d = 0; d < DOS_DRIVES; d++) {
+        if (dos.has_override[d]) map[d] = dos.override_path[d];
+        if (!map[d].empty() && map[d][0] != '/') map[d] = dos.start_dir + "/" + map[d];
+        std::string old_cwd = dos.drv[d].host == map[d] ? dos.drv[d].cwd : "";
+        set_slot(d, map[d]);
+        dos.drv[d].cwd = old_cwd;
+    }
+}
+
+void dos_reset() {
+    dos_init();
+    load_map();
+}
+
+int dos_getdrive() {
+    dos_init();
+    return dos.current;
+}
+
+int dos_setdrive(int drive) {
+    dos_init();
+    if (drive < 0 || drive >= DOS_DRIVES || dos.drv[drive].kind == DK_NONE) return -DOSE_BAD_DRIVE;
+    dos.current = drive;
     return 0;
 }
-std::string dos_getcwd_full() { return "C:\\"; }
-int dos_chdir(const char*) { return -DOSE_NO_PATH; }
-int dos_findfirst(const char*, int, dos_find* f) { f->entries.clear(); f->pos = 0; return -DOSE_NOT_FOUND; }
-int dos_findnext(dos_find*) { return -DOSE_NO_MORE; }
-bool dos_name_match(const char*, const char*) { return false; }
-int dos_open(const char*, int) { return -DOSE_NOT_FOUND; }
-int dos_create(const char*) { return -DOSE_DENIED; }
-int64_t dos_read(int, void*, size_t) { return -DOSE_BAD_HANDLE; }
-int64_t dos_write(int, const void*, size_t) { return -DOSE_BAD_HANDLE; }
-int64_t dos_seek(int, int64_t, int) { return -DOSE_BAD_HANDLE; }
-int64_t dos_filesize(int) { return -DOSE_BAD_HANDLE; }
-int dos_close(int) { return -DOSE_BAD_HANDLE; }
-int dos_rename(const char*, const char*) { return -DOSE_NOT_FOUND; }
-int dos_delete(const char*) { return -DOSE_NOT_FOUND; }
-int dos_stat(const char*, dos_dirent*) { return -DOSE_NOT_FOUND; }
-int dos_samefile(const char*, const char*) { return 0; }
-int dos_freespace(int, dos_space*) { return 0xFFFF; }
-int dos_getlabel(int, char*, uint16_t*, uint16_t*) { return -DOSE_NOT_FOUND; }
-int dos_label_create(int, const char*) { return -DOSE_DENIED; }
-int dos_label_rename(int, const char*) { return -DOSE_DENIED; }
-std::string dos_shell_path() { return "/bin/sh"; }
-int dos_exec(const char*) { return -1; }
-void dos_break_install() {}
-void dos_break_remove() {}
+
+int dos_drive_mapped(int drive) {
+    dos_init();
+    return drive >= 0 && drive < DOS_DRIVES && dos.drv[drive].kind != DK_NONE;
+}
+
+void dos_map_drive(int drive, const char* host_path) {
+    dos_init();
+    if (drive < 0 || drive >= DOS_DRIVES) return;
+    dos.has_override[drive] = host_path != nullptr;
+    dos.override_path[drive] = host_path ? host_path : "";
+    load_map();
+}
+
+// ---- DOS paths -------------------------------------------------------------
+
+struct dos_path {
+    int drive;
+    std::vector<std::string> parts;  // upper case, no "." or ".."
+};
+
+static std::string upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = char(c - 32);
+    return s;
+}
+
+// Splits a DOS name; relative names start at the drive's current
+// directory. ".." never climbs above the root.
+static int parse_path(const char* name, dos_path& p) {
+    dos_init();
+    p.parts.clear();
+    p.drive = dos.current;
+    if (name[0] && name[1] == ':') {
+        if (!isalpha((unsigned char)name[0])) return -DOSE_BAD_DRIVE;
+        p.drive = toupper((unsigned char)name[0]) - 'A';
+        name += 2;
+    }
+    if (dos.drv[p.drive].kind == DK_NONE) return -DOSE_BAD_DRIVE;
+    std::string all = name;
+    if (all.empty() || (all[0] != '\\' && all[0] != '/')) all = dos.drv[p.drive].cwd + "\\" + all;
+    std::string cur;
+    for (size_t i = 0; i <= all.size(); i++) {
+        char c = i < all.size() ? all[i] : 0;
+        if (c == '\\' || c == '/' || c == 0) {
+            if (cur == "..") {
+                if (!p.parts.empty()) p.parts.pop_back();
+            } else if (!cur.empty() && cur != ".") {
+                p.parts.push_back(upper(cur));
+            }
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    return 0;
+}
+
+static std::string join_parts(const std::vector<std::string>& parts, size_t n) {
+    std::string s;
+    for (size_t i = 0; i < n; i++) s += "\\" + parts[i];
+    return s;
+}
+
+// The drive must hold a readable medium: -DOSE_CRITICAL otherwise.
+static int medium_ready(drive_slot& s) {
+    if (s.kind == DK_MISSING) return raise_crit(CRIT_NOT_READY);
+    if (s.kind == DK_IMAGE && s.vol_result != FAT_OK) return raise_crit(s.vol_result - 1);
+    if (s.kind == DK_DIR) {
+        struct stat st;
+        if (stat(s.host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return raise_crit(CRIT_NOT_READY);
+    }
+    return 0;
+}
+
+// ---- Host directories ------------------------------------------------------
+
+struct host_ent {
+    std::string host;  // host name within the directory
+    dos_dirent d;
+};
+
+static void fill_times(dos_dirent& d, const struct stat& st) {
+    dos_pack_time(int64_t(st.st_mtime), &d.date, &d.time);
+}
+
+// One host directory as DOS entries, in host-name byte order. Symbolic
+// links to directories, sockets, FIFOs and devices are left out and never
+// opened; an unreadable directory lists as empty.
+static int host_list_raw(const std::string& dir, std::vector<host_ent>& out) {
+    out.clear();
+    DIR* dp = opendir(dir.c_str());
+    if (!dp) return (errno == ENOENT || errno == ENOTDIR) ? -DOSE_NO_PATH : 0;
+    struct statfs sf;
+    bool vfat = fstatfs(dirfd(dp), &sf) == 0 && sf.f_type == MSDOS_SUPER_MAGIC;
+    std::vector<std::string> names;
+    std::vector<dos_dirent> ents;
+    while (struct dirent* de = readdir(dp)) {
+        std::string n = de->d_name;
+        if (n == "." || n == "..") continue;
+        struct stat st;
+        if (fstatat(dirfd(dp), de->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISLNK(st.st_mode)) {
+            if (fstatat(dirfd(dp), de->d_name, &st, 0) != 0) continue;  // dangling or looping
+            if (!S_ISREG(st.st_mode)) continue;                          // not followed into directories
+        }
+        if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) continue;
+        dos_dirent d{};
+        d.attr = S_ISDIR(st.st_mode) ? DOS_A_DIR : DOS_A_ARCHIVE;
+        if (n[0] == '.') d.attr |= DOS_A_HIDDEN;
+        if (faccessat(dirfd(dp), de->d_name, W_OK, AT_EACCESS) != 0 && errno == EACCES) d.attr |= DOS_A_RDONLY;
+        if (vfat) {
+            int fd = openat(dirfd(dp), de->d_name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+            uint32_t a;
+            if (fd >= 0 && ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &a) == 0) d.attr = uint8_t(a & 0x3F & ~DOS_A_VOLUME);
+            if (fd >= 0) close(fd);
+        }
+        d.size = S_ISDIR(st.st_mode) ? 0 : uint32_t(std::min<uint64_t>(uint64_t(st.st_size), 0xFFFFFFFFu));
+        fill_times(d, st);
+        names.push_back(n);
+        ents.push_back(d);
+    }
+    closedir(dp);
+    std::vector<std::string> dosn = alias_assign(names);
+    for (size_t i = 0; i < names.size(); i++) {
+        host_ent h{names[i], ents[i]};
+        snprintf(h.d.name, sizeof h.d.name, "%s", dosn[i].c_str());
+        out.push_back(h);
+    }
+    std::sort(out.begin(), out.end(), [](const host_ent& a, const host_ent& b) { return a.host < b.host; });
+    return 0;
+}
+
+// The last directory listed, kept while the directory is unchanged: a walk
+// lists a directory and then opens each of its files by DOS name.
+struct list_cache {
+    std::string dir;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    struct timespec mtime = {}, ctime = {};
+    std::vector<host_ent> ents;
+};
+static list_cache cache;
+
+static int host_list(const std::string& dir, std::vector<host_ent>& out) {
+    struct stat st;
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return -DOSE_NO_PATH;
+    if (cache.dir == dir && cache.dev == st.st_dev && cache.ino == st.st_ino &&
+        cache.mtime.tv_sec == st.st_mtim.tv_sec && cache.mtime.tv_nsec == st.st_mtim.tv_nsec &&
+        cache.ctime.tv_sec == st.st_ctim.tv_sec && cache.ctime.tv_nsec == st.st_ctim.tv_nsec) {
+        out = cache.ents;
+        return 0;
+    }
+    int r = host_list_raw(dir, out);
+    if (r == 0) {
+        cache.dir = dir;
+        cache.dev = st.st_dev;
+        cache.ino = st.st_ino;
+        cache.mtime = st.st_mtim;
+        cache.ctime = st.st_ctim;
+        cache.ents = out;
+    }
+    return r;
+}
+
+static const host_ent* find_host(const std::vector<host_ent>& list, const std::string& dos_name) {
+    for (const host_ent& h : list)
+        if (upper(h.d.name) == dos_name) return &h;
+    return nullptr;
+}
+
+// Host path of the directory parts[0..n); -DOSE_NO_PATH when one is missing.
+static int host_dir(drive_slot& s, const std::vector<std::string>& parts, size_t n, std::string& out) {
+    out = s.host;
+    std::vector<host_ent> list;
+    for (size_t i = 0; i < n; i++) {
+        int r = host_list(out, list);
+        if (r < 0) return r;
+        const host_ent* h = find_host(list, parts[i]);
+        if (!h || !(h->d.attr & DOS_A_DIR)) return -DOSE_NO_PATH;
+        out += "/" + h->host;
+    }
+    return 0;
+}
+
+// Resolves a DOS name on a host drive: dir = host path of its directory,
+// ent = its entry when it exists. 0 found, -DOSE_NOT_FOUND (dir valid),
+// or another error.
+static int host_resolve(drive_slot& s, const dos_path& p, std::string& dir, host_ent& ent) {
+    if (p.parts.empty()) return -DOSE_NOT_FOUND;
+    int r = host_dir(s, p.parts, p.parts.size() - 1, dir);
+    if (r < 0) return r;
+    std::vector<host_ent> list;
+    r = host_list(dir, list);
+    if (r < 0) return r;
+    const host_ent* h = find_host(list, p.parts.back());
+    if (!h) return -DOSE_NOT_FOUND;
+    ent = *h;
+    return 0;
+}
+
+// The label of a host directory: the file-system label of its device when
+// the directory is a mount root, as /dev/disk/by-label names it.
+static int host_label(const std::string& dir, char label[12]) {
+    struct stat st, up;
+    if (stat(dir.c_str(), &st) != 0) return raise_crit(CRIT_NOT_READY);
+    if (stat((dir + "/..").c_str(), &up) != 0) return -DOSE_NOT_FOUND;
+    bool mount_root = st.st_dev != up.st_dev || st.st_ino == up.st_ino;
+    if (!mount_root) return -DOSE_NOT_FOUND;
+    DIR* dp = opendir("/dev/disk/by-label");
+    if (!dp) return -DOSE_NOT_FOUND;
+    int r = -DOSE_NOT_FOUND;
+    while (struct dirent* de = readdir(dp)) {
+        if (de->d_name[0] == '.') continue;
+        struct stat dev;
+        if (fstatat(dirfd(dp), de->d_name, &dev, 0) != 0 || !S_ISBLK(dev.st_mode) || dev.st_rdev != st.st_dev) continue;
+        // udev writes unsafe bytes as \xNN.
+        std::string name;
+        for (const char* c = de->d_name; *c; c++) {
+            unsigned v;
+            if (c[0] == '\\' && c[1] == 'x' && sscanf(c + 2, "%2x", &v) == 1) {
+                name += char(v);
+                c += 3;
+            } else {
+                name += *c;
+            }
+        }
+        snprintf(label, 12, "%-11.11s", name.c_str());
+        r = 0;
+        break;
+    }
+    closedir(dp);
+    return r;
+}
+
+// ---- Find first / next -----------------------------------------------------
+
+// An 8.3 name as the 11 bytes of a directory entry; in a pattern '*' fills
+// the rest of its part with '?'.
+static void fcb_form(const char* s, char out[11]) {
+    memset(out, ' ', 11);
+    if (s[0] == '.') {  // "." and ".."
+        for (int i = 0; s[i] && i < 8; i++) out[i] = s[i];
+        return;
+    }
+    int i = 0, k = 0;
+    for (; s[i] && s[i] != '.'; i++) {
+        if (s[i] == '*') {
+            while (k < 8) out[k++] = '?';
+            while (s[i + 1] && s[i + 1] != '.') i++;
+            continue;
+        }
+        if (k < 8) out[k++] = char(toupper((unsigned char)s[i]));
+    }
+    if (s[i] != '.') return;
+    k = 8;
+    for (i++; s[i] && s[i] != '.'; i++) {
+        if (s[i] == '*') {
+            while (k < 11) out[k++] = '?';
+            break;
+        }
+        if (k < 11) out[k++] = char(toupper((unsigned char)s[i]));
+    }
+}
+
+bool dos_name_match(const char* pattern, const char* name) {
+    char p[11], n[11];
+    fcb_form(pattern, p);
+    fcb_form(name, n);
+    for (int i = 0; i < 11; i++)
+        if (p[i] != '?' && p[i] != n[i]) return false;
+    return true;
+}
+
+// DOS's rule: hidden, system and directory entries only when asked for;
+// the label only when 08h is asked for, and alone when 08h is all.
+static bool attr_passes(uint8_t entry, int search) {
+    if (search == DOS_A_VOLUME) return entry & DOS_A_VOLUME;
+    if (entry & DOS_A_VOLUME) return search & DOS_A_VOLUME;
+    return (entry & (DOS_A_HIDDEN | DOS_A_SYSTEM | DOS_A_DIR) & ~search) == 0;
+}
+
+static void label_entry(dos_dirent& d, const char* label11, uint16_t date, uint16_t time) {
+    d = dos_dirent{};
+    // A label lists as its 11 characters run together, blanks trimmed.
+    std::string s(label11, 11);
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    memcpy(d.name, s.data(), s.size());
+    d.name[s.size()] = 0;
+    d.attr = DOS_A_VOLUME;
+    d.date = date;
+    d.time = time;
+}
+
+int dos_findfirst(const char* mask, int attr, dos_find* f) {
+    f->entries.clear();
+    f->pos = 0;
+    dos_path p;
+    int r = parse_path(mask, p);
+    if (r < 0) return r;
+    drive_slot& s = dos.drv[p.drive];
+    if ((r = medium_ready(s)) < 0) return r;
+    std::string pat = p.parts.empty() ? "*.*" : p.parts.back();
+    size_t ndir = p.parts.empty() ? 0 : p.parts.size() - 1;
+    std::vector<dos_dirent> all;
+    if (s.kind == DK_IMAGE) {
+        std::string path = join_parts(p.parts, ndir);
+        std::vector<fat_entry> list;
+        if ((r = from_fat(fat_list_dir(*s.vol, path.c_str(), list))) < 0) return r;
+        for (const fat_entry& e : list) {
+            dos_dirent d{};
+            if (e.attr & DOS_A_VOLUME) {
+                label_entry(d, e.raw, e.date, e.time);
+            } else {
+                snprintf(d.name, sizeof d.name, "%s", fat_entry_name(e).c_str());
+                d.attr = e.attr;
+                d.date = e.date;
+                d.time = e.time;
+                d.size = e.attr & DOS_A_DIR ? 0 : e.size;
+            }
+            all.push_back(d);
+        }
+    } else {
+        std::string dir;
+        if ((r = host_dir(s, p.parts, ndir, dir)) < 0) return r;
+        if (ndir == 0 && (attr & DOS_A_VOLUME)) {
+            char label[12];
+            if (host_label(s.host, label) == 0) {
+                dos_dirent d;
+                label_entry(d, label, 0, 0);
+                all.push_back(d);
+            }
+        }
+        if (ndir > 0) {
+            struct stat st;
+            dos_dirent dot{};
+            dot.attr = DOS_A_DIR;
+            if (stat(dir.c_str(), &st) == 0) fill_times(dot, st);
+            strcpy(dot.name, ".");
+            all.push_back(dot);
+            strcpy(dot.name, "..");
+            all.push_back(dot);
+        }
+        std::vector<host_ent> list;
+        if ((r = host_list(dir, list)) < 0) return r;
+        for (const host_ent& h : list) all.push_back(h.d);
+    }
+    for (const dos_dirent& d : all) {
+        if (!attr_passes(d.attr, attr)) continue;
+        if (!(d.attr & DOS_A_VOLUME) && !dos_name_match(pat.c_str(), d.name)) continue;
+        f->entries.push_back(d);
+    }
+    if (f->entries.empty()) return -DOSE_NOT_FOUND;
+    f->e = f->entries[0];
+    f->pos = 1;
+    return 0;
+}
+
+int dos_findnext(dos_find* f) {
+    if (f->pos >= f->entries.size()) {
+        f->entries.clear();
+        f->pos = 0;
+        return -DOSE_NO_MORE;
+    }
+    f->e = f->entries[f->pos++];
+    return 0;
+}
+
+// ---- Current directory -----------------------------------------------------
+
+int dos_getcwd(int drive, char* buf, size_t size) {
+    dos_init();
+    if (drive < 0 || drive >= DOS_DRIVES || dos.drv[drive].kind == DK_NONE) return -DOSE_BAD_DRIVE;
+    std::string s = "\\" + dos.drv[drive].cwd;
+    if (s.size() + 1 > size) return -DOSE_DENIED;
+    memcpy(buf, s.c_str(), s.size() + 1);
+    return 0;
+}
+
+std::string dos_getcwd_full() {
+    dos_init();
+    return std::string(1, char('A' + dos.current)) + ":\\" + dos.drv[dos.current].cwd;
+}
+
+int dos_chdir(const char* path) {
+    dos_path p;
+    int r = parse_path(path, p);
+    if (r < 0) return r;
+    drive_slot& s = dos.drv[p.drive];
+    if ((r = medium_ready(s)) < 0) return r;
+    if (s.kind == DK_IMAGE) {
+        std::vector<fat_entry> list;
+        if ((r = from_fat(fat_list_dir(*s.vol, join_parts(p.parts, p.parts.size()).c_str(), list))) < 0) return r;
+    } else {
+        std::string dir;
+        if ((r = host_dir(s, p.parts, p.parts.size(), dir)) < 0) return r;
+    }
+    std::string cwd = join_parts(p.parts, p.parts.size());
+    s.cwd = cwd.empty() ? "" : cwd.substr(1);
+    return 0;
+}
+
+// ---- Handles ---------------------------------------------------------------
+
+enum handle_kind { HK_FREE = 0, HK_HOST, HK_IMAGE, HK_PIPE, HK_NUL };
+
+struct dos_handle {
+    int kind = HK_FREE;
+    int fd = -1;
+    FILE* pipe = nullptr;
+    std::shared_ptr<fat_volume> vol;
+    fat_file file;
+    uint64_t pos = 0;
+};
+// Handles 0-4 are DOS's standard ones; ours start at 5.
+enum { FIRST_HANDLE = 5, MAX_HANDLES = 64 };
+static dos_handle handles[MAX_HANDLES];
+
+static int new_handle() {
+    for (int h = FIRST_HANDLE; h < MAX_HANDLES; h++)
+        if (handles[h].kind == HK_FREE) return h;
+    return -DOSE_NO_HANDLES;
+}
+
+static dos_handle* get_handle(int h) {
+    if (h < FIRST_HANDLE || h >= MAX_HANDLES || handles[h].kind == HK_FREE) return nullptr;
+    return &handles[h];
+}
+
+// Opens a regular host file without ever opening a FIFO or device: the
+// open does not block and the type is checked before use.
+static int open_regular(const std::string& path, int flags) {
+    int fd = open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        errno = EISDIR;
+        return -1;
+    }
+    int fl = fcntl(fd, F_GETFL);
+    if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    return fd;
+}
+
+static int open_error(int err) {
+    if (err == ENOENT) return -DOSE_NOT_FOUND;
+    if (err == EACCES || err == EPERM || err == EISDIR || err == EEXIST || err == ETXTBSY) return -DOSE_DENIED;
+    if (err == EMFILE || err == ENFILE) return -DOSE_NO_HANDLES;
+    return crit_errno(err);
+}
+
+// ---- Printer devices -------------------------------------------------------
+
+static const char* const device_names[] = {"PRN", "LPT1", "LPT2", "LPT3", "EPT", "NUL"};
+
+// The device a name stands for (in any directory, with any extension), or
+// null. DOS treats "LPT1.TXT" as LPT1 too.
+static const char* device_of(const char* name) {
+    const char* base = name;
+    for (const char* c = name; *c; c++)
+        if (*c == '\\' || *c == '/' || *c == ':') base = c + 1;
+    std::string b = upper(base);
+    size_t dot = b.find('.');
+    if (dot != std::string::npos) b.resize(dot);
+    for (const char* d : device_names)
+        if (b == d) return d;
+    return nullptr;
+}
+
+// TVNDEVICES: "PRN=|lp;LPT2=/tmp/lpt2.txt". The target of the device, or
+// "" when it is not mapped.
+static std::string device_target(const char* dev) {
+    const char* env = getenv("TVNDEVICES");
+    if (!env) return "";
+    std::string all = env;
+    size_t at = 0;
+    while (at <= all.size()) {
+        size_t end = all.find(';', at);
+        if (end == std::string::npos) end = all.size();
+        std::string item = all.substr(at, end - at);
+        at = end + 1;
+        size_t eq = item.find('=');
+        if (eq != std::string::npos && upper(item.substr(0, eq)) == dev) return item.substr(eq + 1);
+    }
+    return "";
+}
+
+static int open_device(const char* dev) {
+    int h = new_handle();
+    if (h < 0) return h;
+    dos_handle& x = handles[h];
+    if (strcmp(dev, "NUL") == 0) {
+        x = dos_handle{};
+        x.kind = HK_NUL;
+        return h;
+    }
+    std::string target = device_target(dev);
+    if (!target.empty() && target[0] == '|') {
+        // The user's configured print command: running it is the job.
+        signal(SIGPIPE, SIG_IGN);
+        fflush(nullptr);
+        FILE* p = popen(target.c_str() + 1, "w");
+        if (!p) return raise_crit(CRIT_WRITE_FAULT);
+        x = dos_handle{};
+        x.kind = HK_PIPE;
+        x.pipe = p;
+        return h;
+    }
+    // Unmapped: a file named after the device in the working directory, so
+    // printed output is never lost. Appended: each job follows the last.
+    if (target.empty()) target = dos.start_dir + "/" + dev + ".PRN";
+    int fd = open_regular(target, O_WRONLY | O_CREAT | O_APPEND);
+    if (fd < 0) return raise_crit(CRIT_WRITE_FAULT);
+    x = dos_handle{};
+    x.kind = HK_HOST;
+    x.fd = fd;
+    return h;
+}
+
+// ---- Files -----------------------------------------------------------------
+
+// Writing on an image drive: a read-only image is write protected; files
+// are not created or changed inside images.
+static int image_write_refused(drive_slot& s) {
+    if (s.vol && !fat_writable(*s.vol)) return raise_crit(CRIT_WRITE_PROTECT);
+    return -DOSE_DENIED;
+}
+
+int dos_open(const char* name, int mode) {
+    if (const char* dev = device_of(name)) return open_device(dev);
+    dos_path p;
+    int r = parse_path(name, p);
+    if (r < 0) return r;
+    drive_slot& s = dos.drv[p.drive];
+    if ((r = medium_ready(s)) < 0) return r;
+    if (s.kind == DK_IMAGE) {
+        if (mode != DOS_READ) return image_write_refused(s);
+        fat_file f;
+        if ((r = from_fat(fat_file_open(*s.vol, join_parts(p.parts, p.parts.size()).c_str(), f))) < 0) return r;
+        int h = new_handle();
+        if (h < 0) return h;
+        handles[h] = dos_handle{};
+        handles[h].kind = HK_IMAGE;
+        handles[h].vol = s.vol;
+        handles[h].file = f;
+        return h;
+    }
+    std::string dir;
+    host_ent ent;
+    if ((r = host_resolve(s, p, dir, ent)) < 0) return r;
+    if (ent.d.attr & DOS_A_DIR) return -DOSE_DENIED;
+    int h = new_handle();
+    if (h < 0) return h;
+    int flags = mode == DOS_WRITE ? O_WRONLY : mode == DOS_RW ? O_RDWR : O_RDONLY;
+    int fd = open_regular(dir + "/" + ent.host, flags);
+    if (fd < 0) return open_error(errno);
+    handles[h] = dos_handle{};
+    handles[h].kind = HK_HOST;
+    handles[h].fd = fd;
+    return h;
+}
+
+int dos_create(const char* name) {
+    if (const char* dev = device_of(name)) return open_device(dev);
+    dos_path p;
+    int r = parse_path(name, p);
+    if (r < 0) return r;
+    drive_slot& s = dos.drv[p.drive];
+    if ((r = medium_ready(s)) < 0) return r;
+    if (s.kind == DK_IMAGE) return image_write_refused(s);
+    if (p.parts.empty()) return -DOSE_DENIED;
+    std::string dir;
+    host_ent ent;
+    r = host_resolve(s, p, dir, ent);
+    if (r < 0 && r != -DOSE_NOT_FOUND) return r;
+    int h = new_handle();
+    if (h < 0) return h;
+    int fd;
+    if (r == 0) {
+        if (ent.d.attr & DOS_A_DIR) return -DOSE_DENIED;
+        fd = open_regular(dir + "/" + ent.host, O_RDWR | O_TRUNC);
+    } else {
+        // A new file gets the DOS name asked for; O_EXCL keeps us off any
+        // host entry the listing hides (a FIFO, a link to a directory).
+        fd = open_regular(dir + "/" + p.parts.back(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
+    }
+    if (fd < 0) return open_error(errno);
+    handles[h] = dos_handle{};
+    handles[h].kind = HK_HOST;
+    handles[h].fd = fd;
+    return h;
+}
+
+int64_t dos_read(int h, void* buf, size_t n) {
+    dos_handle* x = get_handle(h);
+    if (!x) return -DOSE_BAD_HANDLE;
+    if (x->kind == HK_NUL || x->kind == HK_PIPE) return 0;
+    if (x->kind == HK_IMAGE) {
+        size_t got = 0;
+        uint32_t at = x->pos > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(x->pos);
+        int r = from_fat(fat_file_read(*x->vol, x->file, at, static_cast<uint8_t*>(buf), n, got));
+        if (r < 0) return r;
+        x->pos += got;
+        return int64_t(got);
+    }
+    size_t done = 0;
+    while (done < n) {
+        ssize_t k = read(x->fd, static_cast<char*>(buf) + done, n - done);
+        if (k < 0 && errno == EINTR) continue;
+        if (k < 0) return crit_errno(errno);
+        if (k == 0) break;
+        done += size_t(k);
+    }
+    return int64_t(done);
+}
+
+int64_t dos_write(int h, const void* buf, size_t n) {
+    dos_handle* x = get_handle(h);
+    if (!x) return -DOSE_BAD_HANDLE;
+    if (x->kind == HK_NUL) return int64_t(n);
+    if (x->kind == HK_IMAGE) return -DOSE_DENIED;
+    if (x->kind == HK_PIPE) {
+        size_t k = fwrite(buf, 1, n, x->pipe);
+        if (k < n) return raise_crit(CRIT_WRITE_FAULT);
+        return int64_t(k);
+    }
+    size_t done = 0;
+    while (done < n) {
+        ssize_t k = write(x->fd, static_cast<const char*>(buf) + done, n - done);
+        if (k < 0 && errno == EINTR) continue;
+        if (k < 0 && errno == ENOSPC) break;  // disk full: a short count, as DOS reports it
+        if (k < 0) return crit_errno(errno);
+        done += size_t(k);
+    }
+    return int64_t(done);
+}
+
+int64_t dos_seek(int h, int64_t offset, int from) {
+    dos_handle* x = get_handle(h);
+    if (!x) return -DOSE_BAD_HANDLE;
+    if (x->kind == HK_NUL || x->kind == HK_PIPE) return 0;
+    if (x->kind == HK_IMAGE) {
+        int64_t base = from == DOS_SEEK_CUR ? int64_t(x->pos) : from == DOS_SEEK_END ? int64_t(x->file.entry.size) : 0;
+        int64_t to = base + offset;
+        if (to < 0) return -DOSE_DENIED;
+        x->pos = uint64_t(to);
+        return to;
+    }
+    off_t r = lseek(x->fd, off_t(offset), from == DOS_SEEK_CUR ? SEEK_CUR : from == DOS_SEEK_END ? SEEK_END : SEEK_SET);
+    if (r < 0) return errno == EINVAL ? -DOSE_DENIED : crit_errno(errno);
+    return int64_t(r);
+}
+
+int64_t dos_filesize(int h) {
+    dos_handle* x = get_handle(h);
+    if (!x) return -DOSE_BAD_HANDLE;
+    if (x->kind == HK_IMAGE) return x->file.entry.size;
+    if (x->kind != HK_HOST) return 0;
+    struct stat st;
+    if (fstat(x->fd, &st) != 0) return crit_errno(errno);
+    return int64_t(st.st_size);
+}
+
+int dos_close(int h) {
+    dos_handle* x = get_handle(h);
+    if (!x) return -DOSE_BAD_HANDLE;
+    int r = 0;
+    if (x->kind == HK_HOST && close(x->fd) != 0 && errno != EINTR) r = crit_errno(errno);
+    if (x->kind == HK_PIPE && pclose(x->pipe) == -1) r = raise_crit(CRIT_WRITE_FAULT);
+    *x = dos_handle{};
+    return r;
+}
+
+// The host path of an existing entry, or of the name to create.
+static int host_path_of(const char* name, dos_path& p, std::string& path, host_ent& ent, bool must_exist) {
+    int r = parse_path(name, p);
+    if (r < 0) return r;
+    drive_slot& s = dos.drv[p.drive];
+    if ((r = medium_ready(s)) < 0) return r;
+    if (s.kind == DK_IMAGE) return image_write_refused(s);
+    std::string dir;
+    r = host_resolve(s, p, dir, ent);
+    if (r == 0) path = dir + "/" + ent.host;
+    else if (r == -DOSE_NOT_FOUND && !must_exist && !p.parts.empty()) path = dir + "/" + p.parts.back();
+    else return r;
+    return 0;
+}
+
+int dos_rename(const char* from, const char* to) {
+    dos_path pf, pt;
+    std::string hf, ht;
+    host_ent ef, et;
+    int r = host_path_of(from, pf, hf, ef, true);
+    if (r < 0) return r;
+    r = host_path_of(to, pt, ht, et, false);
+    if (r < 0) return r;
+    if (pf.drive != pt.drive) return -DOSE_DENIED;
+    struct stat st;
+    if (lstat(ht.c_str(), &st) == 0) return -DOSE_EXISTS;
+    if (rename(hf.c_str(), ht.c_str()) != 0) return open_error(errno);
+    return 0;
+}
+
+int dos_delete(const char* name) {
+    dos_path p;
+    std::string path;
+    host_ent e;
+    int r = host_path_of(name, p, path, e, true);
+    if (r < 0) return r;
+    if (e.d.attr & DOS_A_DIR) return -DOSE_DENIED;
+    if (unlink(path.c_str()) != 0) return open_error(errno);
+    return 0;
+}
+
+int dos_stat(const char* name, dos_dirent* e) {
+    dos_path p;
+    int r = parse_path(name, p);
+    if (r < 0) return r;
+    drive_slot& s = dos.drv[p.drive];
+    if ((r = medium_ready(s)) < 0) return r;
+    *e = dos_dirent{};
+    if (p.parts.empty()) {
+        strcpy(e->name, "\\");
+        e->attr = DOS_A_DIR;
+        return 0;
+    }
+    if (s.kind == DK_IMAGE) {
+        fat_entry f;
+        if ((r = from_fat(fat_stat(*s.vol, join_parts(p.parts, p.parts.size()).c_str(), f))) < 0) return r;
+        snprintf(e->name, sizeof e->name, "%s", fat_entry_name(f).c_str());
+        e->attr = f.attr;
+        e->date = f.date;
+        e->time = f.time;
+        e->size = f.attr & DOS_A_DIR ? 0 : f.size;
+        return 0;
+    }
+    std::string dir;
+    host_ent h;
+    if ((r = host_resolve(s, p, dir, h)) < 0) return r;
+    *e = h.d;
+    return 0;
+}
+
+int dos_samefile(const char* a, const char* b) {
+    dos_path pa, pb;
+    if (parse_path(a, pa) < 0 || parse_path(b, pb) < 0) return 0;
+    drive_slot& sa = dos.drv[pa.drive];
+    drive_slot& sb = dos.drv[pb.drive];
+    if (sa.kind == DK_IMAGE || sb.kind == DK_IMAGE)
+        return sa.host == sb.host && pa.parts == pb.parts;
+    if (sa.kind != DK_DIR || sb.kind != DK_DIR) return 0;
+    std::string da, db;
+    host_ent ea, eb;
+    if (host_resolve(sa, pa, da, ea) < 0 || host_resolve(sb, pb, db, eb) < 0) return 0;
+    struct stat x, y;
+    if (stat((da + "/" + ea.host).c_str(), &x) != 0 || stat((db + "/" + eb.host).c_str(), &y) != 0) return 0;
+    return x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
+// ---- Free space and labels ---------------------------------------------------
+
+// Host file systems in DOS's four 16-bit numbers. Clusters grow until the
+// total fits 16 bits, up to 64 KiB so the byte totals stay in 32 bits; a
+// bigger file system reports 65535 total and 0 free clusters.
+static void host_space(const struct statvfs& v, dos_space* s) {
+    uint64_t total = uint64_t(v.f_blocks) * v.f_frsize;
+    uint64_t avail = uint64_t(v.f_bavail) * v.f_frsize;
+    s->bytes_per_sector = 512;
+    uint32_t spc = 1;
+    while (total / (512ull * spc) > 65535 && spc < 128) spc *= 2;
+    s->sectors_per_cluster = uint16_t(spc);
+    uint64_t cl = 512ull * spc;
+    if (total / cl > 65535) {
+        s->total_clusters = 65535;
+        s->free_clusters = 0;
+        return;
+    }
+    s->total_clusters = uint16_t(total / cl);
+    s->free_clusters = uint16_t(std::min<uint64_t>(avail / cl, s->total_clusters));
+}
+
+int dos_freespace(int drive, dos_space* s) {
+    *s = dos_space{};
+    dos_reset();
+    if (drive < 0 || drive >= DOS_DRIVES || dos.drv[drive].kind == DK_NONE) return 0xFFFF;
+    drive_slot& d = dos.drv[drive];
+    int r = medium_ready(d);
+    if (r < 0) return r;
+    if (d.kind == DK_IMAGE) {
+        fat_space f;
+        if ((r = from_fat(fat_free_space(*d.vol, f))) < 0) return r;
+        s->sectors_per_cluster = uint16_t(f.sectors_per_cluster);
+        s->free_clusters = uint16_t(f.free_clusters);
+        s->bytes_per_sector = uint16_t(f.bytes_per_sector);
+        s->total_clusters = uint16_t(f.total_clusters);
+        return 0;
+    }
+    struct statvfs v;
+    if (statvfs(d.host.c_str(), &v) != 0) return crit_errno(errno);
+    host_space(v, s);
+    return 0;
+}
+
+static int label_drive(int drive, drive_slot*& d) {
+    dos_init();
+    if (drive < 0 || drive >= DOS_DRIVES || dos.drv[drive].kind == DK_NONE) return -DOSE_BAD_DRIVE;
+    d = &dos.drv[drive];
+    return medium_ready(*d);
+}
+
+int dos_getlabel(int drive, char label[12], uint16_t* date, uint16_t* time) {
+    label[0] = 0;
+    *date = *time = 0;
+    drive_slot* d;
+    int r = label_drive(drive, d);
+    if (r < 0) return r;
+    if (d->kind == DK_IMAGE) return from_fat(fat_read_label(*d->vol, label, *date, *time));
+    return host_label(d->host, label);
+}
+
+static int write_label(int drive, const char* label, bool rename) {
+    drive_slot* d;
+    int r = label_drive(drive, d);
+    if (r < 0) return r;
+    if (d->kind != DK_IMAGE) return -DOSE_DENIED;  // host file-system labels are not ours to change
+    char cur[12];
+    uint16_t date, time;
+    r = fat_read_label(*d->vol, cur, date, time);
+    if (fat_is_crit(r)) return from_fat(r);
+    if (rename != (r == FAT_OK)) return rename ? -DOSE_NOT_FOUND : -DOSE_DENIED;
+    char l11[12];
+    snprintf(l11, sizeof l11, "%-11.11s", label);
+    return from_fat(fat_write_label(*d->vol, l11, dos_getdate(), dos_gettime()));
+}
+
+int dos_label_create(int drive, const char* label) { return write_label(drive, label, false); }
+int dos_label_rename(int drive, const char* label) { return write_label(drive, label, true); }
+
+// ---- Shell and Ctrl-C --------------------------------------------------------
+
+std::string dos_shell_path() {
+    const char* c = getenv("COMSPEC");
+    if (c && *c) return c;
+    c = getenv("SHELL");
+    if (c && *c) return c;
+    return "/bin/sh";
+}
+
+// DOS prompt codes to a POSIX shell prompt: $_ new line, $g >, $l <, $b |,
+// $q =, $$ $, $e Esc, $p the directory; the others show nothing.
+static std::string shell_prompt(const char* p) {
+    std::string out;
+    for (; *p; p++) {
+        if (*p != '$') {
+            out += *p;
+            continue;
+        }
+        char c = char(tolower((unsigned char)*++p));
+        if (!c) break;
+        switch (c) {
+        case '_': out += '\n'; break;
+        case 'g': out += '>'; break;
+        case 'l': out += '<'; break;
+        case 'b': out += '|'; break;
+        case 'q': out += '='; break;
+        case '$': out += '$'; break;
+        case 'e': out += '\x1b'; break;
+        case 'p': out += "$PWD"; break;
+        default: break;
+        }
+    }
+    return out;
+}
+
+int dos_exec(const char* program) {
+    fflush(nullptr);
+    // A close-on-exec pipe tells a failed exec apart from a shell that ran.
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return -1;
+    pid_t pid = fork();
+    if (pid < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return -1;
+    }
+    if (pid == 0) {
+        close(fds[0]);
+        signal(SIGINT, SIG_DFL);
+        signal(SIGPIPE, SIG_DFL);
+        if (const char* pr = getenv("PROMPT")) setenv("PS1", shell_prompt(pr).c_str(), 1);
+        execl(program, program, (char*)nullptr);
+        char e = 1;
+        (void)!write(fds[1], &e, 1);
+        _exit(127);
+    }
+    close(fds[1]);
+    char e;
+    ssize_t k;
+    while ((k = read(fds[0], &e, 1)) < 0 && errno == EINTR) {
+    }
+    close(fds[0]);
+    int status;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return k == 1 ? -1 : 0;
+}
+
+static struct sigaction old_int;
+static bool break_installed = false;
+
+static void on_sigint(int) {
+    user_break = 1;
+    stop_flag = 1;
+}
+
+void dos_break_install() {
+    if (break_installed) return;
+    struct sigaction sa = {};
+    sa.sa_handler = on_sigint;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &sa, &old_int);
+    break_installed = true;
+}
+
+void dos_break_remove() {
+    if (!break_installed) return;
+    sigaction(SIGINT, &old_int, nullptr);
+    break_installed = false;
+}

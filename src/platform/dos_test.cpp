@@ -1,0 +1,343 @@
+// DOS services over host directories and FAT images: aliases, find-first,
+// files by DOS name, free space, labels, devices, the shell and Ctrl-C.
+#include "platform/dos.h"
+
+#include "config/settings.h"
+#include "platform/alias.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <map>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+namespace {
+
+std::string tmpdir(const char* tag) {
+    std::string t = testing::TempDir() + "dos_" + tag + "_XXXXXX";
+    std::vector<char> b(t.begin(), t.end());
+    b.push_back(0);
+    return mkdtemp(b.data());
+}
+
+void write_file(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string read_host(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::map<std::string, dos_dirent> list(const char* mask, int attr) {
+    std::map<std::string, dos_dirent> out;
+    dos_find f;
+    for (int r = dos_findfirst(mask, attr, &f); r == 0; r = dos_findnext(&f)) out[f.e.name] = f.e;
+    return out;
+}
+
+constexpr uint16_t dos_date(int y, int m, int d) { return uint16_t(((y - 1980) << 9) | (m << 5) | d); }
+
+}  // namespace
+
+TEST(alias, names_for_awkward_host_names) {
+    struct row {
+        const char* host;
+        const char* dos;
+    } rows[] = {
+        {"README.TXT", "README.TXT"},        // valid upper-case 8.3 stays
+        {"readme.txt", "README~1.TXT"},      // its lower-case twin needs an alias
+        {"notes.doc", "NOTES.DOC"},          // lower-case 8.3 shown upper case
+        {"Long File Name.txt", "LONGFI~1.TXT"},
+        {"longfilename.text", "LONGFI~2.TEX"},  // two names that shorten alike
+        {".profile", "PROFIL~1"},
+        {"caf\xc3\xa9.doc", "CAF_~1.DOC"},    // one UTF-8 character, one '_'
+        {"a+b=c.tar.gz", "A_B_CT~1.GZ"},
+        {"LONGFI~1.TXT", "LONGFI~1.TXT"},    // a literal alias keeps its name...
+        {"NAME.", "NAME~1"},
+    };
+    std::vector<std::string> hosts;
+    for (const row& r : rows) hosts.push_back(r.host);
+    std::vector<std::string> got = alias_assign(hosts);
+    // ...so the long name that would have had it moves on.
+    std::map<std::string, std::string> want;
+    for (const row& r : rows) want[r.host] = r.dos;
+    want["Long File Name.txt"] = "LONGFI~2.TXT";
+    want["longfilename.text"] = "LONGFI~1.TEX";
+    for (size_t i = 0; i < hosts.size(); i++) EXPECT_EQ(got[i], want[hosts[i]]) << hosts[i];
+
+    // The same set in another order maps the same way, and no two collide.
+    std::vector<std::string> rev(hosts.rbegin(), hosts.rend());
+    std::vector<std::string> got2 = alias_assign(rev);
+    for (size_t i = 0; i < rev.size(); i++) EXPECT_EQ(got2[i], want[rev[i]]) << rev[i];
+    std::vector<std::string> many;
+    for (int i = 0; i < 120; i++) many.push_back("a very long name " + std::to_string(i) + ".txt");
+    std::vector<std::string> m = alias_assign(many);
+    std::sort(m.begin(), m.end());
+    EXPECT_EQ(std::adjacent_find(m.begin(), m.end()), m.end());
+    for (const std::string& s : m) EXPECT_LE(s.size(), 12u) << s;
+}
+
+TEST(dos_clock, dates_clamp_to_the_dos_range) {
+    uint16_t d, t;
+    dos_pack_time(0, &d, &t);  // 1970
+    EXPECT_EQ(d, dos_date(1980, 1, 1));
+    EXPECT_EQ(t, 0);
+    dos_pack_time(int64_t(7258118400) + 86400 * 400, &d, &t);  // 2201
+    EXPECT_EQ(d, dos_date(2107, 12, 31));
+    dos_clock c;
+    dos_getclock(&c);
+    EXPECT_GE(c.year, 2024);
+    EXPECT_EQ(dos_getdate() >> 9, c.year - 1980);
+}
+
+class host_drive : public testing::Test {
+protected:
+    std::string root;
+    void SetUp() override {
+        root = tmpdir("host");
+        write_file(root + "/README.TXT", "hello");
+        write_file(root + "/Long File Name.txt", "long");
+        write_file(root + "/.hidden", "h");
+        mkdir((root + "/Sub Dir").c_str(), 0755);
+        write_file(root + "/Sub Dir/inner.txt", "inner");
+        mkdir((root + "/locked").c_str(), 0755);
+        write_file(root + "/locked/secret.txt", "s");
+        chmod((root + "/locked").c_str(), 0);
+        mkfifo((root + "/FIFO").c_str(), 0644);
+        symlink("loop", (root + "/loop").c_str());
+        symlink("Sub Dir", (root + "/dirlink").c_str());
+        symlink("README.TXT", (root + "/filelink.txt").c_str());
+        write_file(root + "/old.txt", "o");
+        struct timeval tv[2] = {{100000, 0}, {100000, 0}};  // 1970
+        utimes((root + "/old.txt").c_str(), tv);
+        write_file(root + "/future.txt", "f");
+        struct timeval fut[2] = {{int64_t(8000000000), 0}, {int64_t(8000000000), 0}};  // 2223
+        utimes((root + "/future.txt").c_str(), fut);
+        int fd = open((root + "/huge.bin").c_str(), O_CREAT | O_WRONLY, 0644);
+        EXPECT_EQ(ftruncate(fd, int64_t(5) << 30), 0);  // sparse 5 GiB
+        close(fd);
+        write_file(root + "/ro.txt", "r");
+        chmod((root + "/ro.txt").c_str(), 0444);
+        dos_map_drive(0, root.c_str());
+    }
+    void TearDown() override {
+        chmod((root + "/locked").c_str(), 0755);
+        dos_map_drive(0, nullptr);
+        std::string cmd = "rm -rf '" + root + "'";
+        EXPECT_EQ(system(cmd.c_str()), 0);
+    }
+};
+
+TEST_F(host_drive, find_lists_dos_names_and_attributes) {
+    auto all = list("A:\\*.*", DOS_A_HIDDEN | DOS_A_SYSTEM | DOS_A_DIR);
+    std::vector<std::string> names;
+    for (auto& [n, e] : all) names.push_back(n);
+    // No FIFO, no looping link, no link to a directory.
+    EXPECT_EQ(names, (std::vector<std::string>{"FILELINK.TXT", "FUTURE.TXT", "HIDDEN~1", "HUGE.BIN", "LOCKED", "LONGFI~1.TXT",
+                                               "OLD.TXT", "README.TXT", "RO.TXT", "SUBDIR~1"}));
+    EXPECT_EQ(all["README.TXT"].attr, DOS_A_ARCHIVE);
+    EXPECT_EQ(all["README.TXT"].size, 5u);
+    EXPECT_EQ(all["HIDDEN~1"].attr, DOS_A_ARCHIVE | DOS_A_HIDDEN);
+    EXPECT_EQ(all["SUBDIR~1"].attr, DOS_A_DIR);
+    EXPECT_EQ(all["FILELINK.TXT"].size, 5u);
+    EXPECT_EQ(all["HUGE.BIN"].size, 0xFFFFFFFFu);
+    EXPECT_EQ(all["OLD.TXT"].date, dos_date(1980, 1, 1));
+    EXPECT_EQ(all["FUTURE.TXT"].date, dos_date(2107, 12, 31));
+    if (geteuid() != 0) {
+        EXPECT_EQ(all["RO.TXT"].attr, DOS_A_ARCHIVE | DOS_A_RDONLY);
+    }
+
+    // Without the hidden and directory bits only plain files come back.
+    auto plain = list("A:\\*.*", 0);
+    EXPECT_EQ(plain.count("HIDDEN~1"), 0u);
+    EXPECT_EQ(plain.count("SUBDIR~1"), 0u);
+    EXPECT_EQ(plain.count("README.TXT"), 1u);
+    EXPECT_EQ(list("a:\\*.txt", 0).size(), 6u);
+    EXPECT_EQ(list("A:\\R*.*", 0).size(), 2u);
+
+    // Subdirectories list . and .. first; an unreadable one is empty.
+    auto sub = list("A:\\SUBDIR~1\\*.*", DOS_A_DIR);
+    EXPECT_EQ(sub.size(), 3u);
+    EXPECT_EQ(sub.count(".."), 1u);
+    EXPECT_EQ(sub.count("INNER.TXT"), 1u);
+    if (geteuid() != 0) {
+        EXPECT_EQ(list("A:\\LOCKED\\*.*", 0).size(), 0u);
+    }
+    dos_find f;
+    EXPECT_EQ(dos_findfirst("A:\\NOPE\\*.*", 0, &f), -DOSE_NO_PATH);
+    EXPECT_EQ(dos_findfirst("A:\\*.XYZ", 0, &f), -DOSE_NOT_FOUND);
+}
+
+TEST_F(host_drive, files_by_dos_name) {
+    char buf[16] = {};
+    int h = dos_open("a:\\longfi~1.txt", DOS_READ);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(dos_read(h, buf, sizeof buf), 4);
+    EXPECT_STREQ(buf, "long");
+    EXPECT_EQ(dos_seek(h, 1, DOS_SEEK_SET), 1);
+    EXPECT_EQ(dos_read(h, buf, 2), 2);
+    EXPECT_EQ(dos_close(h), 0);
+    ASSERT_GE(h = dos_open("A:\\SubDir~1\\INNER.TXT", DOS_READ), 0);
+    dos_close(h);
+
+    EXPECT_EQ(dos_open("A:\\MISSING.TXT", DOS_READ), -DOSE_NOT_FOUND);
+    EXPECT_EQ(dos_open("A:\\NODIR\\X.TXT", DOS_READ), -DOSE_NO_PATH);
+    EXPECT_EQ(dos_open("A:\\SUBDIR~1", DOS_READ), -DOSE_DENIED);
+    EXPECT_EQ(dos_open("A:\\FIFO", DOS_READ), -DOSE_NOT_FOUND);  // never opened
+
+    // A created file gets the DOS name asked for.
+    ASSERT_GE(h = dos_create("A:\\new.dat"), 0);
+    EXPECT_EQ(dos_write(h, "abc", 3), 3);
+    EXPECT_EQ(dos_close(h), 0);
+    EXPECT_EQ(read_host(root + "/NEW.DAT"), "abc");
+    EXPECT_EQ(dos_create("A:\\FIFO"), -DOSE_DENIED);  // the hidden FIFO is not opened either
+
+    EXPECT_EQ(dos_rename("A:\\NEW.DAT", "A:\\README.TXT"), -DOSE_EXISTS);
+    EXPECT_EQ(dos_rename("A:\\NEW.DAT", "A:\\NEW.BAK"), 0);
+    EXPECT_EQ(read_host(root + "/NEW.BAK"), "abc");
+    EXPECT_EQ(dos_samefile("A:\\NEW.BAK", "a:\\new.bak"), 1);
+    EXPECT_EQ(dos_samefile("A:\\NEW.BAK", "A:\\README.TXT"), 0);
+    EXPECT_EQ(dos_delete("A:\\NEW.BAK"), 0);
+    EXPECT_EQ(dos_delete("A:\\NEW.BAK"), -DOSE_NOT_FOUND);
+
+    // .. never leaves the drive root.
+    ASSERT_GE(h = dos_open("A:\\..\\..\\README.TXT", DOS_READ), 0);
+    dos_close(h);
+    EXPECT_EQ(dos_chdir("A:\\SUBDIR~1"), 0);
+    ASSERT_GE(h = dos_open("A:INNER.TXT", DOS_READ), 0);
+    dos_close(h);
+    char cwd[80];
+    EXPECT_EQ(dos_getcwd(0, cwd, sizeof cwd), 0);
+    EXPECT_STREQ(cwd, "\\SUBDIR~1");
+    EXPECT_EQ(dos_chdir("A:\\"), 0);
+}
+
+TEST_F(host_drive, space_labels_and_missing_drives) {
+    dos_space s;
+    ASSERT_EQ(dos_freespace(0, &s), 0);
+    EXPECT_EQ(s.bytes_per_sector, 512);
+    EXPECT_GT(s.total_clusters, 0);
+    EXPECT_EQ(dos_freespace(25, &s), 0xFFFF);  // Z: unmapped
+
+    char label[12];
+    uint16_t d, t;
+    EXPECT_EQ(dos_getlabel(0, label, &d, &t), -DOSE_NOT_FOUND);  // not a mount root
+    EXPECT_EQ(dos_label_create(0, "X"), -DOSE_DENIED);
+
+    dos_crit_hook = [](int code) { dos_last_crit = code + 100; };
+    dos_map_drive(1, (root + "/no-such-place").c_str());
+    EXPECT_EQ(dos_freespace(1, &s), -DOSE_CRITICAL);
+    EXPECT_EQ(dos_last_crit, CRIT_NOT_READY + 100);
+    dos_crit_hook = nullptr;
+    EXPECT_EQ(dos_open("B:\\X", DOS_READ), -DOSE_CRITICAL);
+    EXPECT_EQ(dos_last_crit, CRIT_NOT_READY);
+    dos_map_drive(1, nullptr);
+    EXPECT_EQ(dos_open("Q:\\X", DOS_READ), -DOSE_BAD_DRIVE);
+}
+
+TEST(image_drive, files_and_labels_through_dos_calls) {
+    std::string dir = tmpdir("img");
+    std::string img = dir + "/disk.img";
+    write_file(img, read_host("testdata/floppy360.img"));
+    dos_map_drive(1, img.c_str());
+    char label[12];
+    uint16_t d, t;
+    ASSERT_EQ(dos_getlabel(1, label, &d, &t), 0);
+    EXPECT_STREQ(label, "TVN_DISK01 ");
+    EXPECT_EQ(d, dos_date(2024, 5, 17));
+    auto vol = list("B:\\*.*", DOS_A_VOLUME);
+    ASSERT_EQ(vol.size(), 1u);
+    EXPECT_EQ(vol.begin()->first, "TVN_DISK01");
+    auto files = list("B:\\*.*", 0);
+    EXPECT_EQ(files.size(), 5u);  // not HIDDEN.SYS, not DOCS
+    EXPECT_EQ(files.count("HIDDEN.SYS"), 0u);
+    EXPECT_EQ(files["PLAIN.DAT"].attr, 0);
+    EXPECT_EQ(files["EMPTY.DAT"].attr, DOS_A_ARCHIVE | DOS_A_RDONLY);
+    int h = dos_open("b:\\docs\\letters\\old\\memo.txt", DOS_READ);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(dos_filesize(h), 25);
+    char buf[4000];
+    EXPECT_EQ(dos_read(h, buf, sizeof buf), 25);
+    EXPECT_EQ(std::string(buf, 25), "memo in the old letters\r\n");
+    dos_close(h);
+    dos_space s;
+    ASSERT_EQ(dos_freespace(1, &s), 0);
+    EXPECT_EQ(uint32_t(s.free_clusters) * s.sectors_per_cluster * s.bytes_per_sector, 347136u);
+
+    EXPECT_EQ(dos_label_create(1, "OTHER"), -DOSE_DENIED);  // it has one
+    ASSERT_EQ(dos_label_rename(1, "RENAMED"), 0);
+    ASSERT_EQ(dos_getlabel(1, label, &d, &t), 0);
+    EXPECT_STREQ(label, "RENAMED    ");
+    EXPECT_EQ(d, dos_date(2024, 5, 17));  // the rename keeps the date
+
+    // Swap the image behind the letter: the next readiness check sees it.
+    write_file(img, read_host("testdata/floppy160.img"));
+    ASSERT_EQ(dos_freespace(1, &s), 0);
+    EXPECT_EQ(dos_getlabel(1, label, &d, &t), -DOSE_NOT_FOUND);
+    ASSERT_EQ(dos_label_create(1, "FRESH"), 0);
+    ASSERT_EQ(dos_getlabel(1, label, &d, &t), 0);
+    EXPECT_EQ(d, dos_getdate());
+
+    // Damage: a garbage image is not ready; a cut one is a read fault.
+    write_file(img, std::string(4096, 'z'));
+    EXPECT_EQ(dos_freespace(1, &s), -DOSE_CRITICAL);
+    EXPECT_EQ(dos_last_crit, CRIT_NOT_READY);
+    std::string cut = read_host("testdata/floppy360.img").substr(0, 1600);
+    write_file(img, cut);
+    dos_reset();
+    dos_find f;
+    EXPECT_EQ(dos_findfirst("B:\\*.*", 0, &f), -DOSE_CRITICAL);
+    EXPECT_EQ(dos_last_crit, CRIT_READ_FAULT);
+    dos_map_drive(1, nullptr);
+    std::string cmd = "rm -rf '" + dir + "'";
+    EXPECT_EQ(system(cmd.c_str()), 0);
+}
+
+TEST(devices, printers_go_to_files_or_commands) {
+    std::string dir = tmpdir("dev");
+    std::string lpt2 = dir + "/lpt2.out", piped = dir + "/piped.out";
+    std::string env = "LPT2=" + lpt2 + ";prn=|cat > '" + piped + "'";
+    setenv("TVNDEVICES", env.c_str(), 1);
+    for (const char* dev : {"LPT2", "C:\\ANY\\PRN"}) {
+        int h = dos_create(dev);
+        ASSERT_GE(h, 0) << dev;
+        EXPECT_EQ(dos_write(h, "page\f", 5), 5);
+        EXPECT_EQ(dos_close(h), 0);
+    }
+    EXPECT_EQ(read_host(lpt2), "page\f");
+    EXPECT_EQ(read_host(piped), "page\f");
+    int h = dos_open("NUL", DOS_WRITE);
+    EXPECT_EQ(dos_write(h, "x", 1), 1);
+    dos_close(h);
+    unsetenv("TVNDEVICES");
+    std::string cmd = "rm -rf '" + dir + "'";
+    EXPECT_EQ(system(cmd.c_str()), 0);
+}
+
+TEST(shell, runs_the_command_processor_and_reports_failure) {
+    EXPECT_EQ(dos_exec("/bin/true"), 0);
+    EXPECT_EQ(dos_exec("/no/such/shell"), -1);
+    setenv("COMSPEC", "/bin/true", 1);
+    EXPECT_EQ(dos_shell_path(), "/bin/true");
+    unsetenv("COMSPEC");
+    EXPECT_NE(dos_shell_path(), "");
+}
+
+TEST(ctrl_c, sets_the_flags_and_the_program_goes_on) {
+    user_break = 0;
+    stop_flag = 0;
+    dos_break_install();
+    raise(SIGINT);
+    EXPECT_EQ(user_break, 1);
+    EXPECT_EQ(stop_flag, 1);
+    dos_break_remove();
+    user_break = 0;
+    stop_flag = 0;
+}
