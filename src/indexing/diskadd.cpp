@@ -25,14 +25,6 @@ bool blank_label(const char* l) {
     return true;
 }
 
-void pad_label(const char* in, char out[LABEL_LEN + 1]) {
-    size_t n = std::strlen(in);
-    if (n > LABEL_LEN) n = LABEL_LEN;
-    std::memcpy(out, in, n);
-    std::memset(out + n, ' ', LABEL_LEN - n);
-    out[LABEL_LEN] = 0;
-}
-
 char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
 
 bool same_ci(const char* a, const char* b) {
@@ -161,7 +153,7 @@ bool read_typed_name(const char* prompt, int upper_case, char out[LABEL_LEN + 1]
         return false;
     }
     out[0] = 0;
-    if (t) pad_label(t, out);
+    if (t) pad_label(out, t);
     std::free(t);
     return true;
 }
@@ -242,7 +234,7 @@ disk_result index_one(int mode, char d, const std::string& start_path, int* opti
         }
         bool have = lab && !blank_label(lab);
         char label[LABEL_LEN + 1] = {};
-        if (have) pad_label(lab, label);
+        if (have) pad_label(label, lab);
         std::free(lab);
         if (mode == MODE_LIST) break;
         if (mode == MODE_MANUAL) {
