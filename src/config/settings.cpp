@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
+
+#include "ui/screen.h"
 
 settings_state cfg;
 program_state prog;
@@ -30,8 +33,15 @@ spec_node* spec_list_one(const char* name, const char* ext) {
 int16_t flag_from_char(int c) { return c == 'Y' ? 1 : c == 'M' ? 2 : 0; }
 char flag_to_char(int16_t v) { return v == 1 ? 'Y' : v == 2 ? 'M' : 'N'; }
 
+// style[0..4], foreground[0..4], background[0..4]: normal 0x07,
+// highlight 0x0F, status 0x70, selector 0x50, border black.
+static const uint16_t default_colours[15] = {0, 1, 0, 0, 0, 7, 7, 0, 0, 0, 0, 0, 7, 5, 0};
+
 void settings_defaults(bool low_memory) {
     spec_list_free(cfg.exceptions);
+    // The display set-up runs before the defaults and has already chosen
+    // the screen writing method and the colour flag; those stay.
+    const settings_state before = cfg;
     cfg = settings_state{};
 
     static const flag_index on[] = {
@@ -40,6 +50,12 @@ void settings_defaults(bool low_memory) {
         F_CATEGORY,
     };
     for (flag_index f : on) cfg.flag[f] = 1;
+    if (scr.set_up) {
+        cfg.num[N_SCREEN_METHOD] = before.num[N_SCREEN_METHOD];
+        cfg.num[N_VIDEO_SEGMENT] = before.num[N_VIDEO_SEGMENT];
+        cfg.screen_method_choice = before.screen_method_choice;
+        cfg.flag[F_USE_COLOUR] = before.flag[F_USE_COLOUR];
+    }
 
     struct { number_index n; uint16_t v; } static const numbers[] = {
         {N_PAPER_WIDTH, 80}, {N_PAPER_LENGTH, 66}, {N_TOP_MARGIN, 3}, {N_BOTTOM_MARGIN, 8},
@@ -55,14 +71,65 @@ void settings_defaults(bool low_memory) {
     for (auto& x : cfg.sfx_flag) x = 0;
     for (auto& d : cfg.drive) d = 'A';
 
-    // style[0..4], foreground[0..4], background[0..4]: normal 0x07,
-    // highlight 0x0F, status 0x70, selector 0x50, border black.
-    static const uint16_t colours[15] = {0, 1, 0, 0, 0, 7, 7, 0, 0, 0, 0, 0, 7, 5, 0};
-    std::memcpy(cfg.colour_table, colours, sizeof colours);
+    std::memcpy(cfg.colour_table, default_colours, sizeof default_colours);
 
     cfg.exceptions = spec_list_one("COMMAND", "COM");
     std::strcpy(cfg.start_dir, "A:");
-    cfg.screen_method_choice = 0;
     cfg.screen_height = 25;
     cfg.screen_width = 80;
+    apply_date_style();
+}
+
+void apply_date_style() {
+    static const uint8_t orders[4][3] = {
+        {DATE_MONTH, DATE_DAY, DATE_YEAR},  // mm/dd/yy
+        {DATE_DAY, DATE_MONTH, DATE_YEAR},  // dd/mm/yy
+        {DATE_YEAR, DATE_MONTH, DATE_DAY},  // yy/mm/dd
+        {DATE_DAY, DATE_MONTH, DATE_YEAR},  // 01-Jan-87
+    };
+    if (cfg.num[N_DATE_STYLE] > 3) cfg.num[N_DATE_STYLE] = 0;
+    std::memcpy(cfg.date_order, orders[cfg.num[N_DATE_STYLE]], 3);
+    cfg.date_month_name = cfg.num[N_DATE_STYLE] == 3;
+}
+
+void settings_check() {
+    // Choice settings index tables of value texts; an unknown index is
+    // reset to the first value, as the date style is.
+    static const struct { number_index n; uint16_t count; } choices[] = {
+        {N_ARC_DELIM, 4}, {N_COMMENT_DELIM, 4}, {N_NAME_STYLE, 2}, {N_THOUSANDS, 4},
+        {N_PRINTER_PORT, 5}, {N_SCREEN_METHOD, 5}, {N_DATE_STYLE, 4},
+    };
+    for (auto& c : choices)
+        if (cfg.num[c.n] >= c.count) cfg.num[c.n] = 0;
+    if (cfg.screen_method_choice < 0 || cfg.screen_method_choice > 4) cfg.screen_method_choice = 0;
+
+    // The maxima the menus apply to typed values.
+    static const struct { number_index n; uint16_t max; } maxima[] = {
+        {N_MAX_COMMENT, 1023}, {N_MAX_CATEGORY, 64}, {N_MAX_WRAP, 20}, {N_WRAP_INDENT, 100},
+    };
+    for (auto& m : maxima)
+        if (cfg.num[m.n] > m.max) cfg.num[m.n] = m.max;
+    for (number_index n : {N_MAX_FILES, N_MAX_SUBDIRS, N_MAX_DISKS})
+        if (cfg.num[n] == 0) cfg.num[n] = 1;
+
+    // Styles 0..3 and colours 0..7; anything else gets the slot's default.
+    for (int i = 0; i < 3 * COLOUR_ITEMS; i++) {
+        uint16_t max = i < COLOUR_ITEMS ? 3 : 7;
+        if (cfg.colour_table[i] > max) cfg.colour_table[i] = default_colours[i];
+    }
+
+    for (auto& d : cfg.drive)
+        if (d >= 'a' && d <= 'z') d = char(d - 'a' + 'A');
+        else if (d < 'A' || d > 'Z') d = 'A';
+
+    // The start directory is edited after its "X:", so it must have one.
+    cfg.start_dir[sizeof cfg.start_dir - 1] = 0;
+    char& letter = cfg.start_dir[0];
+    if (cfg.start_dir[1] == ':' && letter >= 'a' && letter <= 'z') letter = char(letter - 'a' + 'A');
+    if (letter < 'A' || letter > 'Z' || cfg.start_dir[1] != ':') {
+        char path[sizeof cfg.start_dir];
+        std::snprintf(path, sizeof path, "%s", cfg.start_dir);
+        std::snprintf(cfg.start_dir, sizeof cfg.start_dir, "%c:%.*s", cfg.drive[DRV_INDEX1],
+                      int(sizeof cfg.start_dir - 3), path);
+    }
 }

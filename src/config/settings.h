@@ -138,7 +138,9 @@ struct settings_state {
     uint16_t colour_table[3 * COLOUR_ITEMS];  // style[0..4], fg[0..4], bg[0..4]
     spec_node* exceptions;             // "Configured Exception list"
     char auto_category[26];            // "Auto cateGory string", at most 25
-    char start_dir[67];                // "Indexing sTarts from": "A:" + path, at most 66
+    // "Indexing sTarts from": "A:" + path, at most 66 in the file; one spare
+    // byte so the walk may append a backslash to the longest stored path.
+    char start_dir[68];
     char selection_list[33];           // "Selection list"
     char sort_keys[33];                // "Sort Keys"
     // Choices shown in the video menu; they take effect only when that menu is
@@ -146,7 +148,13 @@ struct settings_state {
     int16_t screen_method_choice;      // "Screen writing method (changes only on menu exit)"
     uint16_t screen_height;            // "Screen Height"
     uint16_t screen_width;             // "Screen wIdth"
+    // Derived from "Date style" by apply_date_style: the order in which
+    // dates are shown and typed, and whether the month is a name.
+    uint8_t date_order[3];             // date_part values, first field first
+    int16_t date_month_name;           // 1: "01-Jan-87"
 };
+
+enum date_part { DATE_MONTH = 0, DATE_DAY, DATE_YEAR };
 
 extern settings_state cfg;
 
@@ -168,6 +176,16 @@ extern volatile std::sig_atomic_t stop_flag;   // stop the current indexing run
 // Start-up defaults of every setting. low_memory picks the small size limits
 // (1000 files, 200 subdirectories, 100 disks) instead of 3000/600/300.
 void settings_defaults(bool low_memory);
+
+// Resets a "Date style" index above 3 to 0 and derives date_order and
+// date_month_name from it (command 29; also run at start-up and on load).
+void apply_date_style();
+
+// Brings values that came from outside (a configuration file) into the
+// ranges the program relies on: choice indexes and colour words inside
+// their lists, the menus' maxima, capacities of at least 1, a start
+// directory that begins with its drive letter and colon.
+void settings_check();
 
 // Frees a file-spec list and returns null; a list with a single node
 // (name, ext) for the default exception list.

@@ -1,0 +1,333 @@
+// Configuration file reader and writer.
+//
+// Layout, in order (numbers 16-bit little-endian, lines end in one LF):
+//   signature   line "TVNCONfig" (only its first 8 characters are compared)
+//   drives      3 bytes: indexing drive 1, indexing drive 2, labeling drive
+//   macros      26 lines, A..Z, at most 22 characters each
+//   flags       45 bytes 'Y'/'N'/'M' (flag_index order), then 0
+//   extensions  17 bytes 'Y'/'N'/'M' (ext_index order), then 0
+//   numbers     40 x ('V', value16) (number_index order), then 0
+//   colours     15 words: style[0..4], foreground[0..4], background[0..4]
+//   exceptions  2 lines per entry (name <= 8, extension <= 3), then 2 empty lines
+//   texts       4 lines: auto category (25), start directory (66),
+//               selection list (32), sort keys (32)
+//   sfx flags   3 bytes 'Y'/'N'/'M' (ARJ, LZH, ZIP), then 0; may be missing
+// Every list of single entries ends in a 0 byte so that an older reader
+// skips entries it does not know and a newer one keeps the defaults of
+// entries the file lacks.
+#include "config/config_file.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "config/settings.h"
+#include "platform/bytes.h"
+#include "platform/dos.h"
+#include "ui/keys.h"
+#include "ui/prompt.h"
+#include "ui/screen.h"
+
+int (*conf_ready_check)(const char* file_name) = nullptr;
+void (*conf_file_picker)(char* name) = nullptr;
+
+namespace {
+
+const char signature[] = "TVNCONfig";
+enum { SIGNATURE_COMPARED = 8 };
+
+// Line buffers: the on-disk limit plus the terminator. A longer line fills
+// the buffer and its rest is read as the next item.
+enum {
+    SIG_BUF = 10, MACRO_BUF = MACRO_LEN + 1, NAME_BUF = 9, EXT_BUF = 4,
+    AUTO_CAT_BUF = 26, START_DIR_BUF = 67, SELECT_BUF = 33, SORT_BUF = 33,
+};
+
+// The largest file getconf reads; far above any real configuration.
+constexpr size_t CONF_MAX_BYTES = 1 << 20;
+
+struct reader {
+    const uint8_t* p;
+    size_t n;
+    size_t pos;
+
+    int byte() { return pos < n ? p[pos++] : -1; }
+    // Up to size - 1 characters, and the line feed after them when it
+    // follows. False at the end of the data.
+    bool line(char* dst, size_t size) {
+        if (pos >= n) return false;
+        size_t k = 0;
+        while (k + 1 < size && pos < n && p[pos] != '\n') dst[k++] = char(p[pos++]);
+        dst[k] = 0;
+        if (pos < n && p[pos] == '\n') pos++;
+        return true;
+    }
+};
+
+// A zero-ended list of flag bytes. count entries at most are stored; a 0
+// byte ends the list early; a longer list is skipped to its 0 byte.
+// eof_ok: the end of the data ends the list instead of failing.
+bool read_flags(reader& r, int16_t* dst, int count, bool eof_ok) {
+    for (int i = 0; i < count; i++) {
+        int c = r.byte();
+        if (c < 0) return eof_ok;
+        if (c == 0) return true;
+        dst[i] = flag_from_char(c);
+    }
+    for (;;) {
+        int c = r.byte();
+        if (c < 0) return eof_ok;
+        if (c == 0) return true;
+    }
+}
+
+bool read_numbers(reader& r) {
+    for (int i = 0; i < NUMBER_COUNT; i++) {
+        int marker = r.byte();
+        if (marker < 0) return false;
+        if (marker == 0) return true;
+        if (r.n - r.pos < 2) return false;
+        cfg.num[i] = get16le(r.p + r.pos);
+        r.pos += 2;
+    }
+    for (;;) {  // a newer writer's extra numbers
+        int marker = r.byte();
+        if (marker < 0) return false;
+        if (marker == 0) return true;
+        if (r.n - r.pos < 2) return false;
+        r.pos += 2;
+    }
+}
+
+// Copies at most max characters of s.
+void put_line(std::string& out, const char* s, size_t max) {
+    out.append(s, strnlen(s, max));
+    out += '\n';
+}
+
+}  // namespace
+
+int conf_parse(const uint8_t* data, size_t size) {
+    reader r{data, size, 0};
+
+    char sig[SIG_BUF];
+    if (!r.line(sig, sizeof sig) || std::strncmp(sig, signature, SIGNATURE_COMPARED) != 0)
+        return CONF_READ_ERROR;
+
+    for (auto& d : cfg.drive) {
+        int c = r.byte();
+        if (c < 0) return CONF_READ_ERROR;
+        d = char(c);
+    }
+    for (auto& m : cfg.macro)
+        if (!r.line(m, MACRO_BUF)) return CONF_READ_ERROR;
+
+    if (!read_flags(r, cfg.flag, FLAG_COUNT, false)) return CONF_READ_ERROR;
+    if (!read_flags(r, cfg.ext_flag, EXT_COUNT, false)) return CONF_READ_ERROR;
+    bool numbers_ok = read_numbers(r);
+
+    // The loaded method, rows and columns become the video menu's choices.
+    settings_check();
+    apply_date_style();
+    cfg.num[N_VIDEO_SEGMENT] = video_segments[cfg.num[N_SCREEN_METHOD]];
+    cfg.screen_method_choice = int16_t(cfg.num[N_SCREEN_METHOD]);
+    cfg.screen_height = cfg.num[N_SCREEN_ROWS];
+    cfg.screen_width = cfg.num[N_SCREEN_COLS];
+    if (!numbers_ok) return CONF_READ_ERROR;
+
+    if (r.n - r.pos < sizeof cfg.colour_table) return CONF_READ_ERROR;
+    for (auto& w : cfg.colour_table) {
+        w = get16le(r.p + r.pos);
+        r.pos += 2;
+    }
+    settings_check();
+
+    cfg.exceptions = spec_list_free(cfg.exceptions);
+    spec_node** tail = &cfg.exceptions;
+    for (;;) {
+        char name[NAME_BUF], ext[EXT_BUF];
+        if (!r.line(name, sizeof name) || !r.line(ext, sizeof ext)) return CONF_READ_ERROR;
+        if (!name[0] && !ext[0]) break;
+        spec_node* node = spec_list_one(name, ext);
+        if (!node) return CONF_NO_MEMORY;
+        *tail = node;
+        tail = &node->next;
+    }
+
+    if (!r.line(cfg.auto_category, AUTO_CAT_BUF) || !r.line(cfg.start_dir, START_DIR_BUF) ||
+        !r.line(cfg.selection_list, SELECT_BUF) || !r.line(cfg.sort_keys, SORT_BUF)) {
+        settings_check();
+        return CONF_READ_ERROR;
+    }
+    settings_check();
+    read_flags(r, cfg.sfx_flag, SFX_COUNT, true);
+    return CONF_OK;
+}
+
+std::string conf_build() {
+    std::string out;
+    out += signature;
+    out += '\n';
+    out.append(cfg.drive, DRIVE_COUNT);
+    for (auto& m : cfg.macro) put_line(out, m, MACRO_LEN);
+    for (int16_t f : cfg.flag) out += flag_to_char(f);
+    out += '\0';
+    for (int16_t f : cfg.ext_flag) out += flag_to_char(f);
+    out += '\0';
+    for (uint16_t v : cfg.num) {
+        uint8_t b[2];
+        put16le(b, v);
+        out += 'V';
+        out.append(reinterpret_cast<char*>(b), 2);
+    }
+    out += '\0';
+    for (uint16_t w : cfg.colour_table) {
+        uint8_t b[2];
+        put16le(b, w);
+        out.append(reinterpret_cast<char*>(b), 2);
+    }
+    for (const spec_node* n = cfg.exceptions; n; n = n->next) {
+        // A deleted entry (both parts empty) would read back as the end of
+        // the list and lose every entry after it.
+        if (!n->name[0] && !n->ext[0]) continue;
+        put_line(out, n->name, 8);
+        put_line(out, n->ext, 3);
+    }
+    out += "\n\n";
+    put_line(out, cfg.auto_category, 25);
+    put_line(out, cfg.start_dir, 66);
+    put_line(out, cfg.selection_list, 32);
+    put_line(out, cfg.sort_keys, 32);
+    for (int16_t f : cfg.sfx_flag) out += flag_to_char(f);
+    out += '\0';
+    return out;
+}
+
+namespace {
+
+uint16_t ask_name(char* name, const char* what, int output) {
+    scr_puts_n(7, 1, "Enter/edit ", output ? "output" : "input", what, ", TAB popup,", " or ",
+               esc_key_name, ":\n");
+    uint16_t key = edit_line(FILE_NAME_MAX, FILE_NAME_MAX, -1, 0, name,
+                             ED_MACROS | ED_UPPER | ED_ALARM | ED_TAB_ENDS);
+    if (key == K_TAB && conf_file_picker) conf_file_picker(name);
+    return key;
+}
+
+bool drive_ready(const char* name) { return !conf_ready_check || conf_ready_check(name) == 0; }
+
+// Reads the whole file; false on a read error.
+bool read_file(int h, std::vector<uint8_t>& data) {
+    uint8_t chunk[4096];
+    for (;;) {
+        int64_t got = dos_read(h, chunk, sizeof chunk);
+        if (got < 0) return false;
+        if (got == 0) return true;
+        if (data.size() + size_t(got) > CONF_MAX_BYTES) return true;  // the rest is never needed
+        data.insert(data.end(), chunk, chunk + got);
+    }
+}
+
+void read_error(const char* name) {
+    int16_t method = int16_t(scr.detected_method);
+    display_setup(&method);
+    scr_clear(1);
+    std::snprintf(prog.work_buffer, sizeof prog.work_buffer, "\nError reading configuration file %s", name);
+    message(prog.work_buffer, MSG_NO_WAIT);
+    message("possibly created by a previous version of TALVOREN?", MSG_NO_ALARM);
+}
+
+// The temporary file written first, in the directory of the configuration
+// file, so that a failed write never destroys the old file.
+std::string temp_name(const char* name) {
+    std::string s = name;
+    size_t cut = s.find_last_of("\\:");
+    s.erase(cut == std::string::npos ? 0 : cut + 1);
+    return s + "TVNCONF.$$$";
+}
+
+}  // namespace
+
+uint16_t ask_conf_name(int output) { return ask_name(prog.config_name, " configuration file name", output); }
+uint16_t ask_db_name(int output) { return ask_name(prog.database_name, " database file name", output); }
+
+int getconf(int use_current) {
+    scr.screen_dirty = 1;
+    if (!use_current) {
+        ask_conf_name(0);
+        if (entry_aborted) return 1;
+    }
+    const char* name = prog.config_name;
+    if (!drive_ready(name)) return 1;
+
+    int h = dos_open(name, DOS_READ);
+    if (h < 0) {
+        std::snprintf(prog.work_buffer, sizeof prog.work_buffer,
+                      "Configuration file %s not found.\nConfiguration unchanged", name);
+        message(prog.work_buffer, MSG_NO_ALARM);
+        return 1;
+    }
+    std::vector<uint8_t> data;
+    bool read_ok = read_file(h, data);
+    dos_close(h);
+    int r = read_ok ? conf_parse(data.data(), data.size()) : CONF_READ_ERROR;
+    if (r == CONF_NO_MEMORY) {
+        message("Out of memory in getconf", 0);
+        return 1;
+    }
+    if (r != CONF_OK) {
+        read_error(name);
+        return 1;
+    }
+    raw_mode(1);
+    int16_t method = int16_t(cfg.num[N_SCREEN_METHOD]);
+    display_setup(&method);
+    scr_clear(1);
+    scr_puts_n(3, 1, "Configuration initialized from file ", name, "\n");
+    return 0;
+}
+
+void putconf() {
+    ask_conf_name(1);
+    if (entry_aborted) return;
+    if (name_has_blank(prog.config_name)) return;
+    const char* name = prog.config_name;
+    if (!drive_ready(name)) return;
+
+    // The numbers of the display in use are saved, not the menu's choices.
+    if (scr.set_up) {
+        cfg.num[N_SCREEN_METHOD] = scr.screen_method;
+        cfg.num[N_VIDEO_SEGMENT] = scr.video_segment;
+        cfg.num[N_SCREEN_ROWS] = scr.rows;
+        cfg.num[N_SCREEN_COLS] = scr.columns;
+    }
+    std::string image = conf_build();
+    std::string tmp = temp_name(name);
+
+    int h = dos_create(tmp.c_str());
+    if (h < 0) {
+        if (h == -DOSE_CRITICAL) {
+            message("Can't write, check disk for write protection", 0);
+        } else {
+            std::snprintf(prog.work_buffer, sizeof prog.work_buffer,
+                          "Unable to open %s, configuration info not saved", name);
+            message(prog.work_buffer, 0);
+        }
+        return;
+    }
+    bool ok = dos_write(h, image.data(), image.size()) == int64_t(image.size());
+    ok = dos_close(h) == 0 && ok;
+    int gone = ok ? dos_delete(name) : -1;
+    if (gone != 0 && gone != -DOSE_NOT_FOUND) {
+        dos_delete(tmp.c_str());  // the old file is still there
+        message("Error writing configuration file", 0);
+        return;
+    }
+    if (dos_rename(tmp.c_str(), name) != 0) {
+        // The new settings stay in the temporary file; nothing is deleted.
+        message("Error writing configuration file", 0);
+        return;
+    }
+    scr_puts_n(3, 1, "\nConfiguration file ", name, " saved");
+}
