@@ -1,7 +1,10 @@
 // Test helper of the reader tests: a small catalogue with one disk, default
 // settings, and the archive record a reader starts from.
 #pragma once
+#include <cstdint>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -44,3 +47,19 @@ struct test_catalogue {
         return out;
     }
 };
+
+// A committed fixture from testdata/.
+inline std::vector<uint8_t> fixture(const char* name) {
+    std::ifstream in(std::string(TVN_SOURCE_DIR) + "/src/readers/testdata/" + name, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+inline uint16_t dos_date(int y, int m, int d) { return uint16_t((y - 1980) << 9 | m << 5 | d); }
+inline uint16_t dos_time(int h, int m, int s) { return uint16_t(h << 11 | m << 5 | s / 2); }
+
+// "NAME.EXT size date time" as test_catalogue::members lists it.
+inline std::string member_line(const char* name, unsigned size, uint16_t date, uint16_t time) {
+    char line[80];
+    std::snprintf(line, sizeof line, "%s %u %04x %04x", name, size, unsigned(date), unsigned(time));
+    return line;
+}

@@ -190,9 +190,9 @@ int zip_scan(byte_source* src, const member_run& r, int zip_ext, zip_disk_fn cha
             if (r.comments && got >= EOCD_LEN && get16le(h + EOCD_COMMENT_LEN) != 0) {
                 size_t n = get16le(h + EOCD_COMMENT_LEN);
                 if (n > COMMENT_MAX) n = COMMENT_MAX;
-                int64_t k = src_read(*c.src, p0 + EOCD_LEN, buf, n);
-                if (k > 0 && attach_comment(buf, size_t(k), &cat.file[r.archive]))
-                    return member_out_of_memory(r);
+                // A comment cut short means the file was cut short.
+                if (!src_read_all(*c.src, p0 + EOCD_LEN, buf, n)) return READ_CORRUPTED;
+                if (attach_comment(buf, n, &cat.file[r.archive])) return member_out_of_memory(r);
             }
             return READ_DONE;
         }
@@ -201,9 +201,8 @@ int zip_scan(byte_source* src, const member_run& r, int zip_ext, zip_disk_fn cha
             size_t n = get16le(eocd + EOCD_COMMENT_LEN);
             if (r.comments && n != 0) {
                 if (n > COMMENT_MAX) n = COMMENT_MAX;
-                int64_t k = src_read(*src, uint64_t(e) + EOCD_LEN, buf, n);
-                if (k > 0 && attach_comment(buf, size_t(k), &cat.file[r.archive]))
-                    return member_out_of_memory(r);
+                if (!src_read_all(*src, uint64_t(e) + EOCD_LEN, buf, n)) return READ_CORRUPTED;
+                if (attach_comment(buf, n, &cat.file[r.archive])) return member_out_of_memory(r);
             }
             return READ_DONE;
         }

@@ -1,0 +1,223 @@
+// ZIP reader: fixtures made by zip (testdata/make_archive_fixtures.sh),
+// checked against what unzip -Z -T lists for them.
+#include "readers/zip.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "catalogue/catalogue.h"
+#include "config/settings.h"
+#include "platform/bytes.h"
+#include "readers/test_catalogue.h"
+
+namespace {
+
+using lines = std::vector<std::string>;
+
+// The members of basic.zip, in directory order; directories are not listed.
+const lines& basic_members() {
+    static const lines l = {
+        member_line("README.TXT", 33, dos_date(1994, 3, 15), dos_time(12, 30, 44)),
+        member_line("EMPTY.DAT", 0, dos_date(2000, 1, 1), dos_time(0, 0, 0)),
+        member_line("LONGFILE.TEX", 10, dos_date(2023, 5, 6), dos_time(17, 18, 20)),
+        member_line("DEEP.BIN", 3000, dos_date(1985, 1, 2), dos_time(3, 4, 6)),
+        member_line("GUIDE.TXT", 820, dos_date(2011, 12, 31), dos_time(23, 59, 58)),
+    };
+    return l;
+}
+
+struct zip_run {
+    int rc;
+    lines members;
+    std::string comment;  // of the archive record
+    std::vector<std::string> member_comments;
+};
+
+zip_run scan(const std::vector<uint8_t>& bytes, const char* dos_name, int setting = 1,
+             zip_disk_fn change = nullptr, void* ctx = nullptr) {
+    test_catalogue tc;
+    cfg.flag[F_EXTRACT_ARC_COMMENTS] = 1;
+    tc.archive(dos_name);
+    member_run r = member_start("zipadd", setting);
+    byte_source src = memory_source(bytes.data(), bytes.size());
+    zip_run out;
+    out.rc = zip_scan(&src, r, cat.file[r.archive].ext[0] == 'Z', change, ctx);
+    out.members = test_catalogue::members(r.archive);
+    if (cat.file[r.archive].comment) out.comment = cat.file[r.archive].comment;
+    for (uint16_t i = uint16_t(r.archive + 1); i < cat.nf; i++)
+        out.member_comments.push_back(cat.file[i].comment ? cat.file[i].comment : "");
+    return out;
+}
+
+TEST(zip_scan, members_and_archive_comment) {
+    zip_run z = scan(fixture("basic.zip"), "BASIC.ZIP");
+    EXPECT_EQ(z.rc, READ_DONE);
+    EXPECT_EQ(z.members, basic_members());
+    EXPECT_EQ(z.comment, "Archive comment  second line");
+}
+
+TEST(zip_scan, member_comments) {
+    zip_run z = scan(fixture("mcomment.zip"), "M.ZIP");
+    EXPECT_EQ(z.rc, READ_DONE);
+    EXPECT_EQ(z.member_comments, (lines{"first member", "comment two"}));
+}
+
+TEST(zip_scan, comments_only_setting_records_no_members) {
+    zip_run z = scan(fixture("basic.zip"), "BASIC.ZIP", 2);
+    EXPECT_EQ(z.rc, READ_DONE);
+    EXPECT_TRUE(z.members.empty());
+    EXPECT_EQ(z.comment, "Archive comment  second line");
+}
+
+TEST(zip_scan, files_of_every_kind) {
+    struct row {
+        const char* fixture;
+        const char* dos_name;
+        int rc;
+        size_t members;
+    } rows[] = {
+        {"comment1000.zip", "C1000.ZIP", READ_DONE, 1},   // end record in the second window
+        {"comment2100.zip", "C2100.ZIP", READ_CORRUPTED, 0},  // beyond the searched tail
+        {"zip64.zip", "Z64.ZIP", READ_DONE, 2},
+        {"sfxzip.exe", "SFXZIP.EXE", READ_DONE, 5},        // program part in front
+        {"plain.exe", "PLAIN.EXE", READ_NOT_THIS_FORMAT, 0},
+        {"plain.exe", "PLAIN.ZIP", READ_CORRUPTED, 0},
+        {"basic.arj", "BASIC.ZIP", READ_CORRUPTED, 0},
+    };
+    for (auto& r : rows) {
+        zip_run z = scan(fixture(r.fixture), r.dos_name);
+        EXPECT_EQ(z.rc, r.rc) << r.fixture;
+        EXPECT_EQ(z.members.size(), r.members) << r.fixture;
+    }
+    zip_run c = scan(fixture("comment1000.zip"), "C1000.ZIP");
+    EXPECT_EQ(c.comment, std::string(64, 'c'));  // cut to "Longest allowed Comment"
+    EXPECT_EQ(scan(fixture("sfxzip.exe"), "SFXZIP.EXE").members, basic_members());
+    EXPECT_EQ(scan(fixture("zip64.zip"), "Z64.ZIP").members,
+              (lines{basic_members()[0], basic_members()[4]}));
+}
+
+// Every shorter copy of a good file fails cleanly, keeping only members
+// that are really there.
+TEST(zip_scan, truncated_at_every_length) {
+    for (const char* f : {"basic.zip", "mcomment.zip", "zip64.zip", "sfxzip.exe"}) {
+        std::vector<uint8_t> full = fixture(f);
+        lines all = scan(full, "T.ZIP").members;
+        for (size_t n = 0; n < full.size(); n++) {
+            std::vector<uint8_t> cut(full.begin(), full.begin() + long(n));
+            zip_run z = scan(cut, "T.ZIP");
+            ASSERT_EQ(z.rc, READ_CORRUPTED) << f << " cut at " << n;
+            ASSERT_LE(z.members.size(), all.size());
+            for (size_t i = 0; i < z.members.size(); i++) ASSERT_EQ(z.members[i], all[i]);
+        }
+    }
+}
+
+TEST(zip_scan, damaged_directory_keeps_members_before_the_damage) {
+    std::vector<uint8_t> bytes = fixture("basic.zip");
+    size_t e = bytes.size() - 22;
+    while (std::memcmp(&bytes[e], "PK\5\6", 4) != 0) e--;
+    size_t cd = e - get32le(&bytes[e + 12]);
+    // The third directory record's signature.
+    size_t p = cd;
+    for (int i = 0; i < 2; i++)
+        p += 46 + get16le(&bytes[p + 28]) + get16le(&bytes[p + 30]) + get16le(&bytes[p + 32]);
+    struct row {
+        size_t at;
+        uint8_t value;
+        size_t members;
+    } rows[] = {
+        {p + 2, 9, 2},             // unknown record type
+        {p + 29, 0x03, 2},         // name over 512 bytes
+        {cd + 31, 0xFF, 0},        // extra field past the end
+        {e + 12, 0x01, 0},         // directory size too small: not a record
+    };
+    for (auto& r : rows) {
+        std::vector<uint8_t> bad = bytes;
+        bad[r.at] = r.value;
+        zip_run z = scan(bad, "BAD.ZIP");
+        EXPECT_EQ(z.rc, READ_CORRUPTED) << r.at;
+        EXPECT_EQ(z.members.size(), r.members) << r.at;
+    }
+}
+
+// A directory spanning two disks: the start of the directory on the
+// previous disk, its rest and the end record on the last one.
+struct two_disks {
+    std::vector<uint8_t> previous, last, short_last;
+    std::vector<int> asked;
+    int answer = 0;  // 0: the disk is inserted
+};
+
+int change_disk(void* ctx, int which, byte_source* src) {
+    two_disks& d = *static_cast<two_disks*>(ctx);
+    d.asked.push_back(which);
+    if (d.answer) return d.answer;
+    const std::vector<uint8_t>& v =
+        which == ZIP_PREVIOUS_DISK ? d.previous : (d.short_last.empty() ? d.last : d.short_last);
+    *src = memory_source(v.data(), v.size());
+    return 0;
+}
+
+two_disks split_basic() {
+    std::vector<uint8_t> bytes = fixture("basic.zip");
+    size_t e = bytes.size() - 22;
+    while (std::memcmp(&bytes[e], "PK\5\6", 4) != 0) e--;
+    size_t cd = e - get32le(&bytes[e + 12]);
+    size_t k = cd + 100;  // inside the second directory record
+    two_disks d;
+    d.previous.assign(bytes.begin(), bytes.begin() + long(k));
+    d.last.assign(bytes.begin() + long(k), bytes.end());
+    uint8_t* eocd = &d.last[e - k];
+    put16le(eocd + 4, 1);  // this disk
+    put16le(eocd + 6, 0);  // the directory starts on disk 0
+    put32le(eocd + 16, uint32_t(cd));
+    return d;
+}
+
+TEST(zip_scan, directory_spanning_two_disks) {
+    two_disks d = split_basic();
+    zip_run z = scan(d.last, "SPAN.ZIP", 1, change_disk, &d);
+    EXPECT_EQ(z.rc, READ_DONE);
+    EXPECT_EQ(z.members, basic_members());
+    EXPECT_EQ(z.comment, "Archive comment  second line");
+    EXPECT_EQ(d.asked, (std::vector<int>{ZIP_PREVIOUS_DISK, ZIP_NEXT_DISK}));
+
+    two_disks no = split_basic();
+    no.answer = READ_DECLINED;
+    EXPECT_EQ(scan(no.last, "SPAN.ZIP", 1, change_disk, &no).rc, READ_DECLINED);
+    EXPECT_EQ(no.asked.size(), 1u);
+}
+
+TEST(zip_scan, spanning_ends_after_one_change) {
+    two_disks d = split_basic();
+    d.short_last.assign(d.last.begin(), d.last.begin() + 20);  // a second boundary
+    stop_flag = 0;
+    zip_run z = scan(d.last, "SPAN.ZIP", 1, change_disk, &d);
+    EXPECT_EQ(z.rc, READ_CORRUPTED);
+    EXPECT_EQ(z.members.size(), 2u);  // the second record ends on the short disk
+    EXPECT_EQ(d.asked.size(), 2u);
+    EXPECT_EQ(stop_flag, 0);
+
+    // The next disk not inserted: indexing stops, the file is corrupted.
+    two_disks no = split_basic();
+    int calls = 0;
+    auto refuse_next = [](void* ctx, int which, byte_source* src) -> int {
+        int& n = *static_cast<int*>(ctx);
+        n++;
+        if (which == ZIP_NEXT_DISK) return READ_DECLINED;
+        static two_disks keep;
+        keep = split_basic();
+        *src = memory_source(keep.previous.data(), keep.previous.size());
+        return 0;
+    };
+    z = scan(no.last, "SPAN.ZIP", 1, refuse_next, &calls);
+    EXPECT_EQ(z.rc, READ_CORRUPTED);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(stop_flag, 1);
+    stop_flag = 0;
+}
+
+}  // namespace
