@@ -110,6 +110,15 @@ int key_raw() {
         scr_present();
         if (kbd.count > 0) return take_front();
         mouse_follow_setting();
+        if (kbd.mouse_ready) {
+            // Motion left over from the last report may already pass a threshold.
+            int scan = mouse_motion(con_event{});
+            if (scan) {
+                key_push(0);
+                key_push(scan);
+                continue;
+            }
+        }
         con_event ev{};
         if (!con_wait(&ev, -1)) continue;
         if (ev.type == EV_KEY) return deliver(ev.key);

@@ -1,0 +1,234 @@
+// Screen layer through the virtual console: markup, colours, scrolling,
+// clipping and display set-up.
+#include "config/settings.h"
+#include "platform/dos.h"
+#include "platform/vconsole.h"
+#include "ui/screen.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+std::string streamed;
+void capture(const char* b, size_t n) { streamed.append(b, n); }
+
+struct ScreenTest : ::testing::Test {
+    void SetUp() override {
+        settings_defaults(false);
+        dos_setenv("TVNDISP", "");
+        vcon_attach(25, 80);
+        scr = screen_state{};
+        int16_t m = -1;
+        display_setup(&m);
+        scr_clear(1);
+        streamed.clear();
+        scr_stream_write = capture;
+    }
+    void TearDown() override {
+        scr_stream_write = nullptr;
+        vcon_detach();
+    }
+};
+
+TEST_F(ScreenTest, MarkupSwitchesAttributesAndLines) {
+    scr_goto(0, 1, 1);
+    scr_puts("\fD\tuplicate", 1);
+    EXPECT_EQ(vcon_row(1), "Duplicate");
+    EXPECT_EQ(vcon_attr(0, 1), 0x0F);
+    EXPECT_EQ(vcon_attr(1, 1), 0x07);
+    // An unclosed highlight ends with the string.
+    scr_puts(" \fbright", 1);
+    scr_puts("x", 1);
+    EXPECT_EQ(vcon_attr(11, 1), 0x0F);
+    EXPECT_EQ(vcon_attr(16, 1), 0x07);
+    // \v breaks only when not at column 0; \n always; 0x01 indents.
+    cfg.num[N_WRAP_INDENT] = 3;
+    scr_puts("\vA\nB\v\vC\x01" "D", 1);
+    EXPECT_EQ(vcon_row(2), "A");
+    EXPECT_EQ(vcon_row(3), "B");
+    EXPECT_EQ(vcon_row(4), "C");
+    EXPECT_EQ(vcon_row(5), "   D");
+}
+
+TEST_F(ScreenTest, FlagZeroGoesToTheOutputStream) {
+    cfg.num[N_WRAP_INDENT] = 2;
+    scr_puts("\fName\t:", 0);
+    scr_putc('x', 0);
+    scr_spaces(3, 0);
+    scr_field(6, "abcdefgh", 0);
+    scr_field(4, "ab", 0);
+    scr_newline(0);
+    scr_puts("line\x01wrapped\vnext", 0);
+    scr_put_num(42, 5, 0);
+    EXPECT_EQ(streamed, "Name:x   abcdefab  \nline\n  wrapped\nnext   42");
+    EXPECT_EQ(vcon_screen(), std::string(25, '\n'));
+}
+
+TEST_F(ScreenTest, GotoClipsToTheGrid) {
+    scr_goto(5, 40, 1);
+    scr_where();
+    EXPECT_EQ(scr.cur_row, 24);
+    EXPECT_EQ(scr.cur_col, 5);
+    scr_goto(90, 3, 1);
+    scr_where();
+    EXPECT_EQ(scr.cur_row, 3);
+    EXPECT_EQ(scr.cur_col, 79);
+}
+
+TEST_F(ScreenTest, LongStringNearTheEndScrollsOneLineAndDropsTheRest) {
+    scr_goto(0, 0, 1);
+    scr_puts("top", 1);
+    scr_goto(79, 24, 1);
+    std::string longer(300, 'x');
+    scr_puts(longer.c_str(), 1);
+    EXPECT_EQ(vcon_row(0), "");  // "top" scrolled away: exactly one line
+    EXPECT_EQ(vcon_row(23), std::string(79, ' ') + "x");
+    EXPECT_EQ(vcon_row(24), std::string(80, 'x'));
+    EXPECT_EQ(scr.cursor_pos, 25u * 80 * 2);
+    EXPECT_EQ(scr.menu_intact, 0);
+}
+
+TEST_F(ScreenTest, ScrollingKeepsRowsAboveScrollTop) {
+    for (int r = 0; r < 25; r++) {
+        scr_goto(0, r, 1);
+        scr_put_num(r, 0, 1);
+    }
+    scr.scroll_top = 3;
+    scr.menu_intact = 1;
+    scr_goto(0, 24, 1);
+    scr_newline(1);
+    EXPECT_EQ(vcon_row(2), "2");
+    EXPECT_EQ(vcon_row(3), "4");
+    EXPECT_EQ(vcon_row(23), "24");
+    EXPECT_EQ(vcon_row(24), "");
+    EXPECT_EQ(scr.menu_intact, 1);
+    scr_where();
+    EXPECT_EQ(scr.cur_row, 24);
+}
+
+TEST_F(ScreenTest, FieldsAndNumbers) {
+    struct { int n; const char* s; const char* shown; } fields[] = {
+        {5, "seven77", "seven"}, {5, nullptr, "     "}, {5, "ab", "ab   "}, {0, "ab", ""}, {-2, "ab", ""}};
+    for (auto& f : fields) {
+        scr_goto(0, 2, 1);
+        scr_puts("##########", 1);
+        scr_goto(0, 2, 1);
+        scr_field(f.n, f.s, 1);
+        EXPECT_EQ(vcon_row(2).substr(0, 10), std::string(f.shown) + std::string(10 - std::string(f.shown).size(), '#'));
+    }
+    scr_goto(0, 3, 1);
+    EXPECT_EQ(scr_put_num(7, -4, 1), 1);
+    scr_puts("|", 1);
+    scr_put_num(7, 4, 1);
+    scr_put_long(123456789L, 11, 1);
+    EXPECT_EQ(vcon_row(3), "7   |   7  123456789");
+    scr_goto(0, 4, 1);
+    scr_field_hi(6, "hi");
+    EXPECT_EQ(vcon_attr(1, 4), 0x0F);
+    EXPECT_EQ(vcon_attr(2, 4), 0x07);
+}
+
+TEST_F(ScreenTest, ColourAttributesFromTheColourTable) {
+    EXPECT_EQ(colour_attr(0), 0x07);
+    EXPECT_EQ(colour_attr(1), 0x0F);
+    EXPECT_EQ(colour_attr(2), 0x70);
+    EXPECT_EQ(colour_attr(3), 0x50);
+    // red on blue, bright and blinking: map {0,4,2,6,1,5,3,7}
+    cfg.colour_table[0] = 3;
+    cfg.colour_table[5] = 1;
+    cfg.colour_table[10] = 4;
+    EXPECT_EQ(colour_attr(0), 0x04 + 16 * 0x01 + 0x88);
+    // Damaged values stay inside the tables.
+    cfg.colour_table[0] = 900;
+    cfg.colour_table[5] = 65535;
+    colour_attr(0);
+    settings_defaults(false);
+    scr_apply_colours(0);
+    scr_colour(COL_SELECTOR);
+    scr_goto(0, 6, 1);
+    scr_puts("bar", 1);
+    EXPECT_EQ(vcon_attr(0, 6), 0x50);
+    scr_colour(COL_NORMAL);
+    scr_goto(0, 6, 1);
+    scr_paint_bar(0);
+    EXPECT_EQ(vcon_attr(0, 6), 0x50);
+    scr_paint_normal(3);
+    EXPECT_EQ(vcon_attr(2, 6), 0x07);
+    scr_paint_shadow(2);
+    EXPECT_EQ(vcon_attr(1, 6), 0x00);
+    EXPECT_EQ(vcon_char(1, 6), 'a');
+}
+
+TEST_F(ScreenTest, DisplayVariableChoosesMethodAndColour) {
+    struct { const char* value; int method; int colour; } cases[] = {
+        {"M", METHOD_MDA, 0}, {"X", METHOD_DOS, 1}, {"c", METHOD_CGA, 1}, {"E", METHOD_EGA, 1},
+        {"V", METHOD_VGA, 1}, {"m", METHOD_MDA, 1}, {"", METHOD_VGA, 1}};
+    for (auto& c : cases) {
+        dos_setenv("TVNDISP", c.value);
+        cfg.flag[F_USE_COLOUR] = 0;
+        int16_t m = -1;
+        display_setup(&m);
+        EXPECT_EQ(m, c.method) << c.value;
+        EXPECT_EQ(scr.screen_method, c.method) << c.value;
+        EXPECT_EQ(cfg.flag[F_USE_COLOUR], c.colour) << c.value;
+        EXPECT_EQ(scr.video_segment, video_segments[c.method]);
+    }
+    dos_setenv("TVNDISP", "");
+    int16_t bad = 77;  // a damaged configuration value
+    display_setup(&bad);
+    EXPECT_EQ(scr.screen_method, METHOD_DOS);
+}
+
+TEST_F(ScreenTest, StreamMethodWritesAnsiStrings) {
+    int16_t m = METHOD_DOS;
+    display_setup(&m);
+    vcon_stream_clear();
+    scr_clear(1);
+    scr_goto(4, 2, 1);
+    scr_puts("\fA\tb", 1);
+    scr_clear_eol(1);
+    scr_colour(COL_STATUS);
+    EXPECT_EQ(vcon_stream_text(),
+              "\033[H\033[2J\033[3;5H\033[0;1;1;37;40;50mA\033[0;0;0;37;40;50mb\033[K\033[0;0;0;30;47;50m");
+    scr_where();
+    EXPECT_EQ(scr.cur_col, 6);
+    EXPECT_EQ(vcon_screen(), std::string(25, '\n'));  // cells untouched
+}
+
+TEST_F(ScreenTest, ClearResetsMessageBookkeeping) {
+    scr.msg_line = 5;
+    scr.menu_bottom = 7;
+    scr.screen_dirty = scr.menu_intact = 1;
+    scr.scroll_top = 4;
+    scr_puts("text", 1);
+    scr_clear(1);
+    EXPECT_EQ(vcon_row(0), "");
+    EXPECT_EQ(scr.msg_line + scr.menu_bottom + scr.screen_dirty + scr.menu_intact + scr.scroll_top, 0);
+    EXPECT_EQ(scr.cursor_pos, 0u);
+}
+
+TEST_F(ScreenTest, MessageLinePlacement) {
+    scr.msg_line = 4;
+    scr_goto(3, 2, 1);
+    msg_line_start();
+    scr_where();
+    EXPECT_EQ(scr.cur_row, 4);
+    EXPECT_EQ(scr.cur_col, 0);
+    scr_goto(3, 9, 1);
+    msg_line_start();
+    EXPECT_EQ(scr.msg_line, 10);
+}
+
+TEST_F(ScreenTest, WideScreenCursorDoesNotWrap) {
+    cfg.screen_height = 200;
+    cfg.screen_width = 250;
+    int16_t m = METHOD_VGA;
+    display_setup(&m);
+    scr_goto(249, 198, 1);
+    scr_putc('z', 1);
+    EXPECT_EQ(vcon_char(249, 198), 'z');
+    EXPECT_GT(scr.cursor_pos, 65535u);
+}
+
+}  // namespace
