@@ -1,0 +1,68 @@
+// Critical errors: the handler records the DOS code of a failed disk call;
+// callers look at crit_error after crit_remove.
+#include "indexing/crit.h"
+
+#include <cstring>
+#include <string>
+
+#include "catalogue/catalogue.h"
+#include "platform/dos.h"
+#include "ui/prompt.h"
+#include "ui/screen.h"
+
+uint16_t crit_error = 0;
+uint16_t crit_action = 3;
+
+const char* const crit_names[CRIT_NAMES] = {
+    "Write protect", "Unknown unit", "Drive not ready", "Unknown command", "CRC", "Bad request",
+    "Seek", "Unknown media type", "Sector not found", "Printer out of paper (\?\?\?)", "Write fault",
+    "Read fault", "General failure", "Unknown", "Unknown", "Invalid disk change", "FCB unavailable",
+    "Sharing buffer overflow",
+};
+
+namespace {
+struct crit_state {
+    int depth;                    // crit_install calls not yet undone
+    void (*saved)(int code);      // the hook in place before the outermost install
+};
+crit_state crit_st = {0, nullptr};
+
+// Runs inside the failing call: it only stores the code.
+void crit_handler(int code) { crit_error = uint16_t((code & 0x7F) + 1); }
+}  // namespace
+
+void crit_setup() { crit_action = (dos_version() & 0xFF) > 2 ? 3 : 0; }
+
+void crit_install() {
+    crit_error = 0;
+    if (crit_st.depth++ == 0) {
+        crit_st.saved = dos_crit_hook;
+        dos_crit_hook = crit_handler;
+    }
+}
+
+void crit_remove() {
+    if (crit_st.depth == 0) return;  // an extra remove on an error path changes nothing
+    if (--crit_st.depth == 0) dos_crit_hook = crit_st.saved;
+}
+
+const char* crit_name(uint16_t code) {
+    if (code == 0 || code > CRIT_NAMES) code = 15;
+    return crit_names[code - 1];
+}
+
+void disk_error_report(int listing, vol_rec* v) {
+    crit_remove();
+    if (crit_error > CRIT_NAMES) crit_error = 15;
+    std::string line = std::string("\f") + crit_name(crit_error) + " error reading disk.\n\t";
+    prompt_puts(line.c_str());
+    if (listing) {
+        message("", 0);
+        return;
+    }
+    std::memcpy(v->label, "Sick Disk  ", LABEL_LEN + 1);
+    cat.nv++;
+    prompt_puts("Volume name changed to \"Sick Disk\" in database.\nAny previous indexing of this disk has been "
+                "preserved.\nSuggest reviewing and then deleting database entry for");
+    message("volume \"Sick Disk\"", 0);
+}

@@ -1,0 +1,26 @@
+// The critical-error facility: a handler installed around disk operations
+// that records the DOS error of a failed call, and the names of the errors.
+#pragma once
+#include <cstdint>
+
+struct vol_rec;
+
+// 0: no critical error since the last crit_install; else the DOS code + 1.
+extern uint16_t crit_error;
+// What the handler answers: 3 (fail the call) on DOS 3 and later, else 0
+// (ignore). Set at start-up by crit_setup.
+extern uint16_t crit_action;
+
+enum { CRIT_NAMES = 18 };
+extern const char* const crit_names[CRIT_NAMES];  // indexed by crit_error - 1
+
+void crit_setup();    // crit_action from the DOS version
+void crit_install();  // nests: only the outermost one puts the handler in place
+void crit_remove();   // undoes one crit_install
+// The error name for crit_error (above 18, or 0: "Unknown").
+const char* crit_name(uint16_t code);
+
+// Reports the critical error that stopped reading a disk. listing 1: wait
+// for a key; listing 0: the disk v (at cat.nv) becomes "Sick Disk  " and is
+// counted.
+void disk_error_report(int listing, vol_rec* v);

@@ -1,0 +1,148 @@
+// Critical errors, drive readiness and volume labels, driven through the
+// virtual console on a FAT image drive.
+#include "indexing/crit.h"
+#include "indexing/label.h"
+#include "indexing/readychk.h"
+
+#include "catalogue/catalogue.h"
+#include "config/settings.h"
+#include "indexing/indexing.h"
+#include "platform/dos.h"
+#include "platform/vconsole.h"
+#include "ui/keys.h"
+#include "ui/screen.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class label_screen : public testing::Test {
+protected:
+    std::string img;
+    void SetUp() override {
+        settings_defaults(false);
+        vcon_attach(25, 80);
+        int16_t method = 1;
+        display_setup(&method);
+        img = testing::TempDir() + "label_test.img";
+        std::ifstream in(TVN_SOURCE_DIR "/src/platform/testdata/floppy160.img", std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        ASSERT_GT(bytes.size(), 0u);
+        std::ofstream(img, std::ios::binary) << bytes;
+        dos_map_drive(1, img.c_str());
+        cfg.drive[DRV_LABEL] = 'B';
+    }
+    void TearDown() override {
+        dos_map_drive(1, nullptr);
+        display_leave();
+        vcon_detach();
+        std::remove(img.c_str());
+    }
+};
+
+}  // namespace
+
+TEST(crit, installs_nest_and_names_map) {
+    void (*before)(int) = dos_crit_hook;
+    crit_install();
+    void (*handler)(int) = dos_crit_hook;
+    EXPECT_NE(handler, before);
+    crit_install();
+    crit_remove();
+    EXPECT_EQ(dos_crit_hook, handler);  // the inner remove leaves the handler
+    handler(0x82);                      // the code DOS passes: low 7 bits count
+    EXPECT_EQ(crit_error, 3);
+    crit_install();                     // every install clears the code
+    EXPECT_EQ(crit_error, 0);
+    crit_remove();
+    crit_remove();
+    EXPECT_EQ(dos_crit_hook, before);
+    crit_remove();                      // one too many changes nothing
+    EXPECT_EQ(dos_crit_hook, before);
+    struct row {
+        uint16_t code;
+        const char* name;
+    } rows[] = {{1, "Write protect"}, {3, "Drive not ready"}, {9, "Sector not found"},
+                {10, "Printer out of paper (\?\?\?)"}, {12, "Read fault"}, {13, "General failure"},
+                {18, "Sharing buffer overflow"}, {0x41, "Unknown"}};
+    for (const row& r : rows) EXPECT_STREQ(crit_name(r.code), r.name) << r.code;
+}
+
+TEST_F(label_screen, readychk_asks_to_retry_and_knows_bad_letters) {
+    dos_map_drive(1, "/no/such/floppy");
+    vcon_keys({'n'});
+    EXPECT_EQ(Readychk("B:\\"), 1);
+    EXPECT_GE(vcon_find("Error reading drive B:, is disk properly inserted?"), 0);
+    EXPECT_GE(vcon_find("Hit Y to retry, N to cancel operation: "), 0);
+
+    dos_map_drive(1, img.c_str());
+    EXPECT_EQ(Readychk("B:\\*.*"), 0);
+    vcon_keys({' '});
+    EXPECT_EQ(Readychk("Z:\\"), 1);
+    EXPECT_GE(vcon_find("Readychk: Invalid drive mode letter Z:"), 0);
+    EXPECT_STREQ(drive_root(DRV_LABEL), "B:\\");
+    EXPECT_STREQ(drive_mask(DRV_LABEL), "B:\\*.*");
+}
+
+TEST_F(label_screen, label_disk_creates_then_renames) {
+    EXPECT_EQ(read_label("B:\\*.*", MODE_INDEX), nullptr);
+    EXPECT_EQ(idx.label_date, 0);
+    vcon_type("mydisk\r");
+    label_disk();
+    EXPECT_GE(vcon_find("Disk is not labeled"), 0);
+    EXPECT_GE(vcon_find("New volume label MYDISK      written"), 0);
+    char* l = read_label("B:\\*.*", MODE_INDEX);
+    ASSERT_NE(l, nullptr);
+    EXPECT_STREQ(l, "MYDISK     ");
+    EXPECT_EQ(idx.label_date, dos_getdate());
+    uint16_t created = idx.label_time;
+    std::free(l);
+
+    vcon_type("other\r");
+    label_disk();
+    EXPECT_GE(vcon_find("Volume name: MYDISK"), 0);
+    EXPECT_GE(vcon_find("Volume label changed to OTHER"), 0);
+    l = read_label("B:\\*.*", MODE_INDEX);
+    ASSERT_NE(l, nullptr);
+    EXPECT_STREQ(l, "OTHER      ");
+    EXPECT_EQ(idx.label_time, created);  // a rename keeps the entry's date
+    std::free(l);
+}
+
+TEST_F(label_screen, write_protected_image_refuses_the_label) {
+    chmod(img.c_str(), 0444);
+    if (access(img.c_str(), W_OK) == 0) GTEST_SKIP() << "running as a user who may write read-only files";
+    crit_install();
+    vcon_type("name\r");
+    EXPECT_EQ(write_label("B:\\"), nullptr);
+    crit_remove();
+    EXPECT_EQ(crit_error, 1);  // Write protect
+    EXPECT_GE(vcon_find("Unable to write volume name"), 0);
+}
+
+TEST_F(label_screen, disk_error_report_in_both_forms) {
+    crit_install();
+    crit_error = 0x41;  // a code DOS does not name
+    vcon_keys({' '});
+    vol_rec scratch{};
+    disk_error_report(1, &scratch);
+    EXPECT_GE(vcon_find("Unknown error reading disk."), 0);
+
+    crit_install();
+    crit_error = 3;
+    uint16_t nv = cat.nv;
+    vol_rec v{};
+    vcon_keys({' '});
+    disk_error_report(0, &v);
+    EXPECT_STREQ(v.label, "Sick Disk  ");
+    EXPECT_EQ(cat.nv, nv + 1);
+    EXPECT_GE(vcon_find("Drive not ready error reading disk."), 0);
+    EXPECT_GE(vcon_find("volume \"Sick Disk\""), 0);
+    cat.nv = nv;
+}
