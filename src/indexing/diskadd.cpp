@@ -159,10 +159,12 @@ bool read_typed_name(const char* prompt, int upper_case, char out[LABEL_LEN + 1]
 }
 
 // Steps 17 and onward for a completed walk: totals and system flag.
-void finish_totals(vol_rec& v, uint32_t first_new, uint32_t id_made, uint16_t ns0,
+void finish_totals(vol_rec& v, uint32_t first_new, uint16_t ns0,
                    const dos_space& sp) {
-    uint32_t added = cat.nf - first_new;
-    v.file_count = uint16_t(added - id_made);
+    uint32_t ids = 0;
+    for (uint32_t i = first_new; i < cat.nf; i++)
+        if (is_id_entry(cat.file[i]) && !is_member(cat.file[i])) ids++;
+    v.file_count = uint16_t(cat.nf - first_new - ids);
     v.subdir_count = uint16_t(cat.ns - ns0);
     v.system_flag = 'N';
     if (sp.total_clusters == 65535 && sp.free_clusters == 0) {
@@ -363,7 +365,7 @@ disk_result index_one(int mode, char d, const std::string& start_path, int* opti
                     disk_error_report(1, &scratch);
                     return DISK_END;
                 }
-                finish_totals(v, first_new, id_made, ns0, sp);
+                finish_totals(v, first_new, ns0, sp);
                 disk_error_report(0, &v);
                 cat.unsaved = 1;
                 cat.sel_valid = 0;
@@ -396,7 +398,7 @@ disk_result index_one(int mode, char d, const std::string& start_path, int* opti
             else crit_remove();
             return DISK_END;
         }
-        finish_totals(v, first_new, id_made, ns0, sp);
+        finish_totals(v, first_new, ns0, sp);
         added_for_comment = cat.nf - first_new;
     }
 
@@ -424,6 +426,7 @@ disk_result index_one(int mode, char d, const std::string& start_path, int* opti
     cat.unsaved = 1;
     cat.sel_valid = 0;
     idx.drive_idx = 1 - idx.drive_idx;
+    scr_fresh_line();
     if (*option_key == 'E' || mode == MODE_MANUAL) scr_puts_nl("Name used but not written to disk", 1);
     uint32_t mem = dos_free_memory();
     if (mem < MEMORY_FLOOR) {
