@@ -11,10 +11,7 @@
 #include "ui/prompt.h"
 #include "ui/screen.h"
 #include "ui/keys.h"
-#if __has_include("ui/listedit.h")
 #include "ui/listedit.h"
-#define HAVE_LIST_EDIT 1
-#endif
 
 selection_state sel;
 
@@ -154,14 +151,9 @@ int read_number_over(const char* prompt, const char* shown, long def, uint32_t* 
 int read_spec_list(spec_node** list, const char* prompt) {
     for (;;) {
         show(prompt);
-#ifdef HAVE_LIST_EDIT
-        int mode = 0;
-        spec_node* head = list_edit(list, &mode);
+        int mode = LIST_LINE_MODE;
+        spec_node* head = list_edit(list, &mode);  // also stores the new head in *list
         if (entry_aborted) return STEP_CANCEL;
-#else
-        spec_node* head = *list;  // until the list editor is built: the list as it stands
-        if (!head) return STEP_CANCEL;
-#endif
         if (head) {
             *list = head;
             return STEP_OK;
