@@ -5,16 +5,9 @@
 
 #include "catalogue/catalogue.h"
 
-// Drive readiness, critical errors and volume labels, by their published
-// names (built beside this in crit, readychk and label).
-#include <cstdint>
-int Readychk(const char* path);
-void crit_install();
-void crit_remove();
-extern uint16_t crit_error;
-void disk_error_report(int listing, vol_rec* v);
-char* read_label(const char* mask, int mode);
-char* write_label(const char* root);
+#include "indexing/crit.h"
+#include "indexing/label.h"
+#include "indexing/readychk.h"
 
 struct walk_state {
     int list_lines;                  // lines of the current screen listing page
