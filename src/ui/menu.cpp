@@ -7,12 +7,12 @@
 
 #include "config/settings.h"
 #include "ui/keys.h"
+#include "ui/listedit.h"
 #include "ui/prompt.h"
 #include "ui/screen.h"
 
 int (*menu_command)(int code, int arg) = nullptr;
 void (*menu_idle_hook)() = nullptr;
-spec_node* (*menu_list_editor)(spec_node* head) = nullptr;
 
 namespace {
 
@@ -86,7 +86,9 @@ void menu_draw_item(const menu_item* it) {
     case MI_TOGGLE_INV: {
         bool on = *static_cast<const int16_t*>(it->target) != 0;
         if (it->kind == MI_TOGGLE_INV) on = !on;
-        scr_field(vw, on ? "YES" : " NO", 1);
+        // Always three cells: some tables give a toggle its menu's wider
+        // field width, which would overwrite the box border.
+        scr_field(3, on ? "YES" : " NO", 1);
         break;
     }
     case MI_CHOICE:
@@ -115,8 +117,8 @@ void menu_box(int left, int top, int right, int bottom) {
         scr_putc(l, 1);
         for (int i = 0; i < width - 2; i++) scr_putc(m, 1);
         scr_putc(r, 1);
-        shadow_right(row);
     };
+    // The shadow falls one row down and two columns right: none beside the top.
     line(top, BOX_TL, BOX_H, BOX_TR);
     for (int row = top + 1; row < bottom; row++) {
         scr_goto(x0, row, 1);
@@ -126,6 +128,7 @@ void menu_box(int left, int top, int right, int bottom) {
         shadow_right(row);
     }
     line(bottom, BOX_BL, BOX_H, BOX_BR);
+    shadow_right(bottom);
     if (bottom + 1 < scr.rows) {
         int n = width < cols - 2 ? width : cols - 2;
         scr_goto(x0 + 2, bottom + 1, 1);
@@ -187,8 +190,11 @@ int menu_do(menu_item* it) {
         break;
     }
     case MI_LIST: {
+        // The grid shows the entries there are; line prompts would start
+        // from an empty list.
         auto head = static_cast<spec_node**>(it->target);
-        if (menu_list_editor) *head = menu_list_editor(*head);
+        int mode = LIST_GRID_MODE;
+        *head = list_edit(head, &mode);
         return MENU_REDRAW;
     }
     case MI_TOGGLE:

@@ -4,8 +4,6 @@
 #pragma once
 #include <cstdint>
 
-struct spec_node;
-
 // What an item is and what `menu_do` does with it.
 enum menu_kind : uint8_t {
     MI_DRIVE = 0,        // drive letter; target char*, extra null or a second char*
@@ -92,9 +90,6 @@ extern int (*menu_command)(int code, int arg);
 // The between-commands checks run before every key of a menu run with the
 // idle-check flag (the shell sets it to `main_menu_hook`). Null: none.
 extern void (*menu_idle_hook)();
-// The list editor for list fields: edits the list in place and returns the
-// new head. Null: list fields do nothing.
-extern spec_node* (*menu_list_editor)(spec_node* head);
 
 // Runs a menu until an item leaves it (a return item, Esc, or an activation
 // that reports MENU_LEAVE). idle_check runs `menu_idle_hook` before each key.
