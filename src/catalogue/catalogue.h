@@ -93,3 +93,5 @@ char* cat_strdup(const char* text, int* ok);
 // (add_subdir); test before filling, so no slot past the arrays is written.
 int file_room();
 int subdir_room();
+
+void show_statistics();  // "Display statistics"

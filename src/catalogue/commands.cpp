@@ -1,0 +1,296 @@
+// The catalogue store's commands: allocation with its questions, the load
+// and merge command, "Write database to disk" and the statistics.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "catalogue/database.h"
+#include "config/settings.h"
+#include "platform/dos.h"
+#include "ui/listedit.h"
+#include "ui/prompt.h"
+#include "ui/screen.h"
+
+#include "config/config_file.h"
+#if __has_include("indexing/readychk.h")
+#include "indexing/readychk.h"
+#define TVN_HAVE_READYCHK 1
+#endif
+
+namespace {
+
+#ifndef TVN_HAVE_READYCHK
+int Readychk(const char*) { return 0; }
+#endif
+void show(const char* text, int flags) { message(text, flags); }
+
+void print(const char* text) { scr_puts(text, 1); }
+
+long fill_from_handle(void* ctx, uint8_t* buf, size_t cap) {
+    int64_t got = dos_read(*static_cast<int*>(ctx), buf, cap);
+    return got < 0 ? -1 : long(got);
+}
+
+uint16_t capped(uint16_t v) {
+    if (v < 1) return 1;
+    return v >= uint16_t(CAPACITY_MAX) ? uint16_t(CAPACITY_MAX) : v;
+}
+
+// The duplicate-name check that follows a merge: every disk whose label
+// occurs more than once, in label order.
+void list_duplicate_volumes() {
+    print("\nChecking for duplicate volume names");
+    bool any = false;
+    for (uint32_t i = 0; i < cat.nv; ++i) {
+        bool dup = false;
+        for (uint32_t j = 0; j < cat.nv && !dup; ++j)
+            dup = j != i && std::strncmp(cat.vol[i].label, cat.vol[j].label, LABEL_LEN) == 0;
+        if (!dup) continue;
+        if (!any) {
+            print("\n Duplicate Volume Listing\n");
+            print("  Volume     bytes free   bytes total   files   subdirs   indexed   bootable\n");
+            any = true;
+        }
+        const vol_rec& v = cat.vol[i];
+        char line[120];
+        std::snprintf(line, sizeof line, "%11.11s%11lu%13lu%9u%9u%6u/%2u/%2u      %c\n", v.label,
+                      (unsigned long)v.free_bytes, (unsigned long)v.total_bytes, v.file_count,
+                      v.subdir_count, (v.date_indexed >> 5) & 15, v.date_indexed & 31,
+                      ((v.date_indexed >> 9) + 80) % 100, v.system_flag ? v.system_flag : ' ');
+        print(line);
+    }
+    if (!any) print("\nNo duplicated volume names found");
+}
+
+void report_events(const load_report& r) {
+    for (const load_event& e : r.events) {
+        switch (e.kind) {
+        case EV_INCONSISTENT_SUBDIR:
+            print("\nInconsistent subdirectory info found starting at disk ");
+            print(e.label);
+            print("\nContact Halvern for help with data recovery");
+            wait_menu_key();
+            break;
+        case EV_MEMBER_WARNING:
+            show("Invalid volume number found for archive file member(s).  Attempting\n"
+                 "repair, some disks may be flagged for reindexing", 0);
+            break;
+        case EV_REINDEX:
+            print("\nPlease reindex ");
+            print(e.label);
+            break;
+        }
+    }
+}
+
+void load_named_database() {
+    if (!prog.db_name_given) {
+        ask_db_name(0);
+        if (entry_aborted) return;
+    }
+    prog.db_name_given = 0;
+    if (Readychk(prog.database_name)) return;
+    char* text = prog.work_buffer;
+    int h = dos_open(prog.database_name, DOS_READ);
+    if (h < 0) {
+        std::snprintf(text, WORK_BUFFER_SIZE,
+                      "File %s not found, any in-memory\ndata preserved, default name updated",
+                      prog.database_name);
+        show(text, 0);
+        return;
+    }
+    cat.sel_valid = 0;
+    if (!cat.merge) free_catalogue();
+    print("\nLoading from ");
+    print(prog.database_name);
+    print("...");
+
+    static db_in in;
+    db_in_source(&in, fill_from_handle, &h);
+    load_report r;
+    int rc = db_load(&in, cat.merge, &r);
+    report_events(r);
+    switch (rc) {
+    case LOAD_OK:
+        if (dos_close(h) != 0)
+            show("\nError closing file", 0);
+        else
+            print("\n\nDatabase load completed");
+        if (r.truncated) show("Warning, long comment(s) were found and truncated", 0);
+        for (const load_event& e : r.events)
+            if (e.kind == EV_REINDEX) {
+                wait_menu_key();
+                break;
+            }
+        if (cat.merge) list_duplicate_volumes();
+        return;
+    case LOAD_READ_ERROR:
+        std::snprintf(text, WORK_BUFFER_SIZE, "Error reading database, nv, ns, nf = %d, %d, %d.",
+                      int(r.prog_v), int(r.prog_s), int(r.prog_f));
+        show(text, 0);
+        break;
+    case LOAD_EXTENDED:
+        show("This database requires TALVOREN/Extended", 0);
+        break;
+    case LOAD_FOREIGN:
+        std::snprintf(text, WORK_BUFFER_SIZE, "%s is not a TALVOREN database!", prog.database_name);
+        show(text, 0);
+        break;
+    case LOAD_TOO_LARGE:
+        std::snprintf(text, WORK_BUFFER_SIZE,
+                      "Database too large, requires %d files, %d subdirectories, %d disks",
+                      int(r.need_files), int(r.need_subdirs), int(r.need_disks));
+        show(text, MSG_NO_WAIT);
+        show("Configuration info must be changed to read this database.", MSG_NO_ALARM);
+        break;
+    case LOAD_NO_MEMORY:
+        dos_close(h);
+        show("Out of memory in routine gettvn, quit and restart recommended", 0);
+        return;
+    }
+    dos_close(h);
+}
+
+}  // namespace
+
+void gettvn(int g_flag) {
+    scr.screen_dirty = 1;
+    if (cat.nv > 0 && !cat.merge) {
+        show("\nMerge with in-memory database? ", MSG_NO_ALARM | MSG_NO_WAIT);
+        if (ask_yn(-1)) {
+            cat.merge = 1;
+        } else if (cat.unsaved) {
+            show("\nDatabase has not been saved, reading will destroy the in-memory data.\n"
+                 "Do you want to do this? ",
+                 MSG_NO_WAIT);
+            if (!ask_yn(0)) return;
+        }
+    }
+    if (g_flag) {
+        ask_conf_name(0);
+        if (!entry_aborted) alloc_catalogue(ALLOC_CONFIG_DB);
+    } else {
+        load_named_database();
+    }
+    cat.merge = 0;
+}
+
+int alloc_catalogue(int request) {
+    if (request == ALLOC_STARTUP) {
+        settings_defaults(dos_free_memory() <= 119000);
+        scr_clear(1);
+        // Without a configuration the start-up load asks for the name.
+        if (getconf(1) != 0) prog.db_name_given = 0;
+    } else if (request == ALLOC_CONFIG_DB) {
+        getconf(1);
+    }
+    uint16_t* want[3] = {&cfg.num[N_MAX_FILES], &cfg.num[N_MAX_SUBDIRS], &cfg.num[N_MAX_DISKS]};
+    // Compared as they would be allocated, so a setting above the cap does
+    // not ask again at every request.
+    bool need = request == ALLOC_STARTUP || capped(*want[0]) != cat.max_files ||
+                capped(*want[1]) != cat.max_subdirs || capped(*want[2]) != cat.max_disks;
+    if (need && cat.nv > 0 && request != ALLOC_CONFIG_DB) {
+        show("Size limits cannot be changed with a database in memory.\n"
+             "Do you want to erase data in memory? ",
+             MSG_NO_WAIT);
+        if (!ask_yn(0)) {
+            *want[0] = cat.max_files;
+            *want[1] = cat.max_subdirs;
+            *want[2] = cat.max_disks;
+            need = false;
+        }
+    }
+    if (need) {
+        for (uint16_t* w : want) *w = capped(*w);
+        if (cat_allocate(*want[0], *want[1], *want[2]) != 0) {
+            show("Not enough memory.  Do you want to give up and return to DOS? ", MSG_NO_WAIT);
+            if (ask_yn(0)) {
+                display_leave();
+                std::exit(1);
+            }
+            return 1;
+        }
+    }
+    if (request == ALLOC_MENU) show_statistics();
+    if (request == ALLOC_STARTUP) {
+        load_named_database();
+    } else if (request == ALLOC_CONFIG_DB) {
+        replace_ext(prog.database_name, sizeof prog.database_name, prog.config_name, ".DIR");
+        prog.db_name_given = 1;
+        cat.unsaved = 0;
+        load_named_database();
+    }
+    return 0;
+}
+
+void save_database() {
+    scr.screen_dirty = 1;
+    if (no_disks()) return;
+    ask_db_name(1);
+    if (entry_aborted) return;
+    if (name_has_blank(prog.database_name)) return;
+    const char* name = prog.database_name;
+    char bak[FILE_NAME_MAX + 8];
+    replace_ext(bak, sizeof bak, name, ".BAK");
+    int make_bak = cfg.flag[F_CREATE_BAK] != 0;
+    if (make_bak && std::strcmp(bak, name) == 0) {
+        show("You don't really want to use .BAK as the file extension do you?", 0);
+        return;
+    }
+    if (Readychk(name)) return;
+    dos_dirent e;
+    if (!make_bak && dos_stat(name, &e) == 0) {
+        print(name);
+        print(" already exists, OK to overwrite it (Y/N)? ");
+        if (!ask_yn(-1)) {
+            show("Database not saved", MSG_NO_ALARM);
+            return;
+        }
+    }
+    print("\nSaving to file ");
+    print(name);
+    print("...");
+    save_report r;
+    int rc = save_file(name, bak, make_bak, &r);
+    if (r.erased_bak) print("Erasing old .BAK file\n");
+    if (r.renamed_old) {
+        print("Old file renamed ");
+        print(bak);
+        print("\n");
+    }
+    char* text = prog.work_buffer;
+    switch (rc) {
+    case SAVE_OK: print("\nReady\n"); return;
+    case SAVE_CANT_CREATE:
+        if (r.crit) {
+            show("Can't write, check disk for write protection", 0);
+        } else {
+            std::snprintf(text, WORK_BUFFER_SIZE, "Unable to open file %s for output", r.temp_name);
+            show(text, 0);
+        }
+        return;
+    case SAVE_WRITE_ERROR: show("Error writing file", 0); return;
+    case SAVE_CLOSE_ERROR: show("Error closing file", 0); return;
+    case SAVE_BAK_ERASE: show("Unable to erase old .BAK file, new file not saved", 0); return;
+    case SAVE_RENAME_OLD:
+        std::snprintf(text, WORK_BUFFER_SIZE, "Unable to rename %s as %s, new file not saved", name, bak);
+        show(text, 0);
+        return;
+    case SAVE_RENAME_NEW:
+        std::snprintf(text, WORK_BUFFER_SIZE, "Unable to rename %s as %s, new file not saved",
+                      r.temp_name, name);
+        show(text, 0);
+        return;
+    }
+}
+
+void show_statistics() {
+    char* text = prog.work_buffer;
+    std::snprintf(text, WORK_BUFFER_SIZE,
+                  "%10u  files          (%u max)\n%10u  subdirectories (%u max)\n"
+                  "%10u  disks          (%u max)\n%10lu  bytes of (contiguous) memory remaining."
+                  "\n\nCurrent database name: %s",
+                  cat.nf, cat.max_files, cat.ns, cat.max_subdirs, cat.nv, cat.max_disks,
+                  (unsigned long)dos_free_memory(), prog.database_name);
+    print(text);
+}

@@ -1,0 +1,150 @@
+// The file steps of a save on real files: the .BAK rule, and that no
+// failure destroys the previous database.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "catalogue/database.h"
+#include "config/settings.h"
+#include "platform/dos.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string slurp(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+void put(const fs::path& p, const std::string& text) {
+    std::ofstream f(p, std::ios::binary);
+    f << text;
+}
+
+// Drive C: is a fresh temporary directory holding a one-disk catalogue.
+struct drive_c {
+    fs::path dir;
+    drive_c() {
+        dir = fs::temp_directory_path() / ("tvnsave" + std::to_string(std::rand()));
+        fs::remove_all(dir);
+        fs::create_directory(dir);
+        dos_map_drive(2, dir.c_str());
+        settings_defaults(false);
+        EXPECT_EQ(cat_allocate(100, 10, 10), 0);
+        vol_rec& v = cat.vol[cat.nv++];
+        pad_label(v.label, "NEW");
+        cat.unsaved = 1;
+    }
+    ~drive_c() {
+        cat_release();
+        dos_map_drive(2, nullptr);
+        fs::permissions(dir, fs::perms::owner_all);
+        fs::remove_all(dir);
+    }
+    std::string listing() const {
+        std::string names;
+        for (auto& e : fs::directory_iterator(dir)) names += e.path().filename().string() + " ";
+        return names;
+    }
+};
+
+}  // namespace
+
+TEST(Save, NewFileIsTheWrittenBytes) {
+    drive_c c;
+    save_report r;
+    ASSERT_EQ(save_file("C:\\TALVOREN.DIR", "C:\\TALVOREN.BAK", 1, &r), SAVE_OK);
+    std::string got = slurp(c.dir / "TALVOREN.DIR");
+    EXPECT_EQ(got.substr(0, 14), "TALVOREN\n5.31\n");
+    EXPECT_EQ(got.size(), 14u + 6 + 26 + 7);
+    EXPECT_EQ(r.erased_bak + r.renamed_old, 0);
+    EXPECT_EQ(cat.unsaved, 0);
+    EXPECT_EQ(c.listing(), "TALVOREN.DIR ");  // no temporary file left
+}
+
+TEST(Save, BakRule) {
+    struct row { int make_bak; bool old_bak; };
+    const row rows[] = {{1, false}, {1, true}, {0, true}};
+    for (const row& t : rows) {
+        drive_c c;
+        put(c.dir / "TALVOREN.DIR", "previous");
+        if (t.old_bak) put(c.dir / "TALVOREN.BAK", "older");
+        save_report r;
+        ASSERT_EQ(save_file("C:\\TALVOREN.DIR", "C:\\TALVOREN.BAK", t.make_bak, &r), SAVE_OK);
+        EXPECT_EQ(slurp(c.dir / "TALVOREN.DIR").substr(0, 8), "TALVOREN");
+        if (t.make_bak) {
+            EXPECT_EQ(slurp(c.dir / "TALVOREN.BAK"), "previous");
+            EXPECT_EQ(r.erased_bak, t.old_bak ? 1 : 0);
+            EXPECT_EQ(r.renamed_old, 1);
+        } else {
+            EXPECT_EQ(slurp(c.dir / "TALVOREN.BAK"), "older");  // untouched
+        }
+    }
+}
+
+TEST(Save, FailuresLeaveTheOldFiles) {
+    {   // the target cannot be created
+        drive_c c;
+        save_report r;
+        EXPECT_EQ(save_file("C:\\NODIR\\TALVOREN.DIR", "C:\\NODIR\\TALVOREN.BAK", 1, &r),
+                  SAVE_CANT_CREATE);
+        EXPECT_EQ(cat.unsaved, 1);
+    }
+    {   // the old .BAK cannot be erased (it is a directory with a file in it)
+        drive_c c;
+        put(c.dir / "TALVOREN.DIR", "previous");
+        fs::create_directory(c.dir / "TALVOREN.BAK");
+        put(c.dir / "TALVOREN.BAK" / "KEEP", "x");
+        save_report r;
+        EXPECT_EQ(save_file("C:\\TALVOREN.DIR", "C:\\TALVOREN.BAK", 1, &r), SAVE_BAK_ERASE);
+        EXPECT_EQ(slurp(c.dir / "TALVOREN.DIR"), "previous");
+        EXPECT_EQ(c.listing().find(".$$$"), std::string::npos);
+        EXPECT_EQ(cat.unsaved, 1);
+    }
+    {   // a read-only directory: nothing can be created or renamed
+        drive_c c;
+        put(c.dir / "TALVOREN.DIR", "previous");
+        put(c.dir / "TALVOREN.BAK", "older");
+        fs::permissions(c.dir, fs::perms::owner_read | fs::perms::owner_exec);
+        save_report r;
+        // (root may write anyway; then the save simply succeeds)
+        if (save_file("C:\\TALVOREN.DIR", "C:\\TALVOREN.BAK", 1, &r) != SAVE_OK) {
+            EXPECT_EQ(slurp(c.dir / "TALVOREN.DIR"), "previous");
+            EXPECT_EQ(slurp(c.dir / "TALVOREN.BAK"), "older");
+        }
+    }
+}
+
+TEST(Save, WriteErrorIsReported) {
+    settings_defaults(false);
+    ASSERT_EQ(cat_allocate(10, 10, 10), 0);
+    pad_label(cat.vol[cat.nv++].label, "D");
+    static db_out out;
+    int calls = 0;
+    db_out_init(&out, [](void* ctx, const uint8_t*, size_t) { return ++*static_cast<int*>(ctx) > 0 ? -1 : 0; }, &calls);
+    EXPECT_EQ(db_write_catalogue(&out), -1);
+    cat_release();
+}
+
+TEST(Save, ReplaceExt) {
+    struct row { const char* in; const char* want; };
+    const row rows[] = {
+        {"C:\\TALVOREN.DIR", "C:\\TALVOREN.BAK"},
+        {"C:\\A.B\\NAME", "C:\\A.B\\NAME.BAK"},
+        {"OLD", "OLD.BAK"},
+        {"X.BAK", "X.BAK"},
+    };
+    for (const row& t : rows) {
+        char out[80];
+        replace_ext(out, sizeof out, t.in, ".BAK");
+        EXPECT_STREQ(out, t.want);
+    }
+}
