@@ -39,7 +39,7 @@ struct sel_params {
     uint32_t size_low, size_high;
     char arc_name[9], arc_ext[4];
     // disk selection (options 1-3 of select_disks)
-    bool disk_opt[4];
+    bool disk_opt[4];          // options 1-3 chosen
     char disk_pattern[LABEL_LEN + 1];
     int disk_size;
 };
@@ -102,6 +102,8 @@ zip_node* zip_list_free(zip_node* head);
 // chosen disks (only .ID entries when id_only is set).
 int select_disks(int id_only);
 bool disk_rejected(uint16_t volume);
+// The disk selection loop alone: fills sel_list from sel.p, returns the count.
+uint16_t run_disk_selection(int id_only);
 int disk_size_class(uint32_t total_bytes);
 
 // Parsing steps of the prompts, kept apart from the screen so they can be
