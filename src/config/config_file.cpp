@@ -23,14 +23,15 @@
 #include <vector>
 
 #include "config/settings.h"
+#include "indexing/crit.h"
+#include "indexing/readychk.h"
 #include "platform/bytes.h"
 #include "platform/dos.h"
 #include "ui/keys.h"
+#include "ui/listedit.h"
 #include "ui/prompt.h"
 #include "ui/screen.h"
 
-int (*conf_ready_check)(const char* file_name) = nullptr;
-void (*conf_file_picker)(char* name) = nullptr;
 
 namespace {
 
@@ -211,11 +212,11 @@ uint16_t ask_name(char* name, const char* what, int output) {
                esc_key_name, ":\n");
     uint16_t key = edit_line(FILE_NAME_MAX, FILE_NAME_MAX, -1, 0, name,
                              ED_MACROS | ED_UPPER | ED_ALARM | ED_TAB_ENDS);
-    if (key == K_TAB && conf_file_picker) conf_file_picker(name);
+    if (key == K_TAB) selwin(name);  // the pop-up file picker
     return key;
 }
 
-bool drive_ready(const char* name) { return !conf_ready_check || conf_ready_check(name) == 0; }
+bool drive_ready(const char* name) { return Readychk(name) == 0; }
 
 // Reads the whole file; false on a read error.
 bool read_file(int h, std::vector<uint8_t>& data) {
@@ -305,19 +306,23 @@ void putconf() {
     std::string image = conf_build();
     std::string tmp = temp_name(name);
 
+    crit_install();
     int h = dos_create(tmp.c_str());
-    if (h < 0) {
-        if (h == -DOSE_CRITICAL) {
+    if (h < 0 || crit_error) {
+        if (h >= 0) dos_close(h);
+        if (crit_error) {
             message("Can't write, check disk for write protection", 0);
         } else {
             std::snprintf(prog.work_buffer, sizeof prog.work_buffer,
                           "Unable to open %s, configuration info not saved", name);
             message(prog.work_buffer, 0);
         }
+        crit_remove();
         return;
     }
     bool ok = dos_write(h, image.data(), image.size()) == int64_t(image.size());
     ok = dos_close(h) == 0 && ok;
+    crit_remove();
     int gone = ok ? dos_delete(name) : -1;
     if (gone != 0 && gone != -DOSE_NOT_FOUND) {
         dos_delete(tmp.c_str());  // the old file is still there

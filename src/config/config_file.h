@@ -26,9 +26,3 @@ void putconf();
 uint16_t ask_conf_name(int output);
 uint16_t ask_db_name(int output);
 
-// Checks that the drive of a file is ready before it is opened (the shell
-// routes it to the drive-readiness check): 0 ready. Null: always ready.
-extern int (*conf_ready_check)(const char* file_name);
-// The pop-up file picker offered by Tab in the name prompts (the shell sets
-// it to `selwin`); it may replace the name. Null: Tab only ends the prompt.
-extern void (*conf_file_picker)(char* name);

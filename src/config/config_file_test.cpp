@@ -11,7 +11,9 @@
 
 #include "config/settings.h"
 #include "platform/dos.h"
+#include "platform/vconsole.h"
 #include "ui/keys.h"
+#include "ui/screen.h"
 
 namespace {
 
@@ -332,10 +334,14 @@ protected:
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         dos_map_drive('T' - 'A', dir.string().c_str());
+        vcon_attach(25, 80);
+        int16_t m = METHOD_VGA;
+        display_setup(&m);
         std::strcpy(prog.config_name, "T:\\TALVOREN.CNF");
     }
     void TearDown() override {
         dos_map_drive('T' - 'A', nullptr);
+        vcon_detach();
         std::filesystem::remove_all(dir);
         ConfFile::TearDown();
     }
@@ -348,10 +354,10 @@ protected:
 TEST_F(ConfFileDisk, SaveThenLoad) {
     std::strcpy(cfg.macro[4], "edit");
     cfg.num[N_TOP_MARGIN] = 9;
-    std::string image = conf_build();
     key_push(13);  // accept the name
     putconf();
-    EXPECT_EQ(file_bytes("TALVOREN.CNF"), image);
+    EXPECT_EQ(file_bytes("TALVOREN.CNF"), conf_build());  // with the display in use
+    EXPECT_NE(vcon_find("Configuration file T:\\TALVOREN.CNF saved"), -1);
     EXPECT_FALSE(std::filesystem::exists(dir / "TVNCONF.$$$"));
 
     // Saving again replaces the old file through the temporary one.
@@ -367,6 +373,8 @@ TEST_F(ConfFileDisk, SaveThenLoad) {
 TEST_F(ConfFileDisk, MissingAndDamagedFilesReportFailure) {
     key_push(' ');  // the "hit any key" of the message
     EXPECT_EQ(getconf(1), 1);
+    EXPECT_NE(vcon_find("Configuration file T:\\TALVOREN.CNF not found."), -1);
+    EXPECT_NE(vcon_find("Configuration unchanged"), -1);
 
     std::ofstream(dir / "TALVOREN.CNF", std::ios::binary) << "TVNCONfig\nAB";
     cfg.drive[DRV_LABEL] = 'Q';
@@ -374,6 +382,11 @@ TEST_F(ConfFileDisk, MissingAndDamagedFilesReportFailure) {
     EXPECT_EQ(getconf(1), 1);
     EXPECT_EQ(cfg.drive[DRV_INDEX1], 'A');  // read before the damage: kept
     EXPECT_EQ(cfg.drive[DRV_INDEX2], 'B');
+    // The display falls back to the detected method: DOS calls here.
+    EXPECT_EQ(scr.screen_method, METHOD_DOS);
+    std::string out = vcon_stream_text();
+    EXPECT_NE(out.find("Error reading configuration file T:\\TALVOREN.CNF"), std::string::npos);
+    EXPECT_NE(out.find("possibly created by a previous version of TALVOREN?"), std::string::npos);
 }
 
 }  // namespace
