@@ -79,6 +79,7 @@ struct term_state {
     int mouse_x, mouse_y;  // last reported position, 0 = unknown
     char out[OUT_FLUSH + 1024];
     size_t out_len;
+    void (*sink)(const char*, size_t);  // receives the output instead of the terminal
 };
 term_state term = {};
 volatile sig_atomic_t winch_seen = 0;
@@ -90,6 +91,10 @@ const uint8_t pc_to_ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 const char restore_seq[] = "\033[0m\033[?1003l\033[?1006l\033[?25h\033[?1049l";
 
 void raw_write(const char* p, size_t n) {
+    if (term.sink) {
+        term.sink(p, n);
+        return;
+    }
     while (n > 0) {
         ssize_t w = write(STDOUT_FILENO, p, n);
         if (w < 0) {
@@ -120,7 +125,10 @@ void out_str(const char* s) { out_bytes(s, std::strlen(s)); }
 
 void read_size() {
     winsize ws{};
-    if (term.tty && ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row && ws.ws_col) {
+    if (term.sink) {
+        term.trows = term.rows;
+        term.tcols = term.cols;
+    } else if (term.tty && ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row && ws.ws_col) {
         term.trows = ws.ws_row;
         term.tcols = ws.ws_col;
     } else {
@@ -356,7 +364,7 @@ void con_present() {
         vcon.presents++;
         return;
     }
-    if (!term.opened) {
+    if (!term.opened && !term.sink) {
         out_flush();
         return;
     }
@@ -408,6 +416,14 @@ void con_present() {
 }
 
 void con_invalidate() { term.front_valid = 0; }
+
+void con_set_sink(void (*sink)(const char*, size_t)) {
+    out_flush();
+    term.sink = sink;
+    term.front_valid = 0;
+    term.shown_row = term.shown_col = term.shown_visible = -1;
+    read_size();
+}
 
 void con_stream(const char* bytes, size_t n) {
     if (vcon.attached) {

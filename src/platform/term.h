@@ -31,6 +31,9 @@ void con_present();
 void con_invalidate();
 // On: the plain stream method is in use, presents only flush the stream.
 void con_stream_mode(int on);
+// Presents go to sink as if it were the terminal (benchmarks, tests of the
+// bytes sent); null goes back to the terminal.
+void con_set_sink(void (*sink)(const char* bytes, size_t n));
 // 1 when cells reach a screen (a terminal, or the virtual console).
 int con_is_terminal();
 // Bytes of the plain ANSI method, written as they stand.

@@ -1,0 +1,59 @@
+// What a present sends to the terminal: only the changed cells, colours as
+// SGR, code page 437 as UTF-8.
+#include "platform/term.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+std::string sent;
+void sink(const char* b, size_t n) { sent.append(b, n); }
+
+struct TermTest : ::testing::Test {
+    void SetUp() override {
+        con_resize(25, 80, 0x0720);
+        con_set_sink(sink);
+        con_present();
+        sent.clear();
+    }
+    void TearDown() override { con_set_sink(nullptr); }
+};
+
+TEST_F(TermTest, PresentsOnlyChanges) {
+    con_present();
+    EXPECT_EQ(sent, "");
+    con_cells()[2 * 80 + 3] = 0x1FC9;  // bright white on blue, double corner
+    con_present();
+    EXPECT_EQ(sent, "\033[3;4H\033[0;97;44m\xe2\x95\x94\033[0m\033[1;1H");
+    sent.clear();
+    con_present();
+    EXPECT_EQ(sent, "");
+    con_invalidate();
+    con_present();
+    EXPECT_GT(sent.size(), 2000u);
+    EXPECT_EQ(sent.rfind("\033[0m\033[H\033[2J", 0), 0u);
+}
+
+TEST_F(TermTest, AttributesToColours) {
+    struct { uint16_t attr; const char* sgr; } cases[] = {
+        {0x07, "\033[0;37;40m"}, {0x70, "\033[0;30;47m"}, {0x4E, "\033[0;93;41m"}, {0x81, "\033[0;34;40;5m"}};
+    for (auto& c : cases) {
+        sent.clear();
+        con_cells()[0] = (uint16_t)(c.attr << 8 | 'A');
+        con_present();
+        EXPECT_NE(sent.find(std::string(c.sgr) + "A"), std::string::npos) << std::hex << c.attr;
+    }
+}
+
+TEST_F(TermTest, CursorMovesWithoutRedrawingCells) {
+    con_cursor(10, 20, 1);
+    con_present();
+    EXPECT_EQ(sent, "\033[11;21H\033[?25h");
+    sent.clear();
+    con_cursor(99, 999, 0);  // clipped to the grid
+    con_present();
+    EXPECT_EQ(sent, "\033[25;80H\033[?25l");
+}
+
+}  // namespace
