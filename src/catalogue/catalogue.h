@@ -63,7 +63,12 @@ uint16_t file_disk(const file_rec& f);    // always < nv when nv > 0, else 0
 uint16_t file_subdir(const file_rec& f);  // subdirectory index < ns, 0 for members
 
 // Requests of the allocation step.
-enum alloc_request { ALLOC_STARTUP = 0, ALLOC_CONFIG_DB = 1, ALLOC_MENU = 2 };
+enum alloc_request {
+    ALLOC_STARTUP = 0,
+    ALLOC_CONFIG_DB = 1,
+    ALLOC_MENU = 2,     // "Allocate Memory and display status": ends with the statistics
+    ALLOC_LIMITS = 3,   // the size-limit settings changed: reallocate, no statistics
+};
 
 int alloc_catalogue(int request);  // 1 when memory was not available and the user went on, else 0
 void free_catalogue();

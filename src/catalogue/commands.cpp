@@ -12,16 +12,11 @@
 #include "ui/screen.h"
 
 #include "config/config_file.h"
-#if __has_include("indexing/readychk.h")
 #include "indexing/readychk.h"
-#define TVN_HAVE_READYCHK 1
-#endif
+#include "indexing/readychk.h"
 
 namespace {
 
-#ifndef TVN_HAVE_READYCHK
-int Readychk(const char*) { return 0; }
-#endif
 void show(const char* text, int flags) { message(text, flags); }
 
 void print(const char* text) { scr_puts(text, 1); }
@@ -60,6 +55,7 @@ void list_duplicate_volumes() {
         print(line);
     }
     if (!any) print("\nNo duplicated volume names found");
+    wait_menu_key();
 }
 
 void report_events(const load_report& r) {
@@ -252,6 +248,9 @@ void save_database() {
     print("...");
     save_report r;
     int rc = save_file(name, bak, make_bak, &r);
+    // The old files move only after the new one is complete, so these
+    // lines follow the "Saving to file" line.
+    if (r.erased_bak || r.renamed_old) print("\n");
     if (r.erased_bak) print("Erasing old .BAK file\n");
     if (r.renamed_old) {
         print("Old file renamed ");

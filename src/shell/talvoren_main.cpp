@@ -1,7 +1,4 @@
-// Entry point of the main program (placeholder until start-up is built).
-#include <cstdio>
+// Entry point of the main program.
+#include "shell/shell.h"
 
-int main() {
-    std::puts("TALVOREN: the main program is being built; nothing to run yet.");
-    return 0;
-}
+int main(int argc, char** argv) { return talvoren_main(argc, argv); }

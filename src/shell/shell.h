@@ -1,0 +1,29 @@
+// The main program's shell: start-up, file names from the environment and
+// the command line, the main-menu hook, the command dispatcher and quit.
+#pragma once
+
+// complete(given, directory, default): drive, directory, base name and
+// extension each from the given name when present there, else from the
+// directory argument, else from the default. A null given name means the
+// directory plus the default. 0, or -1 when the result would not fit 60
+// characters (out is then unchanged: a name is never silently cut).
+int complete(char* out, const char* given, const char* directory, const char* dflt);
+
+// The command-line rules: the first argument names the configuration
+// file, the second the database; later ones are reported and ignored.
+void command_line(int argc, char** argv);
+
+void show_banner();
+void main_menu_hook();
+int do_command(int code, int arg);
+void quit_command(int quick);
+void break_check_state(int request);  // 0 remember and switch off, 1 off, 2 restore
+
+// The program entry: the start-up sequence and the main loop.
+int talvoren_main(int argc, char** argv);
+
+struct shell_state {
+    int no_db_notice;   // show "No database loaded" once
+    int break_saved;    // DOS Ctrl-Break checking at start-up
+};
+extern shell_state shl;

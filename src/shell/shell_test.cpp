@@ -1,0 +1,52 @@
+// File names from the environment and the command line.
+#include "shell/shell.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "config/settings.h"
+
+TEST(Shell, Complete) {
+    struct row { const char* given; const char* dir; const char* dflt; const char* want; };
+    const row rows[] = {
+        {nullptr, "C:\\WORK\\", "TALVOREN.DIR", "C:\\WORK\\TALVOREN.DIR"},
+        {"D:\\DATA\\", "C:\\WORK\\", "TALVOREN.DIR", "D:\\DATA\\TALVOREN.DIR"},  // directory only
+        {"B:OLD", "C:\\TALVOREN.DIR", "", "B:\\OLD.DIR"},
+        {"MY.CNF", "C:\\WORK\\TALVOREN.CNF", "", "C:\\WORK\\MY.CNF"},
+        {"X.Y", "C:\\", "TALVOREN.DIR", "C:\\X.Y"},
+    };
+    for (const row& t : rows) {
+        char out[FILE_NAME_MAX + 1] = "unchanged";
+        ASSERT_EQ(complete(out, t.given, t.dir, t.dflt), 0) << t.want;
+        EXPECT_STREQ(out, t.want);
+    }
+    std::string deep = "C:\\" + std::string(70, 'D') + "\\";
+    char out[FILE_NAME_MAX + 1] = "kept";
+    EXPECT_EQ(complete(out, deep.c_str(), "C:\\", "TALVOREN.DIR"), -1);  // never cut silently
+    EXPECT_STREQ(out, "kept");
+}
+
+TEST(Shell, CommandLine) {
+    struct row { std::vector<const char*> args; const char* cnf; const char* dir; int given; };
+    const row rows[] = {
+        {{"*", "B:OLD"}, "C:\\W\\TALVOREN.CNF", "B:\\W\\OLD.DIR", 1},
+        {{"MY.CNF", "="}, "C:\\W\\MY.CNF", "C:\\W\\MY.DIR", 1},
+        {{"MY.CNF", "-"}, "C:\\W\\MY.CNF", "C:\\W\\MY.DIR", 1},
+        {{"="}, "C:\\W\\TALVOREN.CNF", "C:\\W\\TALVOREN.DIR", 0},
+        {{"A:"}, "A:\\W\\TALVOREN.CNF", "C:\\W\\TALVOREN.DIR", 0},
+        {{"X.CNF", "Y.DIR", "EXTRA"}, "C:\\W\\X.CNF", "C:\\W\\Y.DIR", 1},
+    };
+    for (const row& t : rows) {
+        std::strcpy(prog.config_name, "C:\\W\\TALVOREN.CNF");
+        std::strcpy(prog.database_name, "C:\\W\\TALVOREN.DIR");
+        prog.db_name_given = 0;
+        std::vector<char*> argv{const_cast<char*>("talvoren")};
+        for (const char* a : t.args) argv.push_back(const_cast<char*>(a));
+        command_line(int(argv.size()), argv.data());
+        EXPECT_STREQ(prog.config_name, t.cnf);
+        EXPECT_STREQ(prog.database_name, t.dir);
+        EXPECT_EQ(prog.db_name_given, t.given);
+    }
+}
