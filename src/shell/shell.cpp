@@ -216,8 +216,6 @@ int talvoren_main(int argc, char** argv) {
     command_line(argc, argv);
 
     macros_menu(0);
-    conf_ready_check = Readychk;
-    conf_file_picker = selwin;
     menu_command = do_command;
     menu_idle_hook = main_menu_hook;
     shl.no_db_notice = 1;
