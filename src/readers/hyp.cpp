@@ -1,4 +1,66 @@
-// HYPER archive reader (first landing: declines every file until the parser lands).
+// HYPER archive reader: member headers one after another, each followed by
+// its name and its compressed data; the archive simply ends with the file.
+//
+// Member header, 22 bytes:
+//    1  2  "HP" (packed) or "ST" (stored)
+//    4  4  compressed size       8  4  uncompressed size
+//   12  2  DOS time             14  2  DOS date
+//   21  1  name length, name at 22 (may carry a path with backslashes)
+// Next header = start + 22 + name length + compressed size.
+#include "readers/hyp.h"
+
+#include "catalogue/catalogue.h"
+#include "platform/bytes.h"
 #include "readers/readers.h"
 
-int hypadd(const char*, const char*, int) { return READ_NOT_THIS_FORMAT; }
+namespace {
+
+enum {
+    HDR_LEN = 22,
+    HDR_KIND = 1,
+    HDR_PACKED = 4,
+    HDR_SIZE = 8,
+    HDR_TIME = 12,
+    HDR_DATE = 14,
+    HDR_NAME_LEN = 21,
+};
+
+}  // namespace
+
+int hyp_scan(const byte_source& s, const member_run& r) {
+    uint64_t pos = 0;
+    char name[256];
+    for (;;) {
+        uint8_t h[HDR_LEN];
+        int64_t got = src_read(s, pos, h, HDR_LEN);
+        if (got == 0 && pos == s.size) return READ_DONE;
+        if (got != HDR_LEN) return READ_CORRUPTED;
+        bool packed = h[HDR_KIND] == 'H' && h[HDR_KIND + 1] == 'P';
+        bool stored = h[HDR_KIND] == 'S' && h[HDR_KIND + 1] == 'T';
+        if (!packed && !stored) return READ_CORRUPTED;
+        size_t len = h[HDR_NAME_LEN];
+        if (!src_read_all(s, pos + HDR_LEN, name, len)) return READ_CORRUPTED;
+        uint64_t next = pos + HDR_LEN + len + get32le(h + HDR_PACKED);
+        // The member's data must be in the file (the seek to the next header).
+        if (next > s.size) return READ_CORRUPTED;
+
+        file_rec* m = member_new(r, name, len, MEMBER_UPPER, get16le(h + HDR_DATE), get16le(h + HDR_TIME),
+                                 get32le(h + HDR_SIZE));
+        if (member_full()) return READ_STOPPED;
+        if (m && member_commit()) return READ_STOPPED;
+        pos = next;
+    }
+}
+
+// ---- Entry point ---------------------------------------------------------------------
+
+int hypadd(const char* mask, const char* name, int setting) {
+    if (!ask_extract(name)) return READ_DECLINED;
+    member_run r = member_start("hypadd", setting);
+    int h = open_member_file(mask, name);
+    if (h < 0) return READ_CANNOT_OPEN;
+    int rc = hyp_scan(file_source(h), r);
+    member_close(h);
+    if (rc == READ_CORRUPTED) member_corrupt(" is corrupted or not a HYPER archive\n");
+    return rc;
+}

@@ -1,4 +1,161 @@
-// LBR library reader (first landing: declines every file until the parser lands).
+// LBR library reader: the directory at the start of the library lists every
+// member; member data is never read.
+//
+// Directory entry, 32 bytes, four to a 128-byte sector:
+//    0  1  status: 00h active, FFh free (ends the directory), else deleted
+//    1  8  name, blank-padded       9  3  extension, blank-padded
+//   12  2  index: first sector      14  2  length in sectors
+//   16 16  "********DIR" libraries: date and time as text
+//   18  2  creation date, days since 31 December 1977
+//   22  2  creation time, DOS packed
+//   26  1  pad count: unused bytes of the last sector
+// The first entry is the directory itself: status 0, index 0, its length
+// in sectors (not 0), and a name field of eleven blanks or "********DIR".
+#include "readers/lbr.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "catalogue/catalogue.h"
+#include "platform/bytes.h"
 #include "readers/readers.h"
 
-int lbradd(const char*, const char*, int) { return READ_NOT_THIS_FORMAT; }
+namespace {
+
+enum {
+    ENTRY_LEN = 32,
+    SECTOR = 128,
+    E_STATUS = 0,
+    E_NAME = 1,
+    E_EXT = 9,
+    E_INDEX = 12,
+    E_LENGTH = 14,
+    E_TEXT_DATE = 16,
+    E_TEXT_DATE_LEN = 16,
+    E_DAYS = 18,
+    E_TIME = 22,
+    E_PAD = 26,
+    ST_ACTIVE = 0x00,
+    ST_FREE = 0xFF,
+    DAYS_TO_1980 = 730,        // 1978 and 1979
+    DOS_DATE_1980 = 0x0021,    // 1 January 1980
+    DOS_DATE_LAST = 0xFF9F,    // 31 December 2107
+};
+
+const char PLAIN_LIBRARY[] = "           ";
+const char TEXT_DATE_LIBRARY[] = "********DIR";
+
+int64_t days_from_civil(int64_t y, int64_t m, int64_t d) {
+    y -= m <= 2;
+    int64_t era = (y >= 0 ? y : y - 399) / 400;
+    int64_t yoe = y - era * 400;
+    int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+// The text date "mm/dd/yy hh:mm:ss" of a "********DIR" library. The year is
+// the calendar year's last two digits: 80-99 are 1980-1999, 00-79 2000-2079.
+void text_date(const uint8_t* field, uint16_t* date, uint16_t* time) {
+    char text[E_TEXT_DATE_LEN + 1];
+    std::memcpy(text, field, E_TEXT_DATE_LEN);
+    text[E_TEXT_DATE_LEN] = '\0';
+    short v[6] = {0, 0, 0, 0, 0, 0};
+    std::sscanf(text, "%hd/%hd/%2hd%hd:%hd:%2hd", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
+    int year = v[2] >= 80 && v[2] <= 99 ? v[2] - 80 : v[2] >= 0 && v[2] < 80 ? v[2] + 20 : 0;
+    // Each number is kept to its field so a bad one cannot spill into the next.
+    *date = uint16_t((year << 9) | ((v[0] & 15) << 5) | (v[1] & 31));
+    *time = uint16_t(((v[3] & 31) << 11) | ((v[4] & 63) << 5) | ((v[5] / 2) & 31));
+}
+
+// A blank-padded field with its trailing blanks dropped, in the case stored;
+// control bytes become '_' like every member name, and a NUL ends it.
+void fixed_field(const uint8_t* field, size_t width, char* out) {
+    size_t n = width;
+    while (n > 0 && field[n - 1] == ' ') n--;
+    size_t k = 0;
+    for (; k < n && field[k] != 0; k++)
+        out[k] = field[k] < 0x20 || field[k] == 0x7F ? '_' : char(field[k]);
+    out[k] = '\0';
+}
+
+}  // namespace
+
+uint16_t lbr_day_date(uint16_t days) {
+    if (days <= DAYS_TO_1980) return DOS_DATE_1980;
+    int64_t z = days_from_civil(1978, 1, 1) + days - 1;
+    // Civil date from a day count since 1970-01-01.
+    z += 719468;
+    int64_t era = z / 146097;
+    int64_t doe = z - era * 146097;
+    int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    int64_t y = yoe + era * 400;
+    int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    int64_t mp = (5 * doy + 2) / 153;
+    int64_t d = doy - (153 * mp + 2) / 5 + 1;
+    int64_t m = mp < 10 ? mp + 3 : mp - 9;
+    if (m <= 2) y++;
+    if (y > 2107) return DOS_DATE_LAST;  // past what a DOS date can hold
+    return uint16_t(((y - 1980) << 9) | (m << 5) | d);
+}
+
+int lbr_scan(const byte_source& s, const member_run& r) {
+    uint8_t e[ENTRY_LEN];
+    if (!src_read_all(s, 0, e, ENTRY_LEN)) return READ_CORRUPTED;
+    int text_dates;
+    if (std::memcmp(e + E_NAME, PLAIN_LIBRARY, 11) == 0)
+        text_dates = 0;
+    else if (std::memcmp(e + E_NAME, TEXT_DATE_LIBRARY, 11) == 0)
+        text_dates = 1;
+    else
+        return READ_CORRUPTED;
+    uint32_t sectors = get16le(e + E_LENGTH);
+    if (e[E_STATUS] != ST_ACTIVE || get16le(e + E_INDEX) != 0 || sectors == 0) return READ_CORRUPTED;
+
+    uint32_t entries = sectors * (SECTOR / ENTRY_LEN);
+    for (uint32_t i = 1; i < entries; i++) {
+        if (!src_read_all(s, uint64_t(i) * ENTRY_LEN, e, ENTRY_LEN)) return READ_CORRUPTED;
+        if (e[E_STATUS] == ST_FREE) return READ_DONE;
+        if (e[E_STATUS] != ST_ACTIVE) continue;
+
+        uint32_t length = get16le(e + E_LENGTH);
+        uint32_t pad = e[E_PAD];
+        uint32_t size = length * SECTOR >= pad ? length * SECTOR - pad : 0;
+        // A member whose data lies past the end means a cut-off library.
+        uint64_t end = uint64_t(get16le(e + E_INDEX)) * SECTOR + size;
+        if (end > s.size) return READ_CORRUPTED;
+
+        uint16_t date, time;
+        if (text_dates) {
+            text_date(e + E_TEXT_DATE, &date, &time);
+        } else {
+            date = lbr_day_date(get16le(e + E_DAYS));
+            time = get16le(e + E_TIME);
+        }
+        char base[9], ext[4];
+        fixed_field(e + E_NAME, 8, base);
+        fixed_field(e + E_EXT, 3, ext);
+        if (base[0] == '\0') continue;  // nothing to list it by
+        file_rec* m = member_new(r, base, sizeof base, MEMBER_KEEP_CASE, date, time, size);
+        if (member_full()) return READ_STOPPED;
+        if (!m) continue;
+        // The fixed fields are the name and extension: no split at a dot.
+        std::memcpy(m->name, base, sizeof base);
+        std::memcpy(m->ext, ext, sizeof ext);
+        if (member_commit()) return READ_STOPPED;
+    }
+    return READ_DONE;
+}
+
+// ---- Entry point ---------------------------------------------------------------------
+
+int lbradd(const char* mask, const char* name, int setting) {
+    if (!ask_extract(name)) return READ_DECLINED;
+    member_run r = member_start("lbradd", setting);
+    int h = open_member_file(mask, name);
+    if (h < 0) return READ_CANNOT_OPEN;
+    int rc = lbr_scan(file_source(h), r);
+    member_close(h);
+    if (rc == READ_CORRUPTED) member_corrupt(" is not a valid Vasrenko .LBR file\n");
+    return rc;
+}

@@ -1,4 +1,65 @@
-// PCX image reader (first landing: declines every file until the parser lands).
+// PCX image reader: the 128-byte header.
+//
+//    0  1  0Ah
+//    3  1  bits per pixel per plane
+//    4  2  Xmin    6 2 Ymin    8 2 Xmax    10 2 Ymax
+//   16 48  16-entry palette (red, green, blue)
+//   65  1  number of colour planes
+//   68  2  palette type (2 = grey scale)
+// Width = Xmax - Xmin + 1, height = Ymax - Ymin + 1; bits = bits per pixel
+// x planes (bits per pixel alone when planes is 0); colours = 2^bits.
+#include <cstdio>
+
+#include "platform/bytes.h"
+#include "readers/image.h"
 #include "readers/readers.h"
 
-int pcxadd(const char*, const char*, int) { return READ_NOT_THIS_FORMAT; }
+namespace {
+
+enum {
+    HDR_LEN = 128,
+    HDR_MAKER = 0x0A,
+    HDR_BITS = 3,
+    HDR_XMIN = 4,
+    HDR_YMIN = 6,
+    HDR_XMAX = 8,
+    HDR_YMAX = 10,
+    HDR_PALETTE = 16,
+    PALETTE_ENTRIES = 16,
+    HDR_PLANES = 65,
+    HDR_PALETTE_TYPE = 68,
+    PALETTE_GREY = 2,
+};
+
+}  // namespace
+
+int pcx_describe(const byte_source& s, char* out, size_t cap) {
+    uint8_t h[HDR_LEN];
+    if (!src_read_all(s, 0, h, HDR_LEN) || h[0] != HDR_MAKER) return READ_CORRUPTED;
+    int xmin = get16le(h + HDR_XMIN), ymin = get16le(h + HDR_YMIN);
+    int xmax = get16le(h + HDR_XMAX), ymax = get16le(h + HDR_YMAX);
+    // A window that ends before it begins is no image.
+    if (xmax < xmin || ymax < ymin) return READ_CORRUPTED;
+    unsigned planes = h[HDR_PLANES];
+    unsigned bits = planes ? h[HDR_BITS] * planes : h[HDR_BITS];
+    char colours[32];
+    image_colours(bits, colours, sizeof colours);
+    const char* remark = "";
+    if (get16le(h + HDR_PALETTE_TYPE) == PALETTE_GREY) {
+        remark = ", grayscale";
+    } else {
+        unsigned n = bits < 4 ? 1u << bits : unsigned(PALETTE_ENTRIES);
+        bool grey = true;
+        for (unsigned i = 0; i < n; i++) {
+            const uint8_t* e = h + HDR_PALETTE + 3 * i;
+            if (e[0] != e[1] || e[0] != e[2]) grey = false;
+        }
+        if (grey) remark = ", monochrome";
+    }
+    std::snprintf(out, cap, "%dx%dx%s%s", xmax - xmin + 1, ymax - ymin + 1, colours, remark);
+    return READ_DONE;
+}
+
+int pcxadd(const char* mask, const char* name, int setting) {
+    return image_add(mask, name, "pcxadd", pcx_describe, " is corrupted or not a PCX image\n");
+}

@@ -1,0 +1,102 @@
+#!/bin/sh
+# Makes the LZH archives and the images the reader tests read, with the
+# Debian tools: jlha-utils (lha), lhasa (listings), nasm, imagemagick,
+# netpbm, libjpeg-turbo-progs and libtiff-tools. Writes next to itself.
+# Members get fixed dates (touch -t, in UTC) so the archives do not change
+# with the day they are made. Their listings are kept beside them
+# (*.lst) as the tools report them.
+set -eu
+export TZ=UTC
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+IM=/usr/bin/convert   # ImageMagick itself, not any wrapper earlier in PATH
+
+# ---- LZH archives -----------------------------------------------------------
+# Several members, two directory levels, an empty member and a long name.
+mkdir -p tree/docs/sub
+i=0; while [ $i -lt 40 ]; do echo 'hello world'; i=$((i + 1)); done > tree/README.TXT
+: > tree/EMPTY.DAT
+printf 'abc' > tree/docs/notes.txt
+seq 1 500 > tree/docs/sub/numbers.list
+printf 'x' > tree/LongFileName.text
+touch -t 199403151230.44 tree/README.TXT
+touch -t 199001020304.06 tree/EMPTY.DAT tree/docs/notes.txt tree/docs/sub/numbers.list \
+    tree/LongFileName.text tree/docs/sub tree/docs
+for level in 0 1 2; do
+    rm -f "$here/lha_l$level.lzh"
+    (cd tree && lha "a$level" "$here/lha_l$level.lzh" README.TXT EMPTY.DAT docs LongFileName.text >/dev/null)
+    lhasa v "$here/lha_l$level.lzh" > "$here/lha_l$level.lst"
+done
+# A level-2 member dated before 1980.
+mkdir old && printf 'old' > old/OLD.TXT && touch -t 197507040000 old/OLD.TXT
+rm -f "$here/lha_old.lzh"
+(cd old && lha a2 "$here/lha_old.lzh" OLD.TXT >/dev/null)
+lhasa v "$here/lha_old.lzh" > "$here/lha_old.lst"
+# A level-2 header of more than 256 bytes (a deep path), then another member.
+long=aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa
+mkdir -p "deep/$long/$long/$long/$long"
+printf 'deep' > "deep/$long/$long/$long/$long/deep.txt"
+printf 'after' > deep/after.txt
+touch -t 200102030405.06 "deep/$long/$long/$long/$long/deep.txt" deep/after.txt
+rm -f "$here/lha_long.lzh"
+(cd deep && lha a2 "$here/lha_long.lzh" "$long/$long/$long/$long/deep.txt" after.txt >/dev/null)
+lhasa v "$here/lha_long.lzh" > "$here/lha_long.lst"
+# Self-extracting form: a small DOS program in front of the archive.
+nasm -f bin -o stub.bin "$here/sfxstub.asm"
+cat stub.bin "$here/lha_l1.lzh" > "$here/lha_sfx.exe"
+
+# ---- BMP --------------------------------------------------------------------
+$IM -size 40x30 gradient:red-blue -type TrueColor BMP3:"$here/bmp24.bmp"
+$IM -size 32x20 plasma:red-yellow -seed 7 -colors 200 -type Palette BMP3:"$here/bmp8.bmp"
+$IM -size 48x16 gradient:green-navy -colors 12 ppm:- | ppmtobmp -windows -bpp 4 2>/dev/null > "$here/bmp4.bmp"
+$IM -size 17x9 pattern:checkerboard -monochrome pbm:- | ppmtobmp -windows -bpp 1 2>/dev/null > "$here/bmp1.bmp"
+$IM -size 20x10 gradient:yellow-purple -colors 16 ppm:- | ppmtobmp -os2 -bpp 4 2>/dev/null > "$here/bmp_os2.bmp"
+# No packaged tool writes a top-down BMP: turn the 24-bit one over (rows in
+# reverse order, height negated), which is all a top-down file is.
+python3 - "$here/bmp24.bmp" "$here/bmp_top.bmp" <<'PY'
+import struct, sys
+d = bytearray(open(sys.argv[1], 'rb').read())
+off, = struct.unpack_from('<I', d, 10)
+w, h = struct.unpack_from('<ii', d, 18)
+bpp, = struct.unpack_from('<H', d, 28)
+row = (w * bpp // 8 + 3) // 4 * 4
+rows = [d[off + i * row: off + (i + 1) * row] for i in range(h)]
+struct.pack_into('<i', d, 22, -h)
+open(sys.argv[2], 'wb').write(d[:off] + b''.join(reversed(rows)) + d[off + h * row:])
+PY
+
+# ---- GIF --------------------------------------------------------------------
+$IM -size 100x50 gradient:black-white -colors 4 -colorspace Gray "$here/gif_grey.gif"
+$IM rose: -colors 256 -comment 'made for the reader tests' "$here/gif_rose.gif"
+$IM -size 33x7 pattern:checkerboard -monochrome "$here/gif_bw.gif"
+
+# ---- JPEG -------------------------------------------------------------------
+$IM rose: ppm:rose.ppm
+cjpeg -quality 75 rose.ppm > "$here/jpg_rgb.jpg"
+$IM -size 64x40 gradient:white-black pgm:grey.pgm
+cjpeg -grayscale grey.pgm > "$here/jpg_grey.jpg"
+cjpeg -progressive rose.ppm > "$here/jpg_prog.jpg"
+# An empty comment segment (length 2) before the frame header.
+wrjpgcom -comment '' "$here/jpg_grey.jpg" > "$here/jpg_com.jpg"
+
+# ---- PCX --------------------------------------------------------------------
+$IM -size 40x25 plasma:blue-orange -seed 3 -colors 16 ppm:- | ppmtopcx -planes 4 > "$here/pcx16.pcx" 2>/dev/null
+$IM rose: -colors 256 -type Palette PCX:"$here/pcx256.pcx"
+ppmtopcx -24bit rose.ppm > "$here/pcx24.pcx" 2>/dev/null
+$IM -size 17x9 pattern:checkerboard -monochrome pbm:- | ppmtopcx > "$here/pcx_bw.pcx" 2>/dev/null
+
+# ---- TIFF -------------------------------------------------------------------
+$IM rose: -define tiff:endian=lsb -compress None TIFF:"$here/tif_rgb_ii.tif"
+tiffcp -B "$here/tif_rgb_ii.tif" "$here/tif_rgb_mm.tif"
+$IM -size 30x20 gradient:white-black -colorspace Gray -depth 8 -compress None TIFF:grey.tif
+tiffcp -B grey.tif "$here/tif_grey_mm.tif"
+tiffcp -L grey.tif "$here/tif_grey_ii.tif"
+$IM -size 64x16 pattern:checkerboard -monochrome -compress Group4 TIFF:"$here/tif_bw.tif"
+$IM -size 24x24 plasma:green-red -seed 5 -colors 64 -type Palette -compress LZW TIFF:"$here/tif_pal.tif"
+
+# What the tools say about the images, for comparison with the categories.
+for f in "$here"/*.bmp "$here"/*.gif "$here"/*.jpg "$here"/*.pcx "$here"/*.tif; do
+    printf '%s %s\n' "$(basename "$f")" "$(/usr/bin/identify -format '%wx%h %z-bit %[type] %[colorspace]' "$f[0]")"
+done > "$here/images.lst"
