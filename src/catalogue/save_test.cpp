@@ -33,7 +33,9 @@ void put(const fs::path& p, const std::string& text) {
 struct drive_c {
     fs::path dir;
     drive_c() {
-        dir = fs::temp_directory_path() / ("tvnsave" + std::to_string(std::rand()));
+        // One directory per test: ctest runs the tests in parallel processes.
+        const auto* t = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = fs::temp_directory_path() / (std::string("tvnsave_") + t->name());
         fs::remove_all(dir);
         fs::create_directory(dir);
         dos_map_drive(2, dir.c_str());
