@@ -49,7 +49,7 @@ inline std::vector<uint8_t> lbr_build(const std::vector<lbr_member>& members, ui
             put16le(e + 18, m.days);
             put16le(e + 22, m.time);
         }
-        e[26] = m.pad;
+        if (!text_dates || m.text_date.size() <= 10) e[26] = m.pad;  // else inside the text
         index = uint16_t(index + m.length);
     }
     out.resize(size_t(index) * 128, 0x1A);

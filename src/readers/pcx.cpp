@@ -47,7 +47,9 @@ int pcx_describe(const byte_source& s, char* out, size_t cap) {
     const char* remark = "";
     if (get16le(h + HDR_PALETTE_TYPE) == PALETTE_GREY) {
         remark = ", grayscale";
-    } else {
+    } else if (bits <= 8) {
+        // Deeper images are true colour: they have no palette, and their
+        // header palette is left zero, which would read as grey.
         unsigned n = bits < 4 ? 1u << bits : unsigned(PALETTE_ENTRIES);
         bool grey = true;
         for (unsigned i = 0; i < n; i++) {
