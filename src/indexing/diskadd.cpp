@@ -349,7 +349,7 @@ disk_result index_one(int mode, char d, const std::string& start_path, int* opti
         added_for_comment = 1;
     } else {
         if (mode != MODE_LIST) scr_puts("Indexing...", 1);
-        else list_reset();
+        list_reset();  // the "--More--" page starts with this disk's output
         if (!start_path.empty()) {
             std::string sd = std::string(1, d) + ":" + start_path;
             char* found = filedirx(sd.c_str(), FD_DIRS, mode);

@@ -264,3 +264,111 @@ TEST(Diskadd, LabelDateTellsReindexFromAnotherDisk) {
     EXPECT_NE(vcon_find("volume date, this appears to be a different disk, index anyway?"), -1) << vcon_screen();
     EXPECT_EQ(cat.nv, 1);
 }
+
+// Esc typed while the walk runs: the disk is completed with what was read
+// and the run ends. The Esc waits in the queue behind 18 keys that fill the
+// type-ahead buffer, so key_poll only reaches it once the "--More--" pause
+// after 24 empty directories has taken one of them.
+TEST(Diskadd, EscDuringTheWalkFinishesTheDisk) {
+    host_tree t;
+    t.file("A.TXT", "a");
+    t.file("B.TXT", "b");
+    char dir[16];
+    for (int i = 1; i <= 24; i++) {
+        std::snprintf(dir, sizeof dir, "D%02d", i);
+        t.dir(dir);
+    }
+    t.file("D25/LOST.TXT", "never read");
+    session s(t);
+    vcon_keys({' ', 'E'});
+    vcon_type("STOPPED");
+    vcon_key(K_ENTER);
+    for (int i = 0; i < 18; i++) vcon_key('q');
+    vcon_key(K_ESC);
+    diskadd(MODE_INDEX);
+    kbd.count = 0;  // the keys the pause left over
+    EXPECT_EQ(vcon_pending(), 0);
+    ASSERT_EQ(cat.nv, 1);
+    const vol_rec& v = cat.vol[0];
+    EXPECT_STREQ(v.label, "STOPPED    ");
+    EXPECT_EQ(v.file_count, 2);     // A.TXT and B.TXT
+    EXPECT_EQ(v.subdir_count, 24);  // the Esc is seen while D24 is read
+    EXPECT_EQ(v.system_flag, 'N');
+    EXPECT_EQ(find_rec("LOST", "TXT"), -1);
+    EXPECT_GE(find_subdir("\\D24"), 0);
+    EXPECT_EQ(find_subdir("\\D25"), -1);
+    EXPECT_TRUE(cat.unsaved);
+    EXPECT_TRUE(stop_flag);
+    // The run ended: no prompt for a next disk after this one.
+    EXPECT_EQ(vcon_find("Hit space bar to read next disk"), -1) << vcon_screen();
+}
+
+namespace {
+
+// A copy of the 360K fixture whose \DOCS\LETTERS entry points at a cluster
+// past the end of the disk.
+std::string damaged_floppy(const fs::path& dir) {
+    std::ifstream in(fs::path(TVN_SOURCE_DIR) / "src/platform/testdata/floppy360.img", std::ios::binary);
+    std::string img((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto u16 = [&](size_t at) { return unsigned(uint8_t(img[at])) | unsigned(uint8_t(img[at + 1])) << 8; };
+    unsigned bps = u16(11), spc = uint8_t(img[13]), reserved = u16(14), fats = uint8_t(img[16]);
+    unsigned root_entries = u16(17), spf = u16(22);
+    size_t root = size_t(reserved + fats * spf) * bps;
+    size_t data = root + size_t(root_entries) * 32;
+    auto find_entry = [&](size_t at, size_t count, const char* name) -> size_t {
+        for (size_t i = 0; i < count; i++)
+            if (img.compare(at + 32 * i, 11, name) == 0) return at + 32 * i;
+        return std::string::npos;
+    };
+    size_t docs = find_entry(root, root_entries, "DOCS       ");
+    EXPECT_NE(docs, std::string::npos);
+    size_t docs_dir = data + size_t(u16(docs + 26) - 2) * spc * bps;
+    size_t letters = find_entry(docs_dir, spc * bps / 32, "LETTERS    ");
+    EXPECT_NE(letters, std::string::npos);
+    img[letters + 26] = char(0xA0);  // cluster 4000 of a 713-cluster disk
+    img[letters + 27] = char(0x0F);
+    fs::path out = dir / "damaged.img";
+    std::ofstream(out, std::ios::binary) << img;
+    return out.string();
+}
+
+}  // namespace
+
+// A directory that cannot be read mid-walk: the disk stays as "Sick Disk  "
+// with what was read, and the copy it would have replaced is kept.
+TEST(Diskadd, CriticalErrorMidWalkLeavesASickDisk) {
+    host_tree t;
+    fs::copy_file(fs::path(TVN_SOURCE_DIR) / "src/platform/testdata/floppy360.img", t.root / "good.img");
+    std::string bad = damaged_floppy(t.root);
+    session s(t);
+    dos_map_drive(0, (t.root / "good.img").c_str());
+    vcon_keys({' ', 'x'});
+    diskadd(MODE_INDEX);
+    ASSERT_EQ(cat.nv, 1);
+    uint32_t good_records = cat.nf;
+
+    dos_map_drive(0, bad.c_str());
+    scr_clear(1);
+    vcon_keys({' ', 'x'});  // next disk; the key for the error report
+    diskadd(MODE_INDEX);
+    EXPECT_NE(vcon_find("Sector not found error reading disk."), -1) << vcon_screen();
+    EXPECT_NE(vcon_find("volume \"Sick Disk\""), -1) << vcon_screen();
+    EXPECT_EQ(vcon_find("No files match A:\\DOCS\\LETTERS\\*.*"), -1) << vcon_screen();
+    ASSERT_EQ(cat.nv, 2);
+    EXPECT_STREQ(cat.vol[0].label, "TVN_DISK01 ");
+    const vol_rec& sick = cat.vol[1];
+    EXPECT_STREQ(sick.label, "Sick Disk  ");
+    // README, FRAG, PLAIN, EMPTY, LONGFI~1 were read before the damage.
+    EXPECT_EQ(sick.file_count, 5);
+    EXPECT_EQ(sick.subdir_count, 2);  // \DOCS and \DOCS\LETTERS
+    uint32_t sick_files = 0;
+    for (uint32_t i = good_records; i < cat.nf; i++) {
+        EXPECT_EQ(disk_of(cat.file[i]), 1);
+        if (!is_id_entry(cat.file[i])) sick_files++;
+    }
+    EXPECT_EQ(sick_files, 5u);
+    long memo = find_rec("MEMO", "TXT");  // only on the good disk, which stays
+    EXPECT_GE(memo, 0);
+    EXPECT_LT(memo, long(good_records));
+    EXPECT_TRUE(cat.unsaved);
+}

@@ -250,7 +250,8 @@ void tvnifl(const char* dir, int mode, int dirs_only) {
         }
         bool none = r[0] == 0;
         std::free(r);
-        if (stop_flag) return;
+        // A directory that could not be read is reported by diskadd, not as empty.
+        if (stop_flag || crit_error) return;
         if (none) {
             std::string msg = "No files match ";
             msg += mask;
