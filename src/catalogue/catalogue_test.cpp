@@ -5,7 +5,17 @@
 
 #include <cstring>
 
+#include "platform/vconsole.h"
+
 namespace {
+
+// Notices of the limit checks and guards wait for a key: the virtual
+// console answers them (an empty queue reads as Esc).
+struct console_env : ::testing::Environment {
+    void SetUp() override { vcon_attach(25, 80); }
+    void TearDown() override { vcon_detach(); }
+};
+const auto* const console = ::testing::AddGlobalTestEnvironment(new console_env);
 
 struct fresh {
     fresh(uint32_t f = 100, uint32_t s = 20, uint32_t d = 10) { EXPECT_EQ(cat_allocate(f, s, d), 0); }
@@ -59,6 +69,7 @@ TEST(Catalogue, FileLimitDropsTheLastSlot) {
     EXPECT_EQ(add_file(), 1);  // indexing can fill max_files - 1 records
     EXPECT_EQ(cat.nf, 2);
     EXPECT_EQ(cat.index_stopped, 1);
+    EXPECT_GE(vcon_find("Reached limit of 3 files"), 0);
     // A database loaded at exactly max_files: no slot, count unchanged.
     cat.nf = 3;
     EXPECT_EQ(file_room(), 0);
