@@ -177,6 +177,7 @@ int talvoren_main(int argc, char** argv) {
         print("If you see garbage characters below, see the overview section of the manual.\n\n");
 
     // Let the banner be read: until the seconds have changed twice.
+    scr_present();
     dos_clock c;
     dos_getclock(&c);
     for (int changes = 0, last = c.second; changes < 2;) {

@@ -1,0 +1,98 @@
+"""The main program in a real terminal: start-up names, quit, index, save and load."""
+import os
+import shutil
+import tempfile
+import unittest
+
+from tvn_tmux import Session, bin_path
+
+
+class Talvoren(unittest.TestCase):
+    def folder(self):
+        d = tempfile.mkdtemp(prefix="tvnmain")
+        self.addCleanup(shutil.rmtree, d, True)
+        return d
+
+    def start(self, cwd, args=(), env=None):
+        s = Session([bin_path("talvoren")] + list(args), cwd=cwd, env=env or {"TVNDISP": ""})
+        self.addCleanup(s.close)
+        return s
+
+    def to_menu(self, s):
+        """Past the missing configuration and database at start-up."""
+        s.wait_for("Configuration unchanged")
+        s.keys("Enter")
+        s.wait_for("Enter/edit input database file name")
+        s.keys("Enter")
+        s.wait_for("not found, any in-memory")
+        s.keys("Enter")
+        s.wait_for("Talvoren Main Menu")
+
+    def test_empty_folder_banner_notice_and_quit(self):
+        s = self.start(self.folder())
+        s.wait_for("TALVOREN disk indexing program version 5.31")
+        self.to_menu(s)
+        s.wait_for("No database loaded")
+        s.keys("q")
+        s.wait_for("Return to DOS? Y")
+        s.keys("y")
+        self.assertTrue(s.wait_exit())
+        self.assertEqual(s.exit_status(), 0)
+
+    def test_second_argument_names_the_database(self):
+        d = self.folder()
+        b = os.path.join(d, "b")
+        os.mkdir(b)
+        s = self.start(d, ["*", "B:OLD"], {"TVNDISP": "", "TVNDRIVES": "B=" + b})
+        s.wait_for("C:\\TALVOREN.CNF not found")
+        s.keys("Enter")
+        s.wait_for("B:\\OLD.DIR")
+
+    def test_equals_takes_the_configuration_name(self):
+        s = self.start(self.folder(), ["MY.CNF", "="])
+        s.wait_for("C:\\MY.CNF not found")
+        s.keys("Enter")
+        s.wait_for("C:\\MY.DIR")
+
+    def test_index_save_and_load_again(self):
+        d = self.folder()
+        with open(os.path.join(d, "README.TXT"), "w") as f:
+            f.write("hello\n")
+        s = self.start(d)
+        self.to_menu(s)
+        s.keys("a")
+        s.wait_for("Talvoren Indexing Menu")
+        s.keys("i")
+        s.wait_for("Hit space bar to read next disk")
+        s.keys("Space")
+        s.wait_for("Enter option")
+        s.keys("e")
+        s.wait_for("Enter name for this disk")
+        s.type("MYDISK")
+        s.keys("Enter")
+        s.wait_for("Hit space bar to read next disk", 10)
+        s.keys("x", "Escape")
+        s.wait_for("Talvoren Main Menu")
+        s.keys("w")
+        s.wait_for("Enter/edit output database file name")
+        s.keys("Enter")
+        s.wait_for("Ready")
+        self.assertTrue(os.path.exists(os.path.join(d, "TALVOREN.DIR")))
+        s.keys("q")
+        s.wait_for("Return to DOS? Y")  # nothing unsaved
+        s.keys("y")
+        self.assertTrue(s.wait_exit())
+
+        s = self.start(d)
+        s.wait_for("Configuration unchanged")
+        s.keys("Enter")
+        s.wait_for("Enter/edit input database file name")
+        s.keys("Enter")
+        s.wait_for("Talvoren Main Menu")
+        s.keys("d")
+        s.wait_for("1  disks")
+        s.wait_for("Current database name: C:\\TALVOREN.DIR")
+
+
+if __name__ == "__main__":
+    unittest.main()
