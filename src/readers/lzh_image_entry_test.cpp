@@ -32,7 +32,9 @@ protected:
         vcon_attach(25, 80);
         int16_t method = 1;
         display_setup(&method);
-        dir = fs::path(testing::TempDir()) / "lzh_image_entry";
+        // One folder per test: ctest runs the tests side by side.
+        dir = fs::path(testing::TempDir()) /
+              (std::string("lzh_image_entry_") + testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
         dos_map_drive(0, dir.c_str());
