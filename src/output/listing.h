@@ -1,0 +1,58 @@
+// File listings: the layout of one entry (fixed fields, then wrapped text
+// fields), the single-column driver of the file-operation modes and the
+// multi-column listing.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Modes of list_files (the argument of the file-operation command).
+enum {
+    LIST_FIND = 0, LIST_QUICK_FIND = 1, LIST_ZIPPY = 2, LIST_SELECT = 3,
+    LIST_UNBACKED = 4, LIST_DUPLICATES = 5, LIST_UNIQUE = 6,
+};
+// Products of multi_column_listing.
+enum { MULTI_LISTING = 3, MULTI_UNBACKED = 4, MULTI_DUPLICATES = 5, MULTI_UNIQUE = 6 };
+
+// Continuation marker inside an entry text: the rest goes on a new line.
+enum : char { WRAP_MARK = '\x01' };
+
+struct listing_state {
+    std::string entry;   // the entry text built by format_entry
+    size_t line_start;   // where the current line of the entry begins
+    int line_width;      // L: the width entries are formatted to
+    int prev;            // file of the previous entry written, -1 none
+    int volume_field;    // the listing's copy of "Volume"
+    int blank_lines;     // blank lines when the first sort key changes
+    int columns;         // last answer to "How many columns for "
+};
+extern listing_state lst;
+
+// File-operation driver (modes 0-6). Always returns 0.
+int list_files(int mode);
+// Multi-column listing (products 3-6). Always returns 0.
+int multi_column_listing(int product);
+// "MulTi-column dup/unique/no backup": asks which, then runs the listing.
+int multi_column_choice();
+
+// Builds lst.entry for the file at index f; returns its lines.
+int format_entry(uint16_t f);
+// Appends one variable field to lst.entry; returns the continuation lines added.
+int append_field(const char* text, int delimiter, int on, int new_line, int may_wrap, int width, int k);
+// Right-aligned in width with the chosen thousands separator; chars written.
+int format_number(char* buf, size_t size, uint32_t value, int width);
+// style 0 "%-9s%-3s", style 1 "%s.%s".
+void format_name(char* buf, size_t size, const char* name, const char* ext, int style);
+// The fixed width W of the settings in force.
+int fixed_width();
+// Day, month and year (two digits) of a DOS date in the order of the date style.
+void date_numbers(uint16_t date, unsigned v[3]);
+const char* month_abbrev(unsigned month);  // "Jan".."Dec", "???" outside 1..12
+// Page header and the column heading line.
+void column_headings(const char* title, int to_screen, int* page, int* lines);
+// The column heading text alone.
+std::string heading_text();
+
+// Screen pager: true when the listing must end, else *index is one less than
+// the entry to continue with.
+bool pager(int* index, int* page, bool at_end, uint16_t* list);

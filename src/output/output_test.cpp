@@ -1,0 +1,475 @@
+// Listings and export files from a small fixed catalogue, driven through the
+// virtual console and compared byte for byte with the files in testdata/
+// (TVN_UPDATE_GOLDEN=1 rewrites them).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "output/listing.h"
+#include "output/output.h"
+#include "output/postscript.h"
+#include "platform/dos.h"
+#include "platform/vconsole.h"
+#include "selection/select.h"
+#include "selection/test_fixture.h"
+#include "ui/keys.h"
+#include "ui/prompt.h"
+#include "ui/screen.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using fixture::dos_date;
+
+const int DRIVE_T = 19;
+
+uint16_t dos_time(int h, int m, int s) { return uint16_t((h << 11) | (m << 5) | (s / 2)); }
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+fs::path golden_dir() { return fs::path(TVN_SOURCE_DIR) / "src" / "output" / "testdata"; }
+
+// Compares text with the golden file, or rewrites it when asked to.
+void expect_golden(const std::string& text, const char* name) {
+    fs::path g = golden_dir() / name;
+    if (std::getenv("TVN_UPDATE_GOLDEN")) {
+        std::ofstream(g, std::ios::binary) << text;
+        return;
+    }
+    ASSERT_TRUE(fs::exists(g)) << g;
+    EXPECT_EQ(text, read_file(g)) << "golden file " << name;
+}
+
+// DISK1: its .ID entry, README.TXT, \UTIL with its .ID entry, TOOLS.ZIP and
+// three members (a blank, a quote and no extension in the names);
+// DISK2: a second README.TXT and BIG.DAT.
+void build_catalogue() {
+    fixture::start();
+    prog.today = dos_date(1994, 6, 15);
+    std::snprintf(prog.database_name, sizeof prog.database_name, "C:\\work\\talvoren.dir");
+    uint16_t d1 = fixture::disk("DISK1");
+    uint16_t d2 = fixture::disk("DISK2");
+    uint16_t root1 = fixture::subdir(d1, "\\");
+    uint16_t util = fixture::subdir(d1, "\\UTIL");
+    uint16_t root2 = fixture::subdir(d2, "\\");
+    fixture::file({"", "ID", d1, 0, false, 0, 0, 0, "Disk one, \"the first\""});
+    fixture::file({"README", "TXT", d1, root1, false, 1234567, dos_date(1991, 3, 5), dos_time(13, 45, 30),
+                   "Read me first, please", "docs"});
+    fixture::file({"", "ID", d1, util, false, 0, 0, 0, "Utilities"});
+    uint16_t zip = fixture::file({"TOOLS", "ZIP", d1, util, false, 2048, dos_date(1992, 12, 31), dos_time(8, 5, 2),
+                                  "A long comment that goes on and on so that it must wrap onto a continuation line "
+                                  "of the listing at a blank"});
+    fixture::file({"A B", "TXT", d1, zip, true, 10, dos_date(1992, 12, 30), dos_time(23, 59, 58)});
+    fixture::file({"Q\"X", "DOC", d1, zip, true, 20, dos_date(1992, 12, 30), dos_time(0, 0, 0), nullptr,
+                   "has, comma"});
+    fixture::file({"NOEXT", "", d1, zip, true, 30, dos_date(1992, 12, 30), dos_time(1, 2, 4)});
+    fixture::file({"README", "TXT", d2, root2, false, 1234567, dos_date(1991, 3, 5), dos_time(13, 45, 30),
+                   "Second copy"});
+    fixture::file({"BIG", "DAT", d2, root2, false, 123456789, dos_date(1985, 1, 1), dos_time(0, 0, 0)});
+    cat.sel_valid = 0;
+}
+
+class OutputTest : public ::testing::Test {
+protected:
+    fs::path dir;
+    void SetUp() override {
+        std::random_device rd;
+        dir = fs::temp_directory_path() / ("tvn_output_" + std::to_string(rd()));
+        fs::create_directories(dir);
+        dos_map_drive(DRIVE_T, dir.c_str());
+        start_screen(25);
+        build_catalogue();
+    }
+    void TearDown() override {
+        close_output();
+        vcon_detach();
+        dos_map_drive(DRIVE_T, nullptr);
+        dos_setenv("TVNDEVICES", "");
+        fs::remove_all(dir);
+        fixture::start();
+    }
+    void start_screen(int rows) {
+        vcon_detach();
+        cfg.screen_height = uint16_t(rows);
+        vcon_attach(rows, 80);
+        int16_t m = METHOD_VGA;
+        display_setup(&m);
+        scr_clear(1);
+    }
+    std::string file(const char* name) { return read_file(dir / name); }
+    static bool shows(const char* text) { return vcon_find(text) >= 0; }
+};
+
+// ---- Layout helpers ----------------------------------------------------------
+
+TEST_F(OutputTest, NumbersNamesAndWidth) {
+    struct row {
+        uint32_t value;
+        int thousands, width;
+        const char* text;
+    };
+    const row rows[] = {
+        {1234567, 1, 10, " 1,234,567"}, {1234567, 0, 8, " 1234567"}, {123456789, 0, 8, "123456789"},
+        {123, 1, 10, "       123"},     {1000, 2, 10, "     1.000"}, {999999, 3, 10, "   999 999"},
+        {0, 0, 8, "       0"},
+    };
+    for (const row& r : rows) {
+        cfg.num[N_THOUSANDS] = uint16_t(r.thousands);
+        char b[32];
+        format_number(b, sizeof b, r.value, r.width);
+        EXPECT_STREQ(b, r.text) << r.value;
+    }
+    char b[32];
+    format_name(b, sizeof b, "NOEXT", "", 1);
+    EXPECT_STREQ(b, "NOEXT.");
+    format_name(b, sizeof b, "A", "TXT", 0);
+    EXPECT_STREQ(b, "A        TXT");
+
+    cfg.num[N_THOUSANDS] = 0;
+    EXPECT_EQ(fixed_width(), 12 + 8 + 10 + 7 + 3);
+    cfg.flag[F_DUP_FLAG] = 1;
+    cfg.num[N_THOUSANDS] = 1;
+    cfg.num[N_DATE_STYLE] = 3;
+    cfg.flag[F_SECONDS] = 0;
+    EXPECT_EQ(fixed_width(), 12 + 1 + 10 + 11 + 7);
+}
+
+// Entries built straight from the fixture: wrapping, cutting and the
+// .ID forms.
+TEST_F(OutputTest, EntryLayout) {
+    struct row {
+        const char* what;
+        uint16_t file;
+        int width, max_wrap, indent, subdir, volume;
+        const char* text;  // WRAP_MARK shown as '|'
+    };
+    const row rows[] = {
+        {"wraps at blanks with the indentation", 3, 60, 3, 4, 0, 0,
+         "TOOLS    ZIP    2048  12/31/92   8:05:02  A long comment|that goes on and on so that it must wrap "
+         "onto a|continuation line of the listing at a blank"},
+        {"no continuation lines: cut at the line", 3, 60, 0, 4, 0, 0,
+         "TOOLS    ZIP    2048  12/31/92   8:05:02  A long comment tha"},
+        {"indentation as wide as the line", 3, 30, 2, 30, 0, 0,
+         "TOOLS    ZIP    2048  12/31/92|A|l"},
+        {"disk .ID entry with the label", 0, 79, 2, 0, 0, 0,
+         "Volume label DISK1                        Disk one, \"the first\""},
+        {"subdirectory .ID entry", 2, 79, 2, 0, 0, 0, "Subdirectory \\UTIL                        Utilities"},
+        {"member with volume and subdirectory", 4, 79, 2, 0, 1, 1,
+         "A B      TXT      10  12/30/92  23:59:58  DISK1        \\UTIL  TOOLS.ZIP"},
+    };
+    for (const row& r : rows) {
+        cfg.num[N_MAX_WRAP] = uint16_t(r.max_wrap);
+        cfg.num[N_WRAP_INDENT] = uint16_t(r.indent);
+        cfg.flag[F_SUBDIR] = int16_t(r.subdir);
+        cfg.flag[F_VOLUME] = int16_t(r.volume);
+        lst.volume_field = r.volume;
+        lst.line_width = r.width;
+        lst.prev = -1;
+        int lines = format_entry(r.file);
+        std::string t = lst.entry;
+        int marks = 0;
+        for (char& c : t)
+            if (c == WRAP_MARK) c = '|', marks++;
+        EXPECT_EQ(t, r.text) << r.what;
+        EXPECT_EQ(lines, marks + 1) << r.what;
+        // No line may be wider than the room it is printed in.
+        size_t start = 0;
+        for (int line = 0;; line++) {
+            size_t end = t.find('|', start);
+            size_t len = (end == std::string::npos ? t.size() : end) - start;
+            int room = r.width - (line > 0 ? std::min(r.indent, r.width - 1) : 0);
+            EXPECT_LE(int(len), room) << r.what << " line " << line;
+            if (end == std::string::npos) break;
+            start = end + 1;
+        }
+    }
+}
+
+TEST_F(OutputTest, LongWordMovesWholeThenBreaks) {
+    cfg.flag[F_SUBDIR] = 0;
+    cfg.flag[F_ARCHIVE_NAME] = 0;
+    cfg.flag[F_CATEGORY] = 0;
+    cfg.num[N_MAX_WRAP] = 3;
+    cfg.num[N_WRAP_INDENT] = 2;
+    std::free(cat.file[1].comment);
+    int ok = 1;
+    cat.file[1].comment = cat_strdup("ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZ", &ok);
+    lst.volume_field = 0;
+    lst.line_width = 60;
+    lst.prev = -1;
+    EXPECT_EQ(format_entry(1), 2);
+    EXPECT_EQ(lst.entry,
+              "README   TXT 1234567   3/ 5/91  13:45:30\x01"
+              "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    lst.line_width = 40;
+    EXPECT_EQ(format_entry(1), 3);
+    EXPECT_EQ(lst.entry,
+              "README   TXT 1234567   3/ 5/91  13:45:30\x01"
+              "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKL\x01MNOPQRSTUVWXYZ");
+}
+
+TEST_F(OutputTest, ExportQuoting) {
+    struct row {
+        char sep;
+        int quote_all;
+        const char* text;
+        const char* field;
+    };
+    const row rows[] = {
+        {',', 0, "plain", ",plain"},          {',', 0, "a,b", ",\"a,b\""},
+        {',', 0, "say \"hi\"", ",\"say \"\"hi\"\"\""}, {',', 1, "plain", ",\"plain\""},
+        {',', 1, "", ",\"\""},               {',', 0, "", ","},
+        {' ', 0, "two words", " \"two words\""}, {'\t', 0, "a\tb", "\t\"a\tb\""},
+    };
+    for (const row& r : rows) {
+        out.separator = r.sep;
+        out.quote_all = r.quote_all;
+        std::string f(1, r.sep);
+        if (*r.text) export_quote(f, r.text, r.quote_all);
+        else if (r.quote_all) f += "\"\"";
+        EXPECT_EQ(f, r.field) << r.text;
+    }
+}
+
+TEST_F(OutputTest, PostScriptEncoding) {
+    std::string o;
+    for (const char* p = "(x)\\\n\x0c\x01\x80"; *p; p++) ps_put_char(o, (unsigned char)*p, 3);
+    EXPECT_EQ(o, "\\(x\\)\\\\) n\n() n p\n() n\n(   ?");
+    cfg.flag[F_LANDSCAPE] = 1;
+    std::string pro;
+    ps_prolog(pro);
+    EXPECT_NE(pro.find("\n90 rotate\n"), std::string::npos);
+    EXPECT_EQ(pro.substr(0, 5), "\x04\n/p\n");
+    EXPECT_NE(pro.find("/Courier findfont 10 scalefont setfont\n/linepitch -12 def\n"), std::string::npos);
+}
+
+// ---- Whole listings to files ---------------------------------------------------
+
+struct golden_case {
+    const char* name;
+    int mode;
+    const char* keys;
+    const char* file;    // the file written on drive T:
+    void (*setup)();
+};
+
+void no_setup() {}
+void wide_setup() {
+    cfg.flag[F_DUP_FLAG] = 1;
+    cfg.num[N_THOUSANDS] = 1;
+    cfg.num[N_DATE_STYLE] = 3;
+    apply_date_style();
+    cfg.num[N_NAME_STYLE] = 1;
+    cfg.num[N_COMMENT_DELIM] = 1;
+    cfg.num[N_ARC_DELIM] = 3;
+    cfg.num[N_MAX_WRAP] = 3;
+    cfg.num[N_WRAP_INDENT] = 4;
+    cfg.num[N_PAPER_WIDTH] = 70;
+    cfg.num[N_LEFT_MARGIN] = 5;
+    cfg.num[N_LINES_BETWEEN_HEADERS] = 1;
+    cfg.num[N_LINES_AFTER_HEADER] = 1;
+}
+void paged_setup() {
+    cfg.num[N_PAPER_LENGTH] = 12;
+    cfg.num[N_TOP_MARGIN] = 2;
+    cfg.num[N_BOTTOM_MARGIN] = 2;
+    cfg.flag[F_FORM_FEEDS] = 0;
+    cfg.flag[F_SUBDIR] = 0;
+}
+void fixed_width_setup() {
+    cfg.num[N_COMMENT_WIDTH] = 10;
+    cfg.num[N_SUBDIR_WIDTH] = 6;
+    cfg.num[N_ARCNAME_WIDTH] = 12;
+    cfg.flag[F_NEWLINE_COMMENT] = 1;
+    cfg.flag[F_COMMENTS_BEFORE] = 1;
+}
+
+TEST_F(OutputTest, ListingsMatchTheGoldenFiles) {
+    const golden_case cases[] = {
+        {"sorted by disk, headers, final form feed", LIST_SELECT, "\r3\rDT:\\LIST.TXT\rY\r", "LIST.TXT",
+         no_setup},
+        {"no headers", LIST_SELECT, "\r\rDT:\\PLAIN.TXT\rN", "PLAIN.TXT", no_setup},
+        {"all formats and a left margin", LIST_SELECT, "\r1\rDT:\\WIDE.TXT\rYY\r", "WIDE.TXT", wide_setup},
+        {"pages filled without form feeds", LIST_SELECT, "\r\rDT:\\PAGED.TXT\rY", "PAGED.TXT", paged_setup},
+        {"fixed widths and new lines for texts", LIST_SELECT, "\r\rDT:\\FIXED.TXT\rY", "FIXED.TXT",
+         fixed_width_setup},
+        {"duplicates", LIST_DUPLICATES, "\ryyn" "DT:\\DUPS.TXT\rY", "DUPS.TXT", no_setup},
+        {"unique", LIST_UNIQUE, "\ryyn" "DT:\\UNIQUE.TXT\rY", "UNIQUE.TXT", no_setup},
+        {"not backed up", LIST_UNBACKED, "disk1\r\rDT:\\UNBACKED.TXT\rY", "UNBACKED.TXT", no_setup},
+        {"export, comma", LIST_SELECT, "\r\rE,NT:\\EXPORT.CSV\r", "EXPORT.CSV", no_setup},
+        {"export, tab, quotes", LIST_SELECT, "\r\rE\tYT:\\EXPORT.TAB\r", "EXPORT.TAB", no_setup},
+    };
+    for (const golden_case& c : cases) {
+        build_catalogue();
+        c.setup();
+        vcon_type(c.keys);
+        EXPECT_EQ(list_files(c.mode), 0) << c.name;
+        EXPECT_EQ(vcon_pending(), 0) << c.name;
+        while (vcon_pending()) key_get();
+        EXPECT_TRUE(fs::exists(dir / c.file)) << c.name << "\n" << vcon_screen();
+        std::string golden = std::string("listing_") + c.file;
+        for (char& ch : golden) ch = char(std::tolower((unsigned char)ch));
+        expect_golden(file(c.file), golden.c_str());
+        // The paging marks never survive a listing.
+        for (uint16_t i = 0; i < sel.count; i++) EXPECT_EQ(cat.sel_list[i] & SEL_PAGE_BIT, 0) << c.name;
+        EXPECT_EQ(out.handle, -1) << c.name;
+    }
+}
+
+TEST_F(OutputTest, PagesKeepThePaperLength) {
+    paged_setup();
+    vcon_type("\r\rDT:\\PAGED.TXT\rY");
+    list_files(LIST_SELECT);
+    std::string t = file("PAGED.TXT");
+    // Every page but the last is exactly "Paper Length" lines.
+    std::vector<size_t> titles;
+    size_t line = 0, pos = 0;
+    while (pos < t.size()) {
+        size_t end = t.find('\n', pos);
+        if (t.compare(pos, 12, "TALVOREN.DIR") == 0) titles.push_back(line);
+        line++;
+        pos = end == std::string::npos ? t.size() : end + 1;
+    }
+    ASSERT_GE(titles.size(), 2u);
+    EXPECT_EQ(titles[0], 2u);  // the top margin
+    for (size_t i = 1; i < titles.size(); i++) EXPECT_EQ(titles[i] - titles[i - 1], 12u);
+}
+
+TEST_F(OutputTest, PrinterThroughTheDevice) {
+    std::string target = (dir / "printer.out").string();
+    dos_setenv("TVNDEVICES", ("PRN=" + target).c_str());
+    vcon_type("\r\rP");
+    list_files(LIST_SELECT);
+    std::string t = read_file(target);
+    ASSERT_FALSE(t.empty());
+    EXPECT_EQ(t[0], '\r');
+    EXPECT_EQ(t.back(), '\x0c');
+    expect_golden(t, "listing_printer.txt");
+}
+
+TEST_F(OutputTest, ExistingFileOnlyOverwrittenAfterYes) {
+    std::ofstream(dir / "OLD.TXT") << "keep";
+    vcon_type("\r\rDT:\\OLD.TXT\rNT:\\NEW.TXT\rY");
+    list_files(LIST_SELECT);
+    EXPECT_TRUE(shows("File T:\\OLD.TXT already exists, OK to overwrite it (Y/N)? N"));
+    EXPECT_EQ(file("OLD.TXT"), "keep");
+    EXPECT_FALSE(file("NEW.TXT").empty());
+}
+
+TEST_F(OutputTest, CancelledQuestionsWriteNothing) {
+    const char* const keys[] = {"\r\r\x1b", "\r\rD\x1b", "\r\rE\x1b", "\r3\rDT:\\X.TXT\rY\x1b"};
+    for (const char* k : keys) {
+        vcon_type(k);
+        list_files(LIST_SELECT);
+        while (vcon_pending()) key_get();
+        // The last question comes after the file was opened: it stays empty.
+        EXPECT_TRUE(!fs::exists(dir / "X.TXT") || fs::file_size(dir / "X.TXT") == 0) << k;
+        EXPECT_EQ(out.handle, -1) << k;
+    }
+}
+
+TEST_F(OutputTest, UnwritableDestination) {
+    vcon_type("\r\rDQ:\\X.TXT\r");  // unmapped drive
+    list_files(LIST_SELECT);
+    while (vcon_pending()) key_get();
+    EXPECT_EQ(out.handle, -1);
+    fs::create_directories(dir / "SUB");
+    vcon_type("\r\rDT:\\NOPE\\X.TXT\rY ");
+    list_files(LIST_SELECT);
+    EXPECT_TRUE(shows("Unable to open T:\\NOPE\\X.TXT for output - hit any key"));
+    EXPECT_EQ(out.handle, -1);
+}
+
+TEST_F(OutputTest, AbortQuestion) {
+    // Esc typed during the output raises the abort request; N goes on, Y ends.
+    vcon_type("\r\rDT:\\A.TXT\rY");
+    vcon_keys({K_ESC, 'N', K_ESC, 'Y'});
+    list_files(LIST_SELECT);
+    EXPECT_TRUE(shows("Abort printing (Y/N)? ") || vcon_pending() == 0);
+    std::string t = file("A.TXT");
+    int entries = 0;
+    for (size_t p = 0; (p = t.find("\n", p)) != std::string::npos; p++) entries++;
+    EXPECT_GT(entries, 2);
+    EXPECT_EQ(t.find('\x0c'), std::string::npos);  // no final form feed after Yes
+}
+
+// ---- The screen ------------------------------------------------------------------
+
+TEST_F(OutputTest, ScreenPagerForwardBackAndQuit) {
+    start_screen(12);
+    vcon_type("\r");
+    vcon_keys({K_PGDN, K_PGUP, 'q'});
+    list_files(LIST_FIND);
+    EXPECT_EQ(vcon_pending() + kbd.count, 0);
+    expect_golden(vcon_screen(), "screen_find_page1.txt");
+    build_catalogue();
+    vcon_type("\r");
+    vcon_keys({K_PGDN, 'q'});
+    list_files(LIST_FIND);
+    expect_golden(vcon_screen(), "screen_find_page2.txt");
+    build_catalogue();
+    vcon_type("\r");
+    vcon_keys({K_PGDN, K_HOME, 'Q'});
+    list_files(LIST_FIND);
+    EXPECT_EQ(vcon_screen(), read_file(golden_dir() / "screen_find_page1.txt"));
+    // Esc typed while the page is written is the abort request, not a pager key.
+    build_catalogue();
+    vcon_type("\r");
+    vcon_keys({K_ESC, 'Y'});
+    list_files(LIST_FIND);
+    EXPECT_EQ(vcon_pending() + kbd.count, 0);
+    EXPECT_TRUE(shows("Abort printing (Y/N)? Y"));
+}
+
+TEST_F(OutputTest, ScreenQuickFindAndZippy) {
+    vcon_type("README.*\r\r ");
+    list_files(LIST_QUICK_FIND);
+    EXPECT_EQ(vcon_pending(), 0);
+    expect_golden(vcon_screen(), "screen_quick_find.txt");
+    build_catalogue();
+    vcon_type("WRAP\r\r ");
+    list_files(LIST_ZIPPY);
+    EXPECT_EQ(vcon_pending(), 0);
+    expect_golden(vcon_screen(), "screen_zippy.txt");
+}
+
+// ---- Export read back by Python's csv module ---------------------------------------
+
+TEST_F(OutputTest, ExportFilesReadBackWithCsv) {
+    if (std::system("python3 -c 'import csv' >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
+    struct row {
+        const char* keys;
+        const char* tag;
+    };
+    const row rows[] = {
+        {",N", "comma"}, {",Y", "comma"}, {"\tN", "tab"}, {"\tY", "tab"},
+        {" N", "space"}, {" Y", "space"}, {";N", "semicolon"}, {"\rN", "cr"}, {"\rY", "cr"},
+    };
+    int n = 0;
+    for (const row& r : rows) {
+        build_catalogue();
+        cfg.flag[F_DUP_FLAG] = 1;
+        std::string name = "E" + std::to_string(n++) + ".TXT";
+        vcon_type((std::string("\r1\rE") + r.keys + "T:\\" + name + "\r").c_str());
+        list_files(LIST_SELECT);
+        while (vcon_pending()) key_get();
+        std::string cmd = std::string("python3 ") + TVN_SOURCE_DIR + "/src/output/testdata/check_export.py " +
+                          (dir / name).string() + " " + r.tag + " " + (r.keys[1] == 'Y' ? "quoted" : "plain");
+        EXPECT_EQ(std::system(cmd.c_str()), 0) << r.tag << " " << r.keys[1];
+    }
+}
+
+}  // namespace
