@@ -39,6 +39,20 @@ class Talvoren(unittest.TestCase):
         self.assertTrue(s.wait_exit())
         self.assertEqual(s.exit_status(), 0)
 
+    def test_quick_quit_with_nothing_unsaved_asks_nothing(self):
+        s = self.start(self.folder())
+        self.to_menu(s)
+        s.keys("C-q")
+        self.assertTrue(s.wait_exit())
+        self.assertEqual(s.exit_status(), 0)
+        self.assertNotIn("Return to DOS?", s.text())
+
+    def test_third_argument_leaves_the_first_two(self):
+        s = self.start(self.folder(), ["A.CNF", "B.DIR", "EXTRA"])
+        s.wait_for("C:\\A.CNF not found")
+        s.keys("Enter")
+        s.wait_for("C:\\B.DIR")
+
     def test_second_argument_names_the_database(self):
         d = self.folder()
         b = os.path.join(d, "b")
