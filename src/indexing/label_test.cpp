@@ -16,6 +16,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,7 +31,10 @@ protected:
         vcon_attach(25, 80);
         int16_t method = 1;
         display_setup(&method);
-        img = testing::TempDir() + "label_test.img";
+        // One image per test and run: ctest runs the tests side by side.
+        img = testing::TempDir() + "label_test_" +
+              testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+              std::to_string(std::random_device{}()) + ".img";
         std::ifstream in(TVN_SOURCE_DIR "/src/platform/testdata/floppy160.img", std::ios::binary);
         std::string bytes((std::istreambuf_iterator<char>(in)), {});
         ASSERT_GT(bytes.size(), 0u);

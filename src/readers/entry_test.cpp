@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,10 @@ protected:
         vcon_attach(25, 80);
         int16_t method = 1;
         display_setup(&method);
-        dir = fs::path(testing::TempDir()) / "reader_entry";
+        // One folder per test and run: ctest runs the tests side by side.
+        dir = fs::path(testing::TempDir()) /
+              (std::string("reader_entry_") + testing::UnitTest::GetInstance()->current_test_info()->name() +
+               "_" + std::to_string(std::random_device{}()));
         fs::remove_all(dir);
         fs::create_directories(dir);
         dos_map_drive(0, dir.c_str());

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,8 @@ protected:
         display_setup(&method);
         // One folder per test: ctest runs the tests side by side.
         dir = fs::path(testing::TempDir()) /
-              (std::string("lzh_image_entry_") + testing::UnitTest::GetInstance()->current_test_info()->name());
+              (std::string("lzh_image_entry_") + testing::UnitTest::GetInstance()->current_test_info()->name() +
+               "_" + std::to_string(std::random_device{}()));
         fs::remove_all(dir);
         fs::create_directories(dir);
         dos_map_drive(0, dir.c_str());
