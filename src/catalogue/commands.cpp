@@ -13,6 +13,7 @@
 
 #include "config/config_file.h"
 #include "indexing/readychk.h"
+#include "output/listing.h"
 #include "indexing/readychk.h"
 
 namespace {
@@ -284,12 +285,18 @@ void save_database() {
 }
 
 void show_statistics() {
+    char n[3][24];
+    format_number(n[0], sizeof n[0], cat.nf, 10);
+    format_number(n[1], sizeof n[1], cat.ns, 10);
+    format_number(n[2], sizeof n[2], cat.nv, 10);
+    char mem[24];
+    format_number(mem, sizeof mem, dos_free_memory(), 10);
     char* text = prog.work_buffer;
     std::snprintf(text, WORK_BUFFER_SIZE,
-                  "%10u  files          (%u max)\n%10u  subdirectories (%u max)\n"
-                  "%10u  disks          (%u max)\n%10lu  bytes of (contiguous) memory remaining."
+                  "%s  files          (%u max)\n%s  subdirectories (%u max)\n"
+                  "%s  disks          (%u max)\n%s  bytes of (contiguous) memory remaining."
                   "\n\nCurrent database name: %s",
-                  cat.nf, cat.max_files, cat.ns, cat.max_subdirs, cat.nv, cat.max_disks,
-                  (unsigned long)dos_free_memory(), prog.database_name);
+                  n[0], cat.max_files, n[1], cat.max_subdirs, n[2], cat.max_disks, mem,
+                  prog.database_name);
     print(text);
 }

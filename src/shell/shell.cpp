@@ -7,11 +7,13 @@
 #include <cstring>
 
 #include "catalogue/database.h"
+#include "config/colours.h"
 #include "config/config_file.h"
 #include "config/settings.h"
 #include "indexing/indexing.h"
 #include "indexing/label.h"
 #include "indexing/readychk.h"
+#include "output/listing.h"
 #include "platform/dos.h"
 #include "ui/keys.h"
 #include "ui/listedit.h"
@@ -147,6 +149,7 @@ int do_command(int code, int arg) {
     case CMD_INDEX: diskadd(arg); break;
     case CMD_DISPLAY: display_setup(&cfg.screen_method_choice); break;
     case CMD_QUIT: quit_command(arg); break;
+    case CMD_FIND: list_files(arg); break;
     case CMD_LOAD_CONFIG: getconf(0); break;
     case CMD_LOAD_DB: gettvn(arg); break;
     case CMD_LABEL_DISK: label_disk(); break;
@@ -155,6 +158,11 @@ int do_command(int code, int arg) {
     case CMD_SAVE_CONFIG: putconf(); break;
     case CMD_SAVE_DB: save_database(); break;
     case CMD_STATISTICS: show_statistics(); wait_menu_key(); break;
+    case CMD_MULTI_DUPS: multi_column_choice(); break;
+    case CMD_MULTI_PRINT:
+        if (arg == MULTI_LISTING) multi_column_listing(arg);  // disk covers are not built yet
+        break;
+    case CMD_COLOURS: set_colours(); break;
     case CMD_DATE_STYLE: apply_date_style(); break;
     case CMD_TOGGLE_ALL: toggle_all(arg); break;
     default: break;
