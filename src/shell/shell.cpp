@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "catalogue/database.h"
+#include "comments/comments.h"
 #include "config/colours.h"
 #include "config/config_file.h"
 #include "config/settings.h"
@@ -145,6 +146,7 @@ void quit_command(int quick) {
 int do_command(int code, int arg) {
     switch (code) {
     case CMD_ABOUT: show_banner(); wait_menu_key(); break;
+    case CMD_COMMENTS: { uint16_t mode = uint16_t(arg); addcom(&mode); } break;
     case CMD_CAPACITY: alloc_catalogue(arg == 6 ? ALLOC_MENU : ALLOC_LIMITS); break;
     case CMD_INDEX: diskadd(arg); break;
     case CMD_DISPLAY: display_setup(&cfg.screen_method_choice); break;
@@ -165,6 +167,7 @@ int do_command(int code, int arg) {
     case CMD_COLOURS: set_colours(); break;
     case CMD_DATE_STYLE: apply_date_style(); break;
     case CMD_TOGGLE_ALL: toggle_all(arg); break;
+    case CMD_IMPORT: tvnimport(); break;
     default: break;
     }
     return 0;
@@ -225,6 +228,7 @@ int talvoren_main(int argc, char** argv) {
     command_line(argc, argv);
 
     macros_menu(0);
+    comments_init();
     menu_command = do_command;
     menu_idle_hook = main_menu_hook;
     shl.no_db_notice = 1;
