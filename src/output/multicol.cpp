@@ -1,4 +1,251 @@
-// placeholder
+// The multi-column listing: entries formatted to a narrow column, filled
+// down the columns of a page held in memory, then printed row by row.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "catalogue/catalogue.h"
+#include "config/settings.h"
 #include "output/listing.h"
-int multi_column_listing(int) { return 0; }
-int multi_column_choice() { return 0; }
+#include "output/output.h"
+#include "output/prtdef.h"
+#include "output/postscript.h"
+#include "selection/analysis.h"
+#include "selection/select.h"
+#include "selection/sort.h"
+#include "ui/keys.h"
+#include "ui/prompt.h"
+#include "ui/screen.h"
+
+namespace {
+
+const char* product_name(int product) {
+    switch (product) {
+    case MULTI_UNBACKED: return "files not backed up";
+    case MULTI_DUPLICATES: return "duplicate files";
+    case MULTI_UNIQUE: return "unique files";
+    default: return "multi-column listing";
+    }
+}
+
+struct page_layout {
+    int columns, column_width, full_width, rows;
+    int page;
+    int to_screen;
+    const char* title;
+    std::vector<std::vector<std::string>> col;
+    int current;  // column being filled
+};
+
+void write_page_header(page_layout& p) {
+    const int to_screen = p.to_screen;
+    if (to_screen) {
+        scr_clear(1);
+    } else {
+        int filler = 0;
+        if (out.destination == 'P' && cfg.flag[F_PAUSE_PAGES]) ready_printer();
+        else if (p.page <= 1) {
+        } else if (cfg.flag[F_FORM_FEEDS]) out_putc(12, 0);
+        else filler = cfg.num[N_BOTTOM_MARGIN];  // the page itself is always printed full
+        for (int i = filler + cfg.num[N_TOP_MARGIN]; i > 0; i--) out_newline(0);
+    }
+    if (out.headers_on) {
+        char text[256];
+        title_text(text, sizeof text, p.title);
+        out_spaces(out.left_margin, to_screen);
+        out_puts(text, to_screen);
+        out_spaces(p.full_width - int(std::strlen(text)) - 8, to_screen);
+        char num[16];
+        std::snprintf(num, sizeof num, "page%4d", p.page);
+        out_puts(num, to_screen);
+        out_newline(to_screen);
+        if (!to_screen)
+            for (int i = 0; i < cfg.num[N_LINES_BETWEEN_HEADERS]; i++) out_newline(0);
+        std::string h = heading_text();
+        h.resize(size_t(p.column_width), ' ');
+        std::string row;
+        for (int c = 0; c < p.columns; c++) {
+            if (c) row += "  ";
+            row += h;
+        }
+        while (!row.empty() && row.back() == ' ') row.pop_back();
+        out_spaces(out.left_margin, to_screen);
+        out_puts(row.c_str(), to_screen);
+        out_newline(to_screen);
+        if (!to_screen)
+            for (int i = 0; i < cfg.num[N_LINES_AFTER_HEADER]; i++) out_newline(0);
+    }
+    p.page++;
+}
+
+// Prints the page held in p; false when the user chose to abort.
+bool print_page(page_layout& p) {
+    write_page_header(p);
+    for (int r = 0; r < p.rows; r++) {
+        std::string row;
+        for (int c = 0; c < p.columns; c++) {
+            std::string cell = size_t(r) < p.col[size_t(c)].size() ? p.col[size_t(c)][size_t(r)] : "";
+            if (c + 1 < p.columns) cell.resize(size_t(p.column_width) + 2, ' ');
+            row += cell;
+        }
+        while (!row.empty() && row.back() == ' ') row.pop_back();
+        out_spaces(out.left_margin, p.to_screen);
+        out_puts(row.c_str(), p.to_screen);
+        out_newline(p.to_screen);
+        if (out.error) return false;
+        key_poll();
+        if (abort_requested()) return false;
+    }
+    for (auto& c : p.col) c.clear();
+    p.current = 0;
+    return true;
+}
+
+// The entry text as column lines: continuation lines start with the wrap
+// indentation.
+std::vector<std::string> entry_lines(int column_width) {
+    std::vector<std::string> lines;
+    int indent = cfg.num[N_WRAP_INDENT];
+    if (indent > column_width - 1) indent = column_width - 1;
+    if (indent < 0) indent = 0;
+    size_t start = 0;
+    for (;;) {
+        size_t end = lst.entry.find(WRAP_MARK, start);
+        std::string l = lst.entry.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!lines.empty()) l.insert(0, size_t(indent), ' ');
+        while (!l.empty() && l.back() == ' ') l.pop_back();
+        lines.push_back(l);
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return lines;
+}
+
+int multi_run(int product) {
+    std::string question = std::string("How many columns for ") + product_name(product) + ": ";
+    prompt_puts(question.c_str());
+    int digits = scr_put_num(lst.columns, 0, 2);
+    scr_spaces(-digits, 1);
+    long columns = getnum(lst.columns, 2);
+    if (entry_aborted) return 0;
+    lst.columns = int(columns);
+    if (choose_output(0, 0, 0) != OUT_READY) return 0;
+    // A count of 0 leaves no room for any column, like a negative one.
+    int slot = columns > 0 ? (out.line_width + 2) / int(columns) : 0;
+    if (slot < 14) {
+        close_output();
+        message("Columns too narrow", 0);
+        return 0;
+    }
+    page_layout p;
+    p.columns = int(columns);
+    p.column_width = slot - 2;
+    p.full_width = (p.column_width + 2) * p.columns - 2;
+    p.to_screen = out.destination == 'S';
+    p.page = 1;
+    p.current = 0;
+    p.col.assign(size_t(p.columns), {});
+    lst.line_width = p.column_width;
+    lst.volume_field = cfg.flag[F_VOLUME];
+
+    char title[80] = " File Listing";
+    sel.backup_restrict = 0;
+    sel.exclude_id = product != MULTI_LISTING;
+    bool chosen = false;
+    if (product == MULTI_LISTING) {
+        chosen = select_files(0) == SEL_OK && sort_files(SORT_PROMPT) == 0;
+    } else if (product == MULTI_UNBACKED) {
+        chosen = find_unbacked() == 0 && sel.count > 0;
+        std::snprintf(title, sizeof title, " Files on %s without current backups",
+                      cat.vol[sel.backup_disk < cat.nv ? sel.backup_disk : 0].label);
+    } else {
+        chosen = select_files(0) == SEL_OK && find_duplicates(product) == 0;
+        std::strcpy(title, product == MULTI_DUPLICATES ? " Duplicate Files" : " Unique Files");
+    }
+    sel.key_count = 1;
+    if (!chosen) {
+        close_output();
+        return 0;
+    }
+    p.title = title;
+    lst.blank_lines = ask_group_blank_lines(product != MULTI_UNBACKED);
+    if (lst.blank_lines < 0) {
+        close_output();
+        return 0;
+    }
+    if (out.destination == 'P') ready_printer();
+    if (out.headers_on && !p.to_screen) write_control_string(prt.init, 0, 0);
+
+    int header_lines = out.headers_on ? 2 + (p.to_screen ? 0 : cfg.num[N_LINES_BETWEEN_HEADERS] + cfg.num[N_LINES_AFTER_HEADER]) : 0;
+    p.rows = int(out.lines_per_page) - header_lines;
+    if (p.rows < 1) p.rows = 1;
+
+    bool aborted = false;
+    lst.prev = -1;
+    for (uint16_t k = 0; k < sel.count && !aborted; k++) {
+        uint16_t f = cat.sel_list[k] & SEL_INDEX_MASK;
+        if (f >= cat.nf) continue;
+        auto* col = &p.col[size_t(p.current)];
+        if (lst.prev >= 0 && first_key_changed(lst.prev, f))
+            for (int i = 0; i < lst.blank_lines && int(col->size()) < p.rows; i++) col->push_back("");
+        format_entry(f);
+        std::vector<std::string> lines = entry_lines(p.column_width);
+        if (int(col->size() + lines.size()) > p.rows && !col->empty()) {
+            if (++p.current == p.columns && !print_page(p)) {
+                aborted = true;
+                break;
+            }
+            col = &p.col[size_t(p.current)];
+        }
+        // An entry taller than an empty column is cut at the column end.
+        if (int(lines.size()) > p.rows) lines.resize(size_t(p.rows));
+        for (auto& l : lines) col->push_back(l);
+        lst.prev = f;
+    }
+    bool any = false;
+    for (auto& c : p.col) any = any || !c.empty();
+    if (!aborted && any && !print_page(p)) aborted = true;
+    for (uint16_t i = 0; i < sel.count; i++) cat.sel_list[i] &= SEL_INDEX_MASK;
+    if (aborted) {
+        output_error_check();
+        close_output();
+        return 0;
+    }
+    if (output_error_check()) {
+        close_output();
+        return 0;
+    }
+    if (p.to_screen) {
+        wait_menu_key();
+        close_output();
+        return 0;
+    }
+    if (out.headers_on) write_control_string(prt.deinit, 0, 0);
+    if (out.postscript_on) {
+        std::string t;
+        ps_trailer(t);
+        out_write_raw(t.data(), t.size());
+    }
+    close_checked();
+    return 0;
+}
+
+}  // namespace
+
+int multi_column_listing(int product) {
+    if (no_files()) return 0;
+    if (read_printer_definition(0)) return 0;
+    return multi_run(product);
+}
+
+int multi_column_choice() {
+    prompt_puts("\fD\tuplicate, \fU\tnique or not \fB\tacked up: ");
+    int key = get_answer_key(0xFF);
+    switch (key) {
+    case 'B': return multi_column_listing(MULTI_UNBACKED);
+    case 'D': return multi_column_listing(MULTI_DUPLICATES);
+    case 'U': return multi_column_listing(MULTI_UNIQUE);
+    default: return 0;
+    }
+}

@@ -396,6 +396,10 @@ int end_output() {
         ps_trailer(t);
         put_bytes(t.data(), t.size());
     }
+    return close_checked();
+}
+
+int close_checked() {
     close_output();
     return output_error_check();
 }

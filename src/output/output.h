@@ -66,6 +66,9 @@ int ask_group_blank_lines(int ordinary);
 // The end of a stream product: final form feed, PostScript trailer, close.
 // 0, or 1 after "Output error (full disk?)".
 int end_output();
+// Closes the stream and reports a failed write or close (no form feed, no
+// trailer). 0, or 1 after "Output error (full disk?)".
+int close_checked();
 // Closes whatever is open without a final form feed or trailer; the console
 // is the stream again. Safe to call when nothing is open.
 void close_output();

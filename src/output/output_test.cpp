@@ -15,6 +15,7 @@
 #include "output/listing.h"
 #include "output/output.h"
 #include "output/postscript.h"
+#include "output/prtdef.h"
 #include "platform/dos.h"
 #include "platform/vconsole.h"
 #include "selection/select.h"
@@ -469,6 +470,120 @@ TEST_F(OutputTest, ExportFilesReadBackWithCsv) {
         std::string cmd = std::string("python3 ") + TVN_SOURCE_DIR + "/src/output/testdata/check_export.py " +
                           (dir / name).string() + " " + r.tag + " " + (r.keys[1] == 'Y' ? "quoted" : "plain");
         EXPECT_EQ(std::system(cmd.c_str()), 0) << r.tag << " " << r.keys[1];
+    }
+}
+
+}  // namespace
+
+// ---- Printer definition and multi-column listings -----------------------------------
+
+namespace {
+
+const char* const definition =
+    "Test printer definition\n"
+    "---- end of comments\n"
+    "Plain printer\n"
+    "LABEL-1\n"
+    "printer 1,2,... init\n\\E 0x40\n"
+    "printer label init\n\n"
+    "printer cover init\n\n"
+    "printer deinit\n\\F\n"
+    "label margin\n2\n"
+    "label columns\n3 4\n"
+    "label width\n30\n"
+    "label separation\n1\n"
+    "label length\n6\n"
+    "label printable length\n5\n"
+    "cover margin\n4\n"
+    "cover width\n40\n"
+    "cover length\n20\n"
+    "cover page advance\n\\N\\\n\n"
+    "box side\n|\n"
+    "box top\n-\n"
+    "box upper left\n+\n"
+    "box upper right\n+\n"
+    "box lower left\n+\n"
+    "box lower right\n+\n";
+
+TEST_F(OutputTest, PrinterDefinitionValues) {
+    struct row {
+        const char* line;
+        int result;
+        std::vector<int> bytes;
+    };
+    const row rows[] = {
+        {"27 E 0x1b 033 \\E", PV_OK, {27, 69, 27, 27, 27}},
+        {"ABC,\\c\\s\\7 0", PV_OK, {65, 66, 67, 44, 32, 55, 0}},
+        {"", PV_OK, {}},
+        {"\\A", PV_INVALID, {}},
+        {"019", PV_INVALID, {}},
+        {"12A", PV_INVALID, {}},
+        {"256", PV_INVALID, {}},
+        {"\\X", PV_INVALID, {}},
+    };
+    for (const row& r : rows) {
+        uint8_t b[80];
+        int len = 0;
+        size_t bad = 0;
+        EXPECT_EQ(parse_value(r.line, b, 70, &len, &bad), r.result) << r.line;
+        if (r.result == PV_OK) {
+            EXPECT_EQ(std::vector<int>(b, b + len), r.bytes) << r.line;
+        }
+    }
+    std::string long_line;
+    for (int i = 0; i < 51; i++) long_line += "65 ";
+    uint8_t b[80];
+    int len;
+    size_t bad;
+    EXPECT_EQ(parse_value(long_line.c_str(), b, 50, &len, &bad), PV_TOO_LONG);
+
+    EXPECT_EQ(parse_printer_definition(definition, std::strlen(definition)), 0);
+    EXPECT_EQ(prt.printer_name, "Plain printer");
+    EXPECT_EQ(prt.label_columns, 3);
+    EXPECT_EQ(prt.init.len, 2);
+    EXPECT_EQ(prt.cover_advance.len, 1);  // a continued line ending in an empty one
+    EXPECT_EQ(prt.box_side.bytes[0], '|');
+    // Every truncation of the file fails cleanly with a message.
+    for (size_t n = 0; n + 1 < std::strlen(definition); n += 7) {
+        EXPECT_EQ(parse_printer_definition(definition, n), 1) << n;
+    }
+    std::string bad_def = std::string(definition);
+    bad_def.replace(bad_def.find("\\F"), 2, "\\A");
+    EXPECT_EQ(parse_printer_definition(bad_def.data(), bad_def.size()), 1);
+    EXPECT_TRUE(shows("Error interpreting printer deinit field from printer config file"));
+}
+
+TEST_F(OutputTest, MultiColumnListings) {
+    std::ofstream(dir / "TVNPRINT.DEF", std::ios::binary) << definition;
+    dos_setenv("TVNPRINT", "T:\\TVNPRINT.DEF");
+    prt = printer_def{};
+    lst.columns = 1;
+    cfg.num[N_PAPER_LENGTH] = 20;
+    cfg.flag[F_SUBDIR] = 0;
+    cfg.flag[F_VOLUME] = 0;
+    cfg.num[N_WRAP_INDENT] = 2;
+    vcon_type("\r2\rDT:\\MULTI.TXT\rY\r3\r\r");
+    EXPECT_EQ(multi_column_listing(MULTI_LISTING), 0);
+    EXPECT_EQ(vcon_pending(), 0);
+    expect_golden(file("MULTI.TXT"), "multi_listing.txt");
+    EXPECT_EQ(prt.read, 1);
+    EXPECT_EQ(lst.columns, 2);
+
+    build_catalogue();
+    cfg.flag[F_SUBDIR] = 0;
+    vcon_type("D3\rDT:\\MDUPS.TXT\rY\ryyn\r");
+    EXPECT_EQ(multi_column_choice(), 0);
+    EXPECT_EQ(vcon_pending(), 0);
+    expect_golden(file("MDUPS.TXT"), "multi_duplicates.txt");
+
+    // Slots narrower than 14 columns, and a count of 0.
+    for (const char* keys : {"9\rDT:\\N9.TXT\rY ", "0\rDT:\\N0.TXT\rY "}) {
+        build_catalogue();
+        vcon_type(keys);
+        multi_column_listing(MULTI_LISTING);
+        EXPECT_TRUE(shows("Columns too narrow - hit any key")) << keys;
+        EXPECT_EQ(out.handle, -1);
+        while (vcon_pending()) key_get();
     }
 }
 
