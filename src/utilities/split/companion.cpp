@@ -1,0 +1,239 @@
+// Start-up, files and the way out, shared by the three companion programs.
+#include "utilities/split/companion.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "config/config_file.h"
+#include "config/settings.h"
+#include "indexing/crit.h"
+#include "indexing/readychk.h"
+#include "platform/bytes.h"
+#include "platform/dos.h"
+#include "shell/shell.h"
+#include "ui/keys.h"
+#include "ui/prompt.h"
+#include "ui/screen.h"
+
+util_state utl;
+
+namespace {
+
+const char RELEASE_DATE[] = "Dec 22 2026";
+
+int break_saved = -1;
+void restore_break() {
+    if (break_saved >= 0) dos_break_check(break_saved);
+}
+
+long fill_from_handle(void* ctx, uint8_t* buf, size_t cap) {
+    int64_t got = dos_read(*static_cast<int*>(ctx), buf, cap);
+    return got < 0 ? -1 : long(got);
+}
+
+int flush_to_handle(void* ctx, const uint8_t* data, size_t len) {
+    int h = *static_cast<int*>(ctx);
+    while (len > 0) {
+        int64_t put = dos_write(h, data, len);
+        if (put <= 0) return -1;
+        data += put;
+        len -= size_t(put);
+    }
+    return 0;
+}
+
+int count_width(int width) { return width == DB_EXTENDED ? 4 : 2; }
+
+}  // namespace
+
+void util_start(const char* title) {
+    crit_setup();
+    if (break_saved < 0) {
+        break_saved = dos_break_check(0);
+        std::atexit(restore_break);
+    }
+    int16_t method = -1;
+    display_setup(&method);
+    scr_stream_write = nullptr;
+    scr_clear(1);
+    scr_puts_n(7, 1, title, RELEASE_DATE, "\n", "Built by the TALVOREN developers; free to use and share.\n",
+               "\n", "Standard version for most MS/PC-DOS machines", "\n\n");
+    utl.last_error[0] = '\0';
+}
+
+void util_pause() {
+    if (utl.no_pause) return;
+    // Let the banner be read: until the seconds have changed twice.
+    dos_clock c;
+    dos_getclock(&c);
+    for (int changes = 0, last = c.second; changes < 2;) {
+        idle_release();
+        dos_getclock(&c);
+        if (c.second != last) {
+            ++changes;
+            last = c.second;
+        }
+    }
+}
+
+void util_config() {
+    macros_menu(0);
+    settings_defaults(false);
+    getconf(1);
+    scr_clear(1);
+}
+
+int util_workdir(char dir[80]) {
+    std::string cwd = dos_getcwd_full();
+    if (cwd.empty() || cwd.size() > 70) {
+        std::strcpy(dir, "C:\\");
+        return -1;
+    }
+    std::snprintf(dir, 80, "%s%s", cwd.c_str(), cwd.back() == '\\' ? "" : "\\");
+    return 0;
+}
+
+void util_arg_name(char* target, const char* arg) {
+    char old[FILE_NAME_MAX + 1];
+    std::snprintf(old, sizeof old, "%s", target);
+    if (complete(target, arg, old, "") != 0) {
+        std::snprintf(prog.work_buffer, WORK_BUFFER_SIZE, "File name %.200s is too long, default kept", arg);
+        message(prog.work_buffer, 0);
+    }
+}
+
+void util_extra_args(const char* first_extra) {
+    scr_puts_n(3, 1, "Extra command line parameter(s) starting with ", first_extra, " ignored\n");
+}
+
+// ---- Inputs ---------------------------------------------------------------
+
+int util_open(const char* name, util_input* u) {
+    u->h = dos_open(name, DOS_READ);
+    if (u->h < 0) return -1;
+    u->size = dos_filesize(u->h);
+    db_in_source(&u->in, fill_from_handle, &u->h);
+    return 0;
+}
+
+int util_header(util_input* u) {
+    int magic = db_get_magic(&u->in);
+    if (magic == DB_MAGIC_EOF || magic == DB_MAGIC_FOREIGN) return u->in.error ? UH_READ_ERROR : UH_FOREIGN;
+    u->width = magic == DB_MAGIC_EXTENDED ? DB_EXTENDED : DB_STANDARD;
+    char ver[8];
+    if (db_get_version(&u->in, ver) != 0) return UH_READ_ERROR;
+    if (ver[0] == '1') return UH_RELEASE1;
+    uint32_t c[3];
+    if (db_get_counts(&u->in, u->width, c) != 0) return UH_READ_ERROR;
+    u->nv = c[0];
+    u->ns = c[1];
+    u->nf = c[2];
+    if (u->size >= 0) {
+        int w = count_width(u->width);
+        uint64_t header = 9 + std::strlen(ver) + 1 + 3 * uint64_t(w);
+        uint64_t least = uint64_t(u->nv) * (24 + uint64_t(w)) + uint64_t(u->ns) * (uint64_t(w) + 1) +
+                         uint64_t(u->nf) * (21 + 2 * uint64_t(w) + 2);
+        if (header + least > uint64_t(u->size)) return UH_READ_ERROR;
+    }
+    return UH_OK;
+}
+
+void util_close(util_input* u) {
+    if (u->h >= 0) dos_close(u->h);
+    u->h = -1;
+}
+
+// ---- Outputs --------------------------------------------------------------
+
+int util_output_check(const char* name, const char* const* others, int n_others) {
+    char copy[FILE_NAME_MAX + 1];
+    std::snprintf(copy, sizeof copy, "%s", name);
+    if (name_has_blank(copy)) return 1;
+    if (Readychk(name) != 0) return 1;
+    // Creating the output truncates it: never one of our own inputs or the
+    // other output.
+    for (int i = 0; i < n_others; ++i) {
+        if (!others[i] || !dos_samefile(name, others[i])) continue;
+        std::snprintf(prog.work_buffer, WORK_BUFFER_SIZE, "%.60s is the same file as %.60s, choose another name",
+                      name, others[i]);
+        util_error(prog.work_buffer, 1);
+        return 1;
+    }
+    dos_dirent e;
+    if (dos_stat(name, &e) == 0) {
+        scr_puts_n(3, 1, "File ", name, " already exists, OK to overwrite it (Y/N)? ");
+        if (!ask_yn(0)) return 1;
+    }
+    return 0;
+}
+
+int util_create(const char* name, util_output* o) {
+    o->h = dos_create(name);
+    if (o->h < 0) return -1;
+    db_out_init(&o->out, flush_to_handle, &o->h);
+    return 0;
+}
+
+int64_t util_counts_pos() { return 9 + int64_t(std::strlen(DB_VERSION)) + 1; }
+
+int util_patch_counts(util_output* o, int width, const uint32_t* counts, int first, int n) {
+    if (db_out_flush(&o->out) != 0) return -1;
+    int w = count_width(width);
+    if (dos_seek(o->h, util_counts_pos() + int64_t(first) * w, DOS_SEEK_SET) < 0) return -1;
+    uint8_t b[12];
+    for (int i = 0; i < n; ++i) {
+        if (w == 2) put16le(b + 2 * i, uint16_t(counts[i]));
+        else put32le(b + 4 * i, counts[i]);
+    }
+    return dos_write(o->h, b, size_t(n * w)) == n * w ? 0 : -1;
+}
+
+int util_finish(util_output* o) {
+    int r = db_out_flush(&o->out);
+    if (dos_close(o->h) != 0) r = -1;
+    o->h = -1;
+    return r;
+}
+
+void util_drop(util_output* o) {
+    if (o->h >= 0) dos_close(o->h);
+    o->h = -1;
+}
+
+// ---- Records ----------------------------------------------------------------
+
+int util_copy_text(db_in* in, db_out* out, size_t bound) {
+    uint8_t marker;
+    if (db_read(in, &marker, 1) != 1) return 1;
+    if (marker == ' ') return db_write(out, " ", 1) == 0 ? 0 : 2;
+    char text[DB_COMMENT_BOUND + 1];
+    if (bound > DB_COMMENT_BOUND) bound = DB_COMMENT_BOUND;
+    long n = db_read_line(in, text, bound);
+    if (n < 0) return 1;
+    db_write(out, "C", 1);
+    db_write(out, text, size_t(n));
+    return db_write(out, "\n", 1) == 0 ? 0 : 2;
+}
+
+// ---- The way out ------------------------------------------------------------
+
+void util_error(const char* text, int wait) {
+    if (!*text) return;
+    size_t n = strnlen(text, sizeof utl.last_error - 1);
+    std::memcpy(utl.last_error, text, n);
+    utl.last_error[n] = '\0';
+    if (wait) message(text, 0);
+    else scr_puts(text, 1);
+}
+
+int util_leave(int code, int done) {
+    display_leave();
+    // The screen is gone: repeat the last error where the user can read it.
+    const char* e = utl.last_error;
+    while (*e == '\n') ++e;
+    if (*e) std::fprintf(stderr, "%s%s", e, e[std::strlen(e) - 1] == '\n' ? "" : "\n");
+    if (done) std::printf("\n** Done **\n");
+    std::fflush(stdout);
+    return code;
+}

@@ -1,0 +1,72 @@
+// What the three companion programs share: start-up, the banner, database
+// files opened by DOS name as byte streams, the checks on an output name,
+// copying comment and category fields, and the way out.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "catalogue/dbfile.h"
+
+struct util_state {
+    int no_pause;          // tests: skip the banner pause
+    char last_error[512];  // repeated on the terminal after the screen is restored
+};
+extern util_state utl;
+
+// Set-up, banner and (pause set) the banner pause. title: the program's
+// title line before the release date.
+void util_start(const char* title);
+void util_pause();
+// Default settings and the configuration file, without asking its name.
+void util_config();
+// The working directory as "C:\DIR\"; 0, or -1 with "C:\" when unknown.
+int util_workdir(char dir[80]);
+// A command-line name completed against the current value of target;
+// a name that would not fit keeps the default.
+void util_arg_name(char* target, const char* arg);
+void util_extra_args(const char* first_extra);
+
+// An input database: its handle, stream and header.
+struct util_input {
+    int h;
+    int64_t size;      // bytes in the file
+    int width;         // DB_STANDARD or DB_EXTENDED
+    uint32_t nv, ns, nf;
+    db_in in;
+};
+enum util_header { UH_OK = 0, UH_FOREIGN, UH_RELEASE1, UH_READ_ERROR };
+int util_open(const char* name, util_input* u);   // 0, or -1 when it cannot be opened
+// Magic, version and counts. A header whose counts cannot fit in the rest
+// of the file is a read error (it would size tables from damage).
+int util_header(util_input* u);
+void util_close(util_input* u);
+
+// An output database file.
+struct util_output {
+    int h;
+    db_out out;
+};
+// The refusals before an output is created: a blank in the name, a drive
+// that is not ready, the same file as one of the others (null entries are
+// skipped), N to the overwrite question. 0 when the name may be used.
+int util_output_check(const char* name, const char* const* others, int n_others);
+int util_create(const char* name, util_output* o);   // 0, or -1
+// Flushes, then rewrites the counts at their place after the header.
+int util_patch_counts(util_output* o, int width, const uint32_t* counts, int first, int n);
+int util_finish(util_output* o);   // flush and close: 0, or -1
+void util_drop(util_output* o);    // close after a failure
+
+// Position of nv in a file written with our version line.
+int64_t util_counts_pos();
+
+// Copies one comment or category field: a blank marker stays a blank, any
+// other marker becomes "C" and the line read with the bound. 0, or 1 on a
+// read error (also a line longer than the bound), 2 on a write error.
+int util_copy_text(db_in* in, db_out* out, size_t bound);
+
+// Shows an error: printed (wait 0) or as a message waiting for a key
+// (wait 1); remembered for the terminal after the screen is restored.
+void util_error(const char* text, int wait);
+// Restores the screen, with done set prints "** Done **", and gives the
+// exit code.
+int util_leave(int code, int done);

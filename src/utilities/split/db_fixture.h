@@ -1,0 +1,207 @@
+// Test fixture of the companion programs: small databases built with the
+// catalogue's writer, read back into plain records, and a drive C: in a
+// fresh temporary directory with a configuration file and the virtual
+// console.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "catalogue/dbfile.h"
+#include "config/config_file.h"
+#include "config/settings.h"
+#include "platform/dos.h"
+#include "platform/vconsole.h"
+#include "ui/screen.h"
+#include "utilities/split/companion.h"
+
+namespace fx {
+
+namespace fs = std::filesystem;
+
+struct sub {
+    uint32_t volume;
+    std::string path;
+};
+// A text field: marker ' ' (none) or 'C' with its text.
+struct text {
+    char marker = ' ';
+    std::string line;
+};
+struct file {
+    std::string name, ext;
+    uint32_t volume = 0;
+    int member = 0;
+    uint32_t parent = 0;
+    text comment, category;
+    uint32_t size = 0;
+    uint16_t date = 0, time = 0;
+};
+struct db {
+    int width = DB_STANDARD;
+    std::string version = "5.31";
+    std::vector<db_volume> vols;
+    std::vector<sub> subs;
+    std::vector<file> files;
+};
+
+inline db_volume vol(const char* label, uint32_t free_bytes = 0, uint16_t date = 0) {
+    db_volume v{};
+    std::snprintf(v.label, sizeof v.label, "%-11.11s", label);
+    v.total_bytes = 1000000;
+    v.free_bytes = free_bytes;
+    v.date_indexed = date;
+    v.system_flag = 'N';
+    return v;
+}
+inline text c(const std::string& s) { return text{'C', s}; }
+inline file f(const char* name, const char* ext, uint32_t volume, uint32_t parent, int member = 0) {
+    file r;
+    r.name = name;
+    r.ext = ext;
+    r.volume = volume;
+    r.parent = parent;
+    r.member = member;
+    return r;
+}
+
+inline int to_string_flush(void* ctx, const uint8_t* data, size_t len) {
+    static_cast<std::string*>(ctx)->append(reinterpret_cast<const char*>(data), len);
+    return 0;
+}
+
+// Bytes of a database, in the writer's own layout.
+inline std::string bytes(const db& d) {
+    std::string s;
+    db_out out;
+    db_out_init(&out, to_string_flush, &s);
+    db_put_header(&out, d.width, d.version.c_str(), uint32_t(d.vols.size()), uint32_t(d.subs.size()),
+                  uint32_t(d.files.size()));
+    for (auto& v : d.vols) db_put_volume(&out, d.width, v);
+    for (auto& x : d.subs) db_put_subdir(&out, d.width, x.volume, x.path.c_str());
+    for (auto& x : d.files) {
+        db_file r{};
+        std::snprintf(r.name, sizeof r.name, "%s", x.name.c_str());
+        std::snprintf(r.ext, sizeof r.ext, "%s", x.ext.c_str());
+        r.date = x.date;
+        r.time = x.time;
+        r.size = x.size;
+        r.volume = x.volume;
+        r.member = x.member;
+        r.parent = x.parent;
+        db_put_file(&out, d.width, r);
+        for (const text* t : {&x.comment, &x.category}) {
+            db_write(&out, &t->marker, 1);
+            if (t->marker == 'C') write_line(t->line.c_str(), &out);
+        }
+    }
+    db_out_flush(&out);
+    return s;
+}
+
+inline bool read_text(db_in* in, text* t) {
+    uint8_t m;
+    if (db_read(in, &m, 1) != 1) return false;
+    t->marker = char(m);
+    t->line.clear();
+    if (m != 'C') return true;
+    char buf[DB_COMMENT_BOUND + 1];
+    if (db_read_line(in, buf, DB_COMMENT_BOUND) < 0) return false;
+    t->line = buf;
+    return true;
+}
+
+// Reads a database back; false when it is not well formed (including
+// bytes left over after the last record).
+inline bool parse(const std::string& s, db* d) {
+    *d = db{};
+    db_in in;
+    db_in_memory(&in, reinterpret_cast<const uint8_t*>(s.data()), s.size());
+    int m = db_get_magic(&in);
+    if (m != DB_MAGIC_STANDARD && m != DB_MAGIC_EXTENDED) return false;
+    d->width = m == DB_MAGIC_EXTENDED ? DB_EXTENDED : DB_STANDARD;
+    char ver[8];
+    if (db_get_version(&in, ver) != 0) return false;
+    d->version = ver;
+    uint32_t n[3];
+    if (db_get_counts(&in, d->width, n) != 0) return false;
+    for (uint32_t i = 0; i < n[0]; ++i) {
+        db_volume v;
+        if (db_get_volume(&in, d->width, &v) != 0) return false;
+        d->vols.push_back(v);
+    }
+    for (uint32_t i = 0; i < n[1]; ++i) {
+        sub x;
+        char path[DB_PATH_BOUND];
+        if (db_get_subdir(&in, d->width, &x.volume, path) != 0) return false;
+        x.path = path;
+        d->subs.push_back(x);
+    }
+    for (uint32_t i = 0; i < n[2]; ++i) {
+        db_file r;
+        if (db_get_file(&in, d->width, &r) != 0) return false;
+        file x;
+        x.name = r.name;
+        x.ext = r.ext;
+        x.volume = r.volume;
+        x.member = r.member;
+        x.parent = r.parent;
+        x.size = r.size;
+        x.date = r.date;
+        x.time = r.time;
+        if (!read_text(&in, &x.comment) || !read_text(&in, &x.category)) return false;
+        d->files.push_back(x);
+    }
+    uint8_t extra;
+    return db_read(&in, &extra, 1) == 0;
+}
+
+inline std::string slurp(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+inline void put(const fs::path& p, const std::string& bytes) {
+    std::ofstream f(p, std::ios::binary);
+    f << bytes;
+}
+
+// Drive C: is a fresh directory holding TALVOREN.CNF with the defaults;
+// the virtual console is attached at 80x25.
+struct drive {
+    fs::path dir;
+    drive() {
+        const auto* t = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = fs::temp_directory_path() / (std::string("tvnutil_") + t->test_suite_name() + "_" + t->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        dos_map_drive(2, dir.c_str());
+        dos_setdrive(2);
+        settings_defaults(false);
+        put(dir / "TALVOREN.CNF", conf_build());
+        vcon_attach(25, 80);
+        int16_t method = -1;
+        display_setup(&method);
+        utl.no_pause = 1;
+    }
+    ~drive() {
+        vcon_detach();
+        dos_map_drive(2, nullptr);
+        fs::remove_all(dir);
+    }
+    fs::path at(const char* name) const { return dir / name; }
+};
+
+// Runs a program with arguments after the program name.
+inline int run(int (*program)(int, char**), std::vector<std::string> args) {
+    std::vector<char*> argv{const_cast<char*>("prog")};
+    for (auto& a : args) argv.push_back(a.data());
+    return program(int(argv.size()), argv.data());
+}
+
+}  // namespace fx
