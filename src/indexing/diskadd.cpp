@@ -391,6 +391,7 @@ disk_result index_one(int mode, char d, const std::string& start_path, int* opti
             }
         }
         wk.stack.clear();
+        wk.next_id.clear();
         tvnifl(walk_root.c_str(), mode, 0);
         if (crit_error) sick = true;
         if (mode == MODE_LIST) {

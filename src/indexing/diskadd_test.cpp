@@ -279,6 +279,7 @@ TEST(Diskadd, EscDuringTheWalkFinishesTheDisk) {
         t.dir(dir);
     }
     t.file("D25/LOST.TXT", "never read");
+    t.file("D26/LATER.TXT", "never reached");
     session s(t);
     vcon_keys({' ', 'E'});
     vcon_type("STOPPED");
@@ -292,11 +293,13 @@ TEST(Diskadd, EscDuringTheWalkFinishesTheDisk) {
     const vol_rec& v = cat.vol[0];
     EXPECT_STREQ(v.label, "STOPPED    ");
     EXPECT_EQ(v.file_count, 2);     // A.TXT and B.TXT
-    EXPECT_EQ(v.subdir_count, 24);  // the Esc is seen while D24 is read
+    // The Esc is seen at the first entry read after the pause: D24's or D25's.
+    EXPECT_GE(find_subdir("\\D24"), 0);
+    EXPECT_EQ(v.subdir_count, cat.ns - 1);
+    EXPECT_TRUE(v.subdir_count == 24 || v.subdir_count == 25) << v.subdir_count;
+    EXPECT_EQ(find_subdir("\\D26"), -1);
     EXPECT_EQ(v.system_flag, 'N');
     EXPECT_EQ(find_rec("LOST", "TXT"), -1);
-    EXPECT_GE(find_subdir("\\D24"), 0);
-    EXPECT_EQ(find_subdir("\\D25"), -1);
     EXPECT_TRUE(cat.unsaved);
     EXPECT_TRUE(stop_flag);
     // The run ended: no prompt for a next disk after this one.
@@ -371,4 +374,28 @@ TEST(Diskadd, CriticalErrorMidWalkLeavesASickDisk) {
     EXPECT_GE(memo, 0);
     EXPECT_LT(memo, long(good_records));
     EXPECT_TRUE(cat.unsaved);
+}
+
+// A file rewritten in place leaves its directory's time alone; indexing the
+// disk again must still see the new size.
+TEST(Diskadd, ReindexSeesAFileChangedInPlace) {
+    host_tree t;
+    t.file("SUB/GROWS.TXT", "short");
+    session s(t);
+    index_as("FIRST");
+    long f = find_rec("GROWS", "TXT");
+    ASSERT_GE(f, 0);
+    EXPECT_EQ(cat.file[f].size, 5u);
+    {
+        std::fstream out(t.root / "SUB/GROWS.TXT", std::ios::in | std::ios::out | std::ios::binary);
+        out.seekp(0, std::ios::end);
+        out << " and longer";
+    }
+    index_as("SECOND");
+    ASSERT_EQ(cat.nv, 2);
+    long g = -1;
+    for (uint32_t i = 0; i < cat.nf; i++)
+        if (disk_of(cat.file[i]) == 1 && !std::strcmp(cat.file[i].name, "GROWS")) g = long(i);
+    ASSERT_GE(g, 0);
+    EXPECT_EQ(cat.file[g].size, 16u);
 }

@@ -152,8 +152,24 @@ char* filedirx(const char* mask, int attr, int mode) {
     bool any_file = false;
     if (mode == MODE_LIST && attr == FD_FILES && !user_break) list_line(mask);
 
+    // The walk reads each directory once: the file search also gathers the
+    // subdirectory names for the directory search right after it.
+    bool walk_search = mode != MODE_NAMES;
+    if (walk_search && attr == FD_DIRS && wk.dirs_valid && wk.dirs_mask == mask) {
+        wk.dirs_valid = false;
+        wk.dirs_found.push_back(0);
+        char* out = heap_bytes(wk.dirs_found);
+        if (!out) message("Out of memory in filedirx", 0);
+        return out;
+    }
+    bool gather = walk_search && attr == FD_FILES;
+    if (gather) {
+        wk.dirs_valid = false;
+        wk.dirs_found.clear();
+    }
+
     int base = DOS_A_RDONLY | DOS_A_ARCHIVE | (hidden ? DOS_A_HIDDEN | DOS_A_SYSTEM : 0);
-    int search = attr | (hidden ? DOS_A_HIDDEN | DOS_A_SYSTEM : 0);
+    int search = attr | (hidden ? DOS_A_HIDDEN | DOS_A_SYSTEM : 0) | (gather ? FD_DIRS : 0);
     std::string dir_mask = mask;  // the walk's mask, handed to the readers
     dos_find f;
     int r = dos_findfirst(mask, search, &f);
@@ -162,7 +178,9 @@ char* filedirx(const char* mask, int attr, int mode) {
         key_poll();
         if (stop_flag || user_break) break;
         dos_dirent e = f.e;
-        if ((e.attr | base) != (attr | base)) continue;
+        bool is_dir = (e.attr | base) == (FD_DIRS | base);
+        if (!is_dir && (e.attr | base) != (attr | base)) continue;
+        if (is_dir && attr != FD_DIRS && !gather) continue;
         if (e.name[0] == '.' && !(mode == MODE_NAMES && std::strcmp(e.name, "..") == 0)) continue;
         for (char* p = e.name; *p; p++) {
             if (*p == '\r' || *p == '\n') {
@@ -172,6 +190,10 @@ char* filedirx(const char* mask, int attr, int mode) {
             if (uint8_t(*p) == 0xFF) *p = ' ';
         }
         if (!e.name[0]) continue;
+        if (is_dir && gather) {
+            wk.dirs_found.append(e.name, std::strlen(e.name) + 1);
+            continue;
+        }
         if (names) {
             result.append(e.name, std::strlen(e.name) + 1);
             continue;
@@ -208,6 +230,10 @@ char* filedirx(const char* mask, int attr, int mode) {
             run_readers(dir_mask.c_str(), e.name, ext);
         }
     }
+    if (gather && r != 0) {  // searched to the end: the names are complete
+        wk.dirs_mask = mask;
+        wk.dirs_valid = true;
+    }
     if (names) result.push_back(0);  // the empty name that ends the list
     char* out = heap_bytes(names ? result : std::string(any_file ? 1 : 0, 'F'));
     if (!out) message("Out of memory in filedirx", 0);
@@ -223,20 +249,30 @@ void walk_out_of_memory() {
     stop_flag = 1;
 }
 
-// True when dir is the same directory as one the walk is already inside:
-// a symbolic-link loop, which would otherwise be walked for ever.
-bool is_ancestor(const std::string& dir) {
-    std::string self = dir.substr(0, dir.size() - 1);
-    for (const std::string& a : wk.stack) {
-        std::string anc = a.size() > 3 ? a.substr(0, a.size() - 1) : a;
-        if (dos_samefile(anc.c_str(), self.c_str())) return true;
-    }
+// The identity of a directory (a path ending in a backslash); "" when it
+// cannot be told.
+std::string dir_id(const std::string& dir) {
+    std::string self = dir.size() > 3 ? dir.substr(0, dir.size() - 1) : dir;
+    std::string id;
+    if (dos_file_id(self.c_str(), &id) != 0) id.clear();
+    return id;
+}
+
+// True when the directory is one the walk is already inside: a loop (a
+// mount of a folder inside itself), which would otherwise be walked for ever.
+bool is_ancestor(const std::string& id) {
+    if (id.empty()) return false;
+    for (const std::string& a : wk.stack)
+        if (a == id) return true;
     return false;
 }
 
 }  // namespace
 
 void tvnifl(const char* dir, int mode, int dirs_only) {
+    wk.dirs_valid = false;  // names gathered elsewhere are never this directory's
+    std::string self_id;    // known when the caller has just looked it up
+    self_id.swap(wk.next_id);
     if (stop_flag) return;
     std::string d = dir;
     std::string mask = d;
@@ -262,17 +298,19 @@ void tvnifl(const char* dir, int mode, int dirs_only) {
     }
     if (crit_error) return;
     char* names = filedirx(mask.c_str(), FD_DIRS, mode);
+    wk.dirs_valid = false;
     if (!names) {
         walk_out_of_memory();
         return;
     }
-    wk.stack.push_back(d);
+    wk.stack.push_back(self_id.empty() ? dir_id(d) : self_id);
     for (const char* n = names; *n && !stop_flag && !crit_error; n += std::strlen(n) + 1) {
         std::string path = d;
         path += n;
         std::string sub = path;
         sub += '\\';
-        if (is_ancestor(sub)) continue;
+        std::string id = dir_id(sub);
+        if (is_ancestor(id)) continue;
         if (mode != MODE_LIST) {
             int r = commit_subdir(path.c_str() + 2);
             if (r == 2) {
@@ -295,6 +333,7 @@ void tvnifl(const char* dir, int mode, int dirs_only) {
             }
         }
         if (mode == MODE_LIST && user_break) break;
+        wk.next_id = id;
         tvnifl(sub.c_str(), mode, dirs_only);
     }
     wk.stack.pop_back();

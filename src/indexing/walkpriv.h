@@ -11,7 +11,14 @@
 
 struct walk_state {
     int list_lines;                  // lines of the current screen listing page
-    std::vector<std::string> stack;  // directories the walk is inside (loop check)
+    std::vector<std::string> stack;  // identities of the directories the walk is inside
+    std::string next_id;             // identity of the directory tvnifl enters next
+    // The subdirectory names seen by the last file search of the walk, so
+    // the directory search that follows it need not read the directory
+    // again; valid only for that mask and when the search ran to its end.
+    std::string dirs_mask;
+    std::string dirs_found;
+    bool dirs_valid;
 };
 extern walk_state wk;
 

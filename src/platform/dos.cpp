@@ -292,106 +292,201 @@ static int medium_ready(drive_slot& s) {
 struct host_ent {
     std::string host;  // host name within the directory
     dos_dirent d;
+    dev_t dev;         // the host file, as read with d
+    ino_t ino;
 };
 
 static void fill_times(dos_dirent& d, const struct stat& st) {
     dos_pack_time(int64_t(st.st_mtime), &d.date, &d.time);
 }
 
-// One host directory as DOS entries, in host-name byte order. Symbolic
-// links to directories, sockets, FIFOs and devices are left out and never
-// opened; an unreadable directory lists as empty.
-static int host_list_raw(const std::string& dir, std::vector<host_ent>& out) {
-    out.clear();
-    DIR* dp = opendir(dir.c_str());
-    if (!dp) return (errno == ENOENT || errno == ENOTDIR) ? -DOSE_NO_PATH : 0;
-    struct statfs sf;
-    bool vfat = fstatfs(dirfd(dp), &sf) == 0 && sf.f_type == MSDOS_SUPER_MAGIC;
-    std::vector<std::string> names;
-    std::vector<dos_dirent> ents;
-    while (struct dirent* de = readdir(dp)) {
-        std::string n = de->d_name;
-        if (n == "." || n == "..") continue;
-        struct stat st;
-        if (fstatat(dirfd(dp), de->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if (S_ISLNK(st.st_mode)) {
-            if (fstatat(dirfd(dp), de->d_name, &st, 0) != 0) continue;  // dangling or looping
-            if (!S_ISREG(st.st_mode)) continue;                          // not followed into directories
-        }
-        if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) continue;
-        dos_dirent d{};
-        d.attr = S_ISDIR(st.st_mode) ? DOS_A_DIR : DOS_A_ARCHIVE;
-        if (n[0] == '.') d.attr |= DOS_A_HIDDEN;
-        if (faccessat(dirfd(dp), de->d_name, W_OK, AT_EACCESS) != 0 && errno == EACCES) d.attr |= DOS_A_RDONLY;
-        if (vfat) {
-            int fd = openat(dirfd(dp), de->d_name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-            uint32_t a;
-            if (fd >= 0 && ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &a) == 0) d.attr = uint8_t(a & 0x3F & ~DOS_A_VOLUME);
-            if (fd >= 0) close(fd);
-        }
-        d.size = S_ISDIR(st.st_mode) ? 0 : uint32_t(std::min<uint64_t>(uint64_t(st.st_size), 0xFFFFFFFFu));
-        fill_times(d, st);
-        names.push_back(n);
-        ents.push_back(d);
-    }
-    closedir(dp);
-    std::vector<std::string> dosn = alias_assign(names);
-    for (size_t i = 0; i < names.size(); i++) {
-        host_ent h{names[i], ents[i]};
-        snprintf(h.d.name, sizeof h.d.name, "%s", dosn[i].c_str());
-        out.push_back(h);
-    }
-    std::sort(out.begin(), out.end(), [](const host_ent& a, const host_ent& b) { return a.host < b.host; });
-    return 0;
-}
-
-// The last directory listed, kept while the directory is unchanged: a walk
-// lists a directory and then opens each of its files by DOS name.
-struct list_cache {
+// The names of one host directory with their DOS names, in host-name byte
+// order. Sizes, times and attributes are not kept here: they are read
+// afresh whenever an entry is listed or looked up, since a file can change
+// without its directory changing.
+struct host_name {
+    std::string host;
+    std::string dos;   // upper case
+    bool dir;
+};
+struct name_list {
     std::string dir;
     dev_t dev = 0;
     ino_t ino = 0;
     struct timespec mtime = {}, ctime = {};
-    std::vector<host_ent> ents;
+    time_t listed_at = 0;
+    bool vfat = false;
+    uint64_t used = 0;
+    std::vector<host_name> names;
 };
-static list_cache cache;
 
-static int host_list(const std::string& dir, std::vector<host_ent>& out) {
+// The directories a walk is inside, and the one it reads, are looked up
+// again for every name below them; keeping their names saves listing each
+// ancestor again at every step.
+enum { NAME_CACHE_DIRS = 64 };
+static std::vector<name_list> name_cache;
+static uint64_t name_clock = 0;
+
+// Which entries DOS can see: regular files (also through a symbolic link)
+// and real directories. Links to directories, sockets, FIFOs and devices
+// are left out and never opened.
+static int entry_kind(int dfd, const struct dirent* de) {
+    unsigned char t = de->d_type;
+    if (t == DT_REG) return 1;
+    if (t == DT_DIR) return 2;
+    if (t != DT_LNK && t != DT_UNKNOWN) return 0;
     struct stat st;
-    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return -DOSE_NO_PATH;
-    if (cache.dir == dir && cache.dev == st.st_dev && cache.ino == st.st_ino &&
-        cache.mtime.tv_sec == st.st_mtim.tv_sec && cache.mtime.tv_nsec == st.st_mtim.tv_nsec &&
-        cache.ctime.tv_sec == st.st_ctim.tv_sec && cache.ctime.tv_nsec == st.st_ctim.tv_nsec) {
-        out = cache.ents;
-        return 0;
+    if (fstatat(dfd, de->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return 0;
+    if (S_ISLNK(st.st_mode)) {
+        if (fstatat(dfd, de->d_name, &st, 0) != 0) return 0;  // dangling or looping
+        return S_ISREG(st.st_mode) ? 1 : 0;                   // not followed into directories
     }
-    int r = host_list_raw(dir, out);
-    if (r == 0) {
-        cache.dir = dir;
-        cache.dev = st.st_dev;
-        cache.ino = st.st_ino;
-        cache.mtime = st.st_mtim;
-        cache.ctime = st.st_ctim;
-        cache.ents = out;
-    }
-    return r;
+    return S_ISREG(st.st_mode) ? 1 : S_ISDIR(st.st_mode) ? 2 : 0;
 }
 
-static const host_ent* find_host(const std::vector<host_ent>& list, const std::string& dos_name) {
-    for (const host_ent& h : list)
-        if (upper(h.d.name) == dos_name) return &h;
+static int list_names(const std::string& dir, name_list& nl) {
+    nl.names.clear();
+    DIR* dp = opendir(dir.c_str());
+    if (!dp) return (errno == ENOENT || errno == ENOTDIR) ? -DOSE_NO_PATH : 0;  // unreadable: empty
+    struct statfs sf;
+    nl.vfat = fstatfs(dirfd(dp), &sf) == 0 && sf.f_type == MSDOS_SUPER_MAGIC;
+    std::vector<std::string> hosts;
+    std::vector<bool> dirs;
+    while (struct dirent* de = readdir(dp)) {
+        if (!strcmp(de->d_name, ".") || !strcmp(de->d_name, "..")) continue;
+        int k = entry_kind(dirfd(dp), de);
+        if (!k) continue;
+        hosts.push_back(de->d_name);
+        dirs.push_back(k == 2);
+    }
+    closedir(dp);
+    std::vector<std::string> dosn = alias_assign(hosts);
+    nl.names.reserve(hosts.size());
+    for (size_t i = 0; i < hosts.size(); i++) nl.names.push_back({hosts[i], upper(dosn[i]), dirs[i]});
+    std::sort(nl.names.begin(), nl.names.end(), [](const host_name& a, const host_name& b) { return a.host < b.host; });
+    return 0;
+}
+
+static bool same_time(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// The names of dir, from the cache while the directory is unchanged. A
+// directory changed within two seconds of its listing is listed again: its
+// time stamp may be too coarse to show a later change.
+static int host_names(const std::string& dir, const name_list** out) {
+    struct stat st;
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return -DOSE_NO_PATH;
+    name_list* slot = nullptr;
+    for (name_list& nl : name_cache)
+        if (nl.dir == dir) slot = &nl;
+    if (slot && slot->dev == st.st_dev && slot->ino == st.st_ino && same_time(slot->mtime, st.st_mtim) &&
+        same_time(slot->ctime, st.st_ctim) && st.st_mtim.tv_sec + 2 < slot->listed_at &&
+        st.st_ctim.tv_sec + 2 < slot->listed_at) {
+        slot->used = ++name_clock;
+        *out = slot;
+        return 0;
+    }
+    if (!slot) {
+        if (name_cache.size() < NAME_CACHE_DIRS) {
+            name_cache.emplace_back();
+            slot = &name_cache.back();
+        } else {
+            slot = &name_cache[0];
+            for (name_list& nl : name_cache)
+                if (nl.used < slot->used) slot = &nl;
+        }
+    }
+    slot->dir = dir;
+    slot->listed_at = time(nullptr);
+    int r = list_names(dir, *slot);
+    if (r < 0) {
+        slot->dir.clear();  // nothing cached for a directory that is gone
+        return r;
+    }
+    slot->dev = st.st_dev;
+    slot->ino = st.st_ino;
+    slot->mtime = st.st_mtim;
+    slot->ctime = st.st_ctim;
+    slot->used = ++name_clock;
+    *out = slot;
+    return 0;
+}
+
+// The entry of one name, read now; false when it is gone or changed kind.
+// dfd is the directory, or AT_FDCWD with prefix its path and a slash.
+static bool host_fill(int dfd, const name_list& nl, const host_name& n, host_ent& out, const char* prefix = "") {
+    std::string full;
+    const char* name = n.host.c_str();
+    if (*prefix) {
+        full = prefix + n.host;
+        name = full.c_str();
+    }
+    struct stat st;
+    if (fstatat(dfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (S_ISLNK(st.st_mode) && (n.dir || fstatat(dfd, name, &st, 0) != 0)) return false;
+    if (n.dir ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)) return false;
+    dos_dirent d{};
+    d.attr = n.dir ? DOS_A_DIR : DOS_A_ARCHIVE;
+    if (n.host[0] == '.') d.attr |= DOS_A_HIDDEN;
+    // Owner and root write as the mode bits say; only other cases need
+    // the kernel's full check (groups, access lists).
+    static const uid_t euid = geteuid();
+    bool writable = euid == 0 || (st.st_uid == euid ? (st.st_mode & S_IWUSR) != 0
+                                                     : !(faccessat(dfd, name, W_OK, AT_EACCESS) != 0 &&
+                                                         errno == EACCES));
+    if (!writable) d.attr |= DOS_A_RDONLY;
+    if (nl.vfat) {
+        int fd = openat(dfd, name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+        uint32_t a;
+        if (fd >= 0 && ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &a) == 0) d.attr = uint8_t(a & 0x3F & ~DOS_A_VOLUME);
+        if (fd >= 0) close(fd);
+    }
+    d.size = n.dir ? 0 : uint32_t(std::min<uint64_t>(uint64_t(st.st_size), 0xFFFFFFFFu));
+    fill_times(d, st);
+    snprintf(d.name, sizeof d.name, "%s", n.dos.c_str());
+    out.host = n.host;
+    out.d = d;
+    out.dev = st.st_dev;
+    out.ino = st.st_ino;
+    return true;
+}
+
+// One host directory as DOS entries, in host-name byte order. Directories
+// are read only when with_dirs is set (a search that cannot return them
+// needs nothing of them); an unreadable directory lists as empty.
+static int host_list(const std::string& dir, std::vector<host_ent>& out, bool with_dirs, int64_t* dir_mtime) {
+    out.clear();
+    const name_list* nl;
+    int r = host_names(dir, &nl);
+    if (r < 0) return r;
+    *dir_mtime = int64_t(nl->mtime.tv_sec);
+    int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0) return 0;
+    out.reserve(nl->names.size());
+    host_ent h;
+    for (const host_name& n : nl->names)
+        if ((with_dirs || !n.dir) && host_fill(dfd, *nl, n, h)) out.push_back(h);
+    close(dfd);
+    return 0;
+}
+
+static const host_name* find_name(const name_list& nl, const std::string& dos_name) {
+    std::string want = upper(dos_name);
+    for (const host_name& n : nl.names)
+        if (n.dos == want) return &n;
     return nullptr;
 }
 
 // Host path of the directory parts[0..n); -DOSE_NO_PATH when one is missing.
 static int host_dir(drive_slot& s, const std::vector<std::string>& parts, size_t n, std::string& out) {
     out = s.host;
-    std::vector<host_ent> list;
     for (size_t i = 0; i < n; i++) {
-        int r = host_list(out, list);
+        const name_list* nl;
+        int r = host_names(out, &nl);
         if (r < 0) return r;
-        const host_ent* h = find_host(list, parts[i]);
-        if (!h || !(h->d.attr & DOS_A_DIR)) return -DOSE_NO_PATH;
+        const host_name* h = find_name(*nl, parts[i]);
+        if (!h || !h->dir) return -DOSE_NO_PATH;
         out += "/" + h->host;
     }
     return 0;
@@ -404,12 +499,13 @@ static int host_resolve(drive_slot& s, const dos_path& p, std::string& dir, host
     if (p.parts.empty()) return -DOSE_NOT_FOUND;
     int r = host_dir(s, p.parts, p.parts.size() - 1, dir);
     if (r < 0) return r;
-    std::vector<host_ent> list;
-    r = host_list(dir, list);
-    if (r < 0) return r;
-    const host_ent* h = find_host(list, p.parts.back());
+    const name_list* nl;
+    if ((r = host_names(dir, &nl)) < 0) return r;
+    const host_name* h = find_name(*nl, p.parts.back());
     if (!h) return -DOSE_NOT_FOUND;
-    ent = *h;
+    // One entry: read by its full path rather than opening the directory.
+    std::string path = dir + "/";
+    if (!host_fill(AT_FDCWD, *nl, *h, ent, path.c_str())) return -DOSE_NOT_FOUND;
     return 0;
 }
 
@@ -545,18 +641,18 @@ int dos_findfirst(const char* mask, int attr, dos_find* f) {
                 all.push_back(d);
             }
         }
-        if (ndir > 0) {
-            struct stat st;
+        std::vector<host_ent> list;
+        int64_t dir_mtime = 0;
+        if (attr != DOS_A_VOLUME && (r = host_list(dir, list, (attr & DOS_A_DIR) != 0, &dir_mtime)) < 0) return r;
+        if (ndir > 0 && (attr & DOS_A_DIR)) {  // "." and "..", dated as the directory
             dos_dirent dot{};
             dot.attr = DOS_A_DIR;
-            if (stat(dir.c_str(), &st) == 0) fill_times(dot, st);
+            dos_pack_time(dir_mtime, &dot.date, &dot.time);
             strcpy(dot.name, ".");
             all.push_back(dot);
             strcpy(dot.name, "..");
             all.push_back(dot);
         }
-        std::vector<host_ent> list;
-        if ((r = host_list(dir, list)) < 0) return r;
         for (const host_ent& h : list) all.push_back(h.d);
     }
     for (const dos_dirent& d : all) {
@@ -970,6 +1066,30 @@ int dos_samefile(const char* a, const char* b) {
     struct stat x, y;
     if (stat((da + "/" + ea.host).c_str(), &x) != 0 || stat((db + "/" + eb.host).c_str(), &y) != 0) return 0;
     return x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
+int dos_file_id(const char* name, std::string* id) {
+    dos_path p;
+    int r = parse_path(name, p);
+    if (r < 0) return r;
+    drive_slot& s = dos.drv[p.drive];
+    if (s.kind == DK_IMAGE) {
+        *id = "I" + s.host + "|" + join_parts(p.parts, p.parts.size());
+        return 0;
+    }
+    if (s.kind != DK_DIR) return -DOSE_BAD_DRIVE;
+    struct stat st;
+    if (p.parts.empty()) {
+        if (stat(s.host.c_str(), &st) != 0) return -DOSE_NOT_FOUND;
+    } else {
+        std::string dir;
+        host_ent e;
+        if ((r = host_resolve(s, p, dir, e)) < 0) return r;
+        st.st_dev = e.dev;
+        st.st_ino = e.ino;
+    }
+    *id = "H" + std::to_string(uint64_t(st.st_dev)) + ":" + std::to_string(uint64_t(st.st_ino));
+    return 0;
 }
 
 // ---- Free space and labels ---------------------------------------------------

@@ -140,6 +140,9 @@ int dos_delete(const char* name);
 int dos_stat(const char* name, dos_dirent* e);
 // 1 when the two names are the same file (same host file), else 0.
 int dos_samefile(const char* a, const char* b);
+// An identity of the file or directory a name stands for: two names give
+// equal texts exactly when dos_samefile calls them the same. 0 or -error.
+int dos_file_id(const char* name, std::string* id);
 
 // ---- Free space and labels ----------------------------------------------
 struct dos_space {
