@@ -305,3 +305,47 @@ TEST_F(AddcomTest, AutoCommentHookEditsTheListItIsGiven) {
 }
 
 }  // namespace
+
+namespace {
+
+class AddcomMenuTest : public AddcomTest {
+protected:
+    static void run_menu() {
+        uint16_t mode = 0;
+        addcom(&mode);
+    }
+};
+
+TEST_F(AddcomMenuTest, CancelledSelectionShowsNoScreen) {
+    vcon_key(K_ESC);
+    run_menu();
+    EXPECT_EQ(vcon_find("Add comments menu"), -1);
+    EXPECT_EQ(vcon_pending(), 0);
+}
+
+TEST_F(AddcomMenuTest, FileNameSelectionAsksForTheNextSpec) {
+    vcon_type("1\rREADME.*\r\r\r");  // option 1, one spec, default sort keys
+    vcon_keys({K_F4});               // past the only match
+    vcon_type("\r\r");               // the same list again
+    vcon_keys({K_F10});
+    run_menu();
+    EXPECT_EQ(vcon_row(2), "Disk id: DISK1       File name:   README.TXT");  // started again
+    EXPECT_EQ(vcon_pending(), 0);
+
+    vcon_type("1\rREADME.*\r\r\r");
+    vcon_keys({K_F4, K_ESC});  // Esc in the list editor, which clears the screen
+    run_menu();
+    EXPECT_EQ(vcon_find("Add comments menu"), -1);
+    EXPECT_EQ(vcon_pending(), 0);
+}
+
+TEST_F(AddcomMenuTest, OtherSelectionsEndAtTheLastFile) {
+    vcon_type("3\rDISK1\r\r");  // disk name, default sort keys
+    vcon_keys({K_F4, K_F4, K_F4, K_F4, ' '});
+    run_menu();
+    EXPECT_EQ(vcon_find("No more matching files"), -1);
+    EXPECT_TRUE(shows("No more files match specification - hit any key"));
+    EXPECT_EQ(vcon_pending(), 0);
+}
+
+}  // namespace
