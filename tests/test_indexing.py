@@ -1,0 +1,207 @@
+"""A new user indexes a folder and a floppy image, writes the database and
+quits; the saved TALVOREN.DIR is then read record by record."""
+import os
+import shutil
+import struct
+import subprocess
+import tempfile
+import unittest
+
+from tvn_tmux import Session, bin_path
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+FLOPPY = os.path.join(HERE, "..", "src", "platform", "testdata", "floppy360.img")
+MEMBER_BIT = 0x8000
+
+
+def read_line(data, pos):
+    end = data.index(b"\n", pos)
+    return data[pos:end].decode("cp437"), end + 1
+
+
+def parse_database(path):
+    """The standard file: header, volumes, subdirectories, files."""
+    with open(path, "rb") as f:
+        data = f.read()
+    magic, pos = read_line(data, 0)
+    assert magic == "TALVOREN", magic
+    _version, pos = read_line(data, pos)
+    nv, ns, nf = struct.unpack_from("<HHH", data, pos)
+    pos += 6
+    vols = []
+    for _ in range(nv):
+        label = data[pos:pos + 11].decode("cp437")
+        total, free, files, subdirs, date = struct.unpack_from("<IIHHH", data, pos + 11)
+        vols.append(dict(label=label, total=total, free=free, files=files, subdirs=subdirs,
+                         date=date, system=chr(data[pos + 25])))
+        pos += 26
+    dirs = []
+    for _ in range(ns):
+        vol, = struct.unpack_from("<H", data, pos)
+        name, pos = read_line(data, pos + 2)
+        dirs.append((vol, name))
+    recs = []
+    for _ in range(nf):
+        name = data[pos:pos + 9].split(b"\0")[0].decode("cp437")
+        ext = data[pos + 9:pos + 13].split(b"\0")[0].decode("cp437")
+        date, time, size, volume, parent = struct.unpack_from("<HHIHH", data, pos + 13)
+        pos += 25
+        texts = []
+        for _field in ("comment", "category"):
+            marker = data[pos:pos + 1]
+            pos += 1
+            text = None
+            if marker == b"C":
+                text, pos = read_line(data, pos)
+            else:
+                assert marker == b" ", (name, marker)
+            texts.append(text)
+        recs.append(dict(name=name, ext=ext, size=size, volume=volume & ~MEMBER_BIT,
+                         member=bool(volume & MEMBER_BIT), parent=parent,
+                         comment=texts[0], category=texts[1]))
+    assert pos == len(data), "bytes after the last file record"
+    return vols, dirs, recs
+
+
+def dos_name(r):
+    return r["name"] + ("." + r["ext"] if r["ext"] else "")
+
+
+class Indexing(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="tvnidx")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+
+    def start(self, env=None):
+        e = {"TVNDISP": ""}
+        e.update(env or {})
+        s = Session([bin_path("talvoren")], cwd=self.dir, env=e)
+        self.addCleanup(s.close)
+        s.wait_for("Configuration unchanged")
+        s.keys("Enter")
+        s.wait_for("Enter/edit input database file name")
+        s.keys("Enter")
+        s.wait_for("not found, any in-memory")
+        s.keys("Enter")
+        s.wait_for("Talvoren Main Menu")
+        return s
+
+    def save_and_quit(self, s):
+        s.keys("w")
+        s.wait_for("Enter/edit output database file name")
+        s.keys("Enter")
+        s.wait_for("Ready")
+        s.keys("q")
+        s.wait_for("Return to DOS? Y")
+        s.keys("y")
+        self.assertTrue(s.wait_exit())
+        self.assertEqual(s.exit_status(), 0)
+        return parse_database(os.path.join(self.dir, "TALVOREN.DIR"))
+
+    def test_folder_with_subdirectories_hidden_empty_and_zip(self):
+        d = self.dir
+        os.makedirs(os.path.join(d, "DOCS", "LETTERS"))
+        with open(os.path.join(d, "README.TXT"), "w") as f:
+            f.write("hello\n")
+        open(os.path.join(d, "EMPTY.DAT"), "w").close()
+        with open(os.path.join(d, ".secret"), "w") as f:
+            f.write("hidden\n")
+        with open(os.path.join(d, "DOCS", "LETTERS", "MEMO.TXT"), "w") as f:
+            f.write("memo\n")
+        work = os.path.join(d, "zipwork")
+        os.makedirs(os.path.join(work, "in"))
+        with open(os.path.join(work, "ONE.TXT"), "w") as f:
+            f.write("zip member one\n")
+        with open(os.path.join(work, "in", "TWO.DOC"), "w") as f:
+            f.write("two\n")
+        subprocess.run(["zip", "-q", "-X", "-r", os.path.join(d, "DOCS", "PACK.ZIP"), "ONE.TXT", "in"],
+                       cwd=work, check=True)
+        shutil.rmtree(work)
+
+        s = self.start()
+        s.keys("a")
+        s.wait_for("Talvoren Indexing Menu")
+        s.keys("i")
+        s.wait_for("Hit space bar to read next disk from drive A")
+        s.keys("Space")
+        s.wait_for("Enter option L,E,^E,D,ENTER:")
+        s.keys("e")
+        s.wait_for("Enter name for this disk:")
+        s.type("folder1")
+        s.keys("Enter")
+        s.wait_for("Volume name: FOLDER1")
+        s.wait_for("Hit space bar to read next disk", 10)
+        self.assertIn("Name used but not written to disk", s.text())
+        s.keys("x", "Escape")
+        s.wait_for("Talvoren Main Menu")
+        vols, dirs, recs = self.save_and_quit(s)
+
+        self.assertEqual(len(vols), 1)
+        v = vols[0]
+        self.assertEqual(v["label"], "FOLDER1    ")
+        self.assertEqual(v["system"], "N")
+        self.assertEqual(v["subdirs"], 2)
+        self.assertEqual([name for _vol, name in dirs], ["Root", "\\DOCS", "\\DOCS\\LETTERS"])
+        self.assertTrue(all(vol == 0 for vol, _name in dirs))
+        files = [r for r in recs if r["name"]]
+        names = [dos_name(r) for r in files]
+        # Root files in name order, then \DOCS with the archive's members
+        # right after it, then \DOCS\LETTERS. The hidden file is left out.
+        self.assertEqual(names, ["EMPTY.DAT", "README.TXT", "PACK.ZIP", "ONE.TXT", "TWO.DOC", "MEMO.TXT"])
+        self.assertEqual(v["files"], len(files))
+        by = {dos_name(r): r for r in files}
+        self.assertEqual(by["EMPTY.DAT"]["size"], 0)
+        self.assertEqual(by["README.TXT"]["size"], 6)
+        self.assertEqual(by["README.TXT"]["parent"], 0)
+        zip_index = recs.index(by["PACK.ZIP"])
+        self.assertEqual(by["PACK.ZIP"]["parent"], 1)
+        for m in ("ONE.TXT", "TWO.DOC"):
+            self.assertTrue(by[m]["member"], m)
+            self.assertEqual(by[m]["parent"], zip_index)
+        self.assertEqual(by["ONE.TXT"]["size"], 15)
+        self.assertEqual(by["MEMO.TXT"]["parent"], 2)
+        # .ID entries (on by default): the disk's first, then one before
+        # each subdirectory's files.
+        ids = [i for i, r in enumerate(recs) if not r["name"] and r["ext"] == "ID"]
+        self.assertEqual(len(ids), 3)
+        self.assertEqual(ids[0], 0)
+        self.assertEqual([recs[i]["parent"] for i in ids], [0, 1, 2])
+        self.assertEqual(len(recs), len(files) + 3)
+
+    def test_floppy_image_as_drive_a(self):
+        img = os.path.join(self.dir, "disk.img")
+        shutil.copyfile(FLOPPY, img)
+        s = self.start({"TVNDRIVES": "A=" + img})
+        s.keys("a")
+        s.wait_for("Talvoren Indexing Menu")
+        s.keys("i")
+        s.wait_for("Hit space bar to read next disk from drive A")
+        s.keys("Space")
+        s.wait_for("Volume name: TVN_DISK01")
+        s.wait_for("Hit space bar to read next disk", 10)
+        s.keys("x", "Escape")
+        s.wait_for("Talvoren Main Menu")
+        vols, dirs, recs = self.save_and_quit(s)
+
+        self.assertEqual([v["label"] for v in vols], ["TVN_DISK01 "])
+        v = vols[0]
+        self.assertEqual(v["total"], 362496)  # 354 clusters of 1024 bytes
+        self.assertEqual(v["free"], 347136)
+        self.assertEqual([name for _vol, name in dirs],
+                         ["Root", "\\DOCS", "\\DOCS\\LETTERS", "\\DOCS\\LETTERS\\OLD"])
+        names = [dos_name(r) for r in recs if r["name"]]
+        # Directory order of the image; the hidden HIDDEN.SYS is left out.
+        self.assertEqual(names, ["README.TXT", "FRAG.BIN", "PLAIN.DAT", "EMPTY.DAT", "LONGFI~1.TXT", "MEMO.TXT"])
+        self.assertEqual(v["files"], 6)
+        by = {dos_name(r): r for r in recs if r["name"]}
+        self.assertEqual(by["FRAG.BIN"]["size"], 5000)
+        self.assertEqual(by["MEMO.TXT"]["parent"], 3)
+        # The disk's .ID entry carries the label entry's date: 2024-05-17.
+        self.assertEqual(recs[0]["ext"], "ID")
+        with open(os.path.join(self.dir, "TALVOREN.DIR"), "rb") as f:
+            data = f.read()
+        self.assertIn(b"TVN_DISK01 ", data)
+
+
+if __name__ == "__main__":
+    unittest.main()
