@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "catalogue/database.h"
+#include "catalogue/maint.h"
 #include "comments/comments.h"
 #include "config/colours.h"
 #include "config/config_file.h"
@@ -150,6 +151,7 @@ int do_command(int code, int arg) {
     case CMD_CAPACITY: alloc_catalogue(arg == 6 ? ALLOC_MENU : ALLOC_LIMITS); break;
     case CMD_INDEX: diskadd(arg); break;
     case CMD_DISPLAY: display_setup(&cfg.screen_method_choice); break;
+    case CMD_DOS_SHELL: push_to_dos(); break;
     case CMD_QUIT: quit_command(arg); break;
     case CMD_FIND: list_files(arg); break;
     case CMD_LOAD_CONFIG: getconf(0); break;
@@ -159,12 +161,17 @@ int do_command(int code, int arg) {
     case CMD_MACROS: macros_menu(arg); break;
     case CMD_SAVE_CONFIG: putconf(); break;
     case CMD_SAVE_DB: save_database(); break;
+    case CMD_PURGE_DUPS: purge_dups(); break;
+    case CMD_REMOVE_ALL: clear_catalogue(); break;
+    case CMD_REMOVE_DISKS: remove_disks(); break;
+    case CMD_RENAME_DISK: rename_disk(arg); break;
     case CMD_STATISTICS: show_statistics(); wait_menu_key(); break;
     case CMD_MULTI_DUPS: multi_column_choice(); break;
     case CMD_MULTI_PRINT:
         if (arg == MULTI_LISTING) multi_column_listing(arg);  // disk covers are not built yet
         break;
     case CMD_COLOURS: set_colours(); break;
+    case CMD_SELECTED_STATS: selection_totals(); break;
     case CMD_DATE_STYLE: apply_date_style(); break;
     case CMD_TOGGLE_ALL: toggle_all(arg); break;
     case CMD_IMPORT: tvnimport(); break;

@@ -18,6 +18,7 @@ void main_menu_hook();
 int do_command(int code, int arg);
 void quit_command(int quick);
 void break_check_state(int request);  // 0 remember and switch off, 1 off, 2 restore
+void push_to_dos();                   // "Push to DOS"
 
 // The program entry: the start-up sequence and the main loop.
 int talvoren_main(int argc, char** argv);

@@ -1,0 +1,42 @@
+// "Push to DOS": a second command processor, with the screen handed back
+// to the terminal while it runs.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "config/settings.h"
+#include "platform/dos.h"
+#include "shell/shell.h"
+#include "ui/keys.h"
+#include "ui/prompt.h"
+#include "ui/screen.h"
+
+namespace {
+int prompt_changed;  // the "type EXIT" line is in PROMPT for the rest of the run
+}
+
+void push_to_dos() {
+    std::string program = dos_shell_path();
+    display_leave();
+    if (!prompt_changed && cfg.flag[F_CHANGE_PROMPT]) {
+        const char* old = dos_getenv("PROMPT");
+        std::string p = std::string("type EXIT to return to Talvoren$_") + (old ? old : "$n$g");
+        // Not stored: left as it was, and tried again next time.
+        if (dos_setenv("PROMPT", p.c_str()) == 0) prompt_changed = 1;
+    }
+    std::fputs("\nLoading secondary command processor, type EXIT to return to TALVOREN\n", stdout);
+    std::fflush(stdout);
+    int rc = dos_exec(program.c_str());
+
+    int16_t method = int16_t(scr.screen_method);
+    display_setup(&method);
+    scr_invalidate();
+    scr.menu_intact = 0;
+    scr.screen_dirty = 1;
+    if (rc != 0) {
+        message("Error executing program or unable to load ", MSG_LAST_ROW | MSG_NO_ALARM | MSG_NO_WAIT);
+        message(program.c_str(), MSG_NO_ALARM | MSG_HERE);
+    }
+    raw_mode(1);
+    break_check_state(1);
+}
