@@ -232,7 +232,7 @@ int util_leave(int code, int done) {
     // The screen is gone: repeat the last error where the user can read it.
     const char* e = utl.last_error;
     while (*e == '\n') ++e;
-    if (*e) std::fprintf(stderr, "%s%s", e, e[std::strlen(e) - 1] == '\n' ? "" : "\n");
+    if (*e && code != 0) std::fprintf(stderr, "%s%s", e, e[std::strlen(e) - 1] == '\n' ? "" : "\n");
     if (done) std::printf("\n** Done **\n");
     std::fflush(stdout);
     return code;
