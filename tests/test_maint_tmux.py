@@ -1,0 +1,137 @@
+"""Two folders indexed as two disks through one drive letter; one disk is
+renamed, the other removed; the database is written, read back from the
+file and loaded again by a second run."""
+import os
+import shutil
+import tempfile
+import unittest
+
+from test_indexing import parse_database
+from tvn_tmux import Session, bin_path
+
+
+def write(path, text):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        f.write(text)
+
+
+class Maintenance(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="tvnmaint")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+        self.first = os.path.join(self.dir, "first")
+        self.second = os.path.join(self.dir, "second")
+        write(os.path.join(self.first, "ONE.TXT"), "one\n")
+        write(os.path.join(self.first, "SUB", "INNER.TXT"), "inner\n")
+        write(os.path.join(self.second, "TWO.TXT"), "two two\n")
+        # Drive A: is a link, pointed at the next folder like a new floppy.
+        self.drive = os.path.join(self.dir, "drive_a")
+        os.symlink(self.first, self.drive)
+
+    def start(self):
+        s = Session([bin_path("talvoren")], cwd=self.dir,
+                    env={"TVNDISP": "", "TVNDRIVES": "A=" + self.drive})
+        self.addCleanup(s.close)
+        s.wait_for("Configuration unchanged")
+        s.keys("Enter")
+        s.wait_for("Enter/edit input database file name")
+        s.keys("Enter")
+        return s
+
+    def index_disk(self, s, name):
+        s.wait_for("Hit space bar to read next disk from drive A")
+        s.keys("Space")
+        s.wait_for("Enter option L,E,^E,D,ENTER:")
+        s.keys("e")
+        s.wait_for("Enter name for this disk:")
+        s.type(name)
+        s.keys("Enter")
+        s.wait_for("Volume name: " + name.upper())
+
+    def test_rename_and_remove_survive_save_and_load(self):
+        s = self.start()
+        s.wait_for("not found, any in-memory")
+        s.keys("Enter")
+        s.wait_for("Talvoren Main Menu")
+        s.keys("a")
+        s.wait_for("Talvoren Indexing Menu")
+        s.keys("i")
+        self.index_disk(s, "first")
+        s.wait_for("Hit space bar to read next disk", 10)
+        os.remove(self.drive)
+        os.symlink(self.second, self.drive)
+        self.index_disk(s, "second")
+        s.wait_for("Hit space bar to read next disk", 10)
+        s.keys("x", "Escape")
+        s.wait_for("Talvoren Main Menu")
+
+        s.keys("n")
+        s.wait_for("Enter old disk name:")
+        s.type("first")
+        s.keys("Enter")
+        s.wait_for("Enter new disk name:")
+        s.type("renamed")
+        s.keys("Enter")
+        s.wait_for("Name changed to RENAMED     in database.")
+
+        s.keys("r")
+        s.wait_for("to enter by")
+        s.keys("e")
+        s.wait_for("Enter name of volume to remove:")
+        s.type("second")
+        s.keys("Enter")
+        s.wait_for("Volume SECOND      deleted")
+        s.wait_for("return to main menu:", 5)
+        s.keys("Enter")
+
+        s.keys("w")
+        s.wait_for("Enter/edit output database file name")
+        s.keys("Enter")
+        s.wait_for("Ready")
+        s.keys("q")
+        s.wait_for("Return to DOS? Y")
+        s.keys("y")
+        self.assertTrue(s.wait_exit())
+
+        vols, dirs, recs = parse_database(os.path.join(self.dir, "TALVOREN.DIR"))
+        self.assertEqual([v["label"] for v in vols], ["RENAMED    "])
+        self.assertEqual([name for _vol, name in dirs], ["Root", "\\SUB"])
+        names = sorted(r["name"] for r in recs if r["name"])
+        self.assertEqual(names, ["INNER", "ONE"])
+        self.assertTrue(all(r["volume"] == 0 for r in recs))
+        self.assertEqual(vols[0]["files"], 2)
+
+        s = self.start()
+        s.wait_for("Talvoren Main Menu")
+        s.keys("d")
+        s.wait_for("1  disks")
+        text = s.text()
+        self.assertIn("%d  files" % len(recs), text)  # .ID entries included
+        self.assertIn("2  subdirectories", text)
+
+    def test_push_to_dos_and_back(self):
+        s = Session([bin_path("talvoren")], cwd=self.dir, env={"TVNDISP": "", "COMSPEC": "/bin/sh"})
+        self.addCleanup(s.close)
+        s.wait_for("Configuration unchanged")
+        s.keys("Enter")
+        s.wait_for("Enter/edit input database file name")
+        s.keys("Enter")
+        s.wait_for("not found, any in-memory")
+        s.keys("Enter")
+        s.wait_for("Talvoren Main Menu")
+        s.keys("s")
+        s.wait_for("Loading secondary command processor, type EXIT to return to TALVOREN")
+        s.wait_for("type EXIT to return to Talvoren")
+        s.type("touch SHELL.RAN")
+        s.keys("Enter")
+        s.type("exit")
+        s.keys("Enter")
+        s.wait_for("Talvoren Main Menu")
+        self.assertTrue(os.path.exists(os.path.join(self.dir, "SHELL.RAN")))
+        s.keys("d")  # keys reach the menu again
+        s.wait_for("0  disks")
+
+
+if __name__ == "__main__":
+    unittest.main()
