@@ -1052,13 +1052,32 @@ int dos_stat(const char* name, dos_dirent* e) {
     return 0;
 }
 
+// The first cluster of a directory on an image drive (0 for the root);
+// false when the path names no directory there.
+static bool image_dir_cluster(drive_slot& s, const dos_path& p, uint32_t& cluster) {
+    cluster = 0;
+    if (p.parts.empty()) return true;
+    if (!s.vol || s.vol_result != FAT_OK) return false;
+    fat_entry e;
+    if (fat_stat(*s.vol, join_parts(p.parts, p.parts.size()).c_str(), e) != FAT_OK) return false;
+    if (!(e.attr & FAT_ATTR_DIR)) return false;
+    cluster = e.cluster;
+    return true;
+}
+
 int dos_samefile(const char* a, const char* b) {
     dos_path pa, pb;
     if (parse_path(a, pa) < 0 || parse_path(b, pb) < 0) return 0;
     drive_slot& sa = dos.drv[pa.drive];
     drive_slot& sb = dos.drv[pb.drive];
-    if (sa.kind == DK_IMAGE || sb.kind == DK_IMAGE)
-        return sa.host == sb.host && pa.parts == pb.parts;
+    if (sa.kind == DK_IMAGE || sb.kind == DK_IMAGE) {
+        if (sa.host != sb.host) return 0;
+        if (pa.parts == pb.parts) return 1;
+        // A damaged image can hold a directory entry leading back to an
+        // ancestor: the same first cluster is the same directory.
+        uint32_t ca, cb;
+        return image_dir_cluster(sa, pa, ca) && image_dir_cluster(sb, pb, cb) && ca == cb;
+    }
     if (sa.kind != DK_DIR || sb.kind != DK_DIR) return 0;
     std::string da, db;
     host_ent ea, eb;

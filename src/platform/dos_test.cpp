@@ -242,6 +242,39 @@ TEST_F(host_drive, space_labels_and_missing_drives) {
     EXPECT_EQ(dos_open("Q:\\X", DOS_READ), -DOSE_BAD_DRIVE);
 }
 
+// A damaged image whose DOCS\LETTERS entry points back at DOCS's own
+// cluster: the tree walk asks dos_samefile whether it is inside DOCS
+// already, and must hear yes instead of descending for ever.
+TEST(image_drive, directory_entry_leading_to_an_ancestor_is_the_same_directory) {
+    std::string bytes = read_host("testdata/floppy360.img");
+    const size_t root = 512 * 5, data = root + 112 * 32, cluster_bytes = 1024;
+    auto find = [&](size_t from, size_t n, const char* name) {
+        for (size_t i = from; i + 32 <= from + n; i += 32)
+            if (bytes.compare(i, 11, name) == 0) return i;
+        return std::string::npos;
+    };
+    size_t docs = find(root, 112 * 32, "DOCS       ");
+    ASSERT_NE(docs, std::string::npos);
+    uint8_t lo = uint8_t(bytes[docs + 26]), hi = uint8_t(bytes[docs + 27]);
+    size_t docs_data = data + ((lo | hi << 8) - 2) * cluster_bytes;
+    size_t letters = find(docs_data, cluster_bytes, "LETTERS    ");
+    ASSERT_NE(letters, std::string::npos);
+    bytes[letters + 26] = char(lo);
+    bytes[letters + 27] = char(hi);
+
+    std::string dir = tmpdir("loop");
+    std::string img = dir + "/disk.img";
+    write_file(img, bytes);
+    dos_map_drive(1, img.c_str());
+    EXPECT_EQ(dos_samefile("B:\\DOCS", "B:\\DOCS\\LETTERS"), 1);
+    EXPECT_EQ(dos_samefile("B:\\DOCS\\LETTERS", "B:\\DOCS\\LETTERS\\LETTERS"), 1);
+    EXPECT_EQ(dos_samefile("B:\\", "B:\\DOCS"), 0);
+    EXPECT_EQ(dos_samefile("B:\\DOCS", "B:\\README.TXT"), 0);
+    dos_map_drive(1, nullptr);
+    std::string cmd = "rm -rf '" + dir + "'";
+    EXPECT_EQ(system(cmd.c_str()), 0);
+}
+
 TEST(image_drive, files_and_labels_through_dos_calls) {
     std::string dir = tmpdir("img");
     std::string img = dir + "/disk.img";

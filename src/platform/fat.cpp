@@ -516,6 +516,8 @@ int fat_read_file(fat_volume& v, const char* dos_path, std::vector<uint8_t>& out
     fat_file f;
     int r = fat_file_open(v, dos_path, f);
     if (r != FAT_OK) return r;
+    // The size is the entry's word: no file holds more than its image.
+    if (f.entry.size > v.src->size()) return FAT_READ_FAULT;
     out.resize(f.entry.size);
     size_t got;
     r = fat_file_read(v, f, 0, out.data(), out.size(), got);

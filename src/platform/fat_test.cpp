@@ -425,6 +425,42 @@ TEST(fat, truncated_at_every_sector) {
     }
 }
 
+// A 24 KiB image whose parameter block claims 8190 clusters of 512 KiB
+// and whose one file, with a whole valid chain, says it is almost 4 GiB:
+// the file cannot be larger than the image, so it is a read fault before
+// anything of that size is allocated.
+TEST(fat, file_larger_than_the_image_is_a_read_fault) {
+    const uint32_t bps = 4096, fat_sectors = 4, clusters = 8190;
+    std::vector<uint8_t> img(bps * (1 + fat_sectors + 1), 0);
+    put16le(img.data() + 11, uint16_t(bps));
+    img[13] = 128;                           // sectors per cluster
+    put16le(img.data() + 14, 1);             // reserved
+    img[16] = 1;                             // one FAT
+    put16le(img.data() + 17, 128);           // root entries: one sector
+    put32le(img.data() + 32, 1 + fat_sectors + 1 + (clusters + 10) * 128);
+    img[21] = 0xF8;
+    put16le(img.data() + 22, uint16_t(fat_sectors));
+    uint8_t* fat = img.data() + bps;
+    put16le(fat, 0xFFF8);
+    put16le(fat + 2, 0xFFFF);
+    for (uint32_t c = 2; c < clusters + 1; c++) put16le(fat + 2 * c, uint16_t(c + 1));
+    put16le(fat + 2 * (clusters + 1), 0xFFFF);
+    uint8_t* e = img.data() + bps * (1 + fat_sectors);
+    std::memcpy(e, "BIG     BIN", 11);
+    e[11] = FAT_ATTR_ARCHIVE;
+    put16le(e + 26, 2);
+    put32le(e + 28, 0xFFF00000u);
+
+    fat_volume v;
+    ASSERT_EQ(open_mem(v, img), FAT_OK);
+    ASSERT_EQ(v.g.cluster_count, clusters);
+    fat_file f;
+    ASSERT_EQ(fat_file_open(v, "\\BIG.BIN", f), FAT_OK);  // the chain itself is sound
+    std::vector<uint8_t> data;
+    EXPECT_EQ(fat_read_file(v, "\\BIG.BIN", data), FAT_READ_FAULT);
+    EXPECT_TRUE(data.empty());
+}
+
 // DOS 1.x floppies have no parameter block: the image size and the media
 // byte at the start of the FAT give the layout.
 TEST(fat, floppy_without_parameter_block) {
