@@ -1,5 +1,6 @@
-"""A new user indexes a folder, finds files with a wildcard, pages through the
-listing on the screen and leaves it with Esc."""
+"""A new user indexes a folder of a few hundred files, finds them with a
+wildcard, pages through the listing on the screen, and stops it with Esc and
+the abort question."""
 import os
 import shutil
 import tempfile
@@ -7,18 +8,31 @@ import unittest
 
 from tvn_tmux import Session, bin_path
 
+FILES = 300
+PER_PAGE = 22  # 24 lines of a page less the title and heading lines
+
+TOP = "---Top: PgDn or Q for menu---"
+MIDDLE = "---PgUp/PgDn or Q for menu---"
+END = "---End: PgUp or Q for menu---"
+ABORT = "Abort printing (Y/N)?"  # capture drops the trailing blank
+
+
+def name(i):
+    return "F%03d     TXT" % i
+
 
 class Listing(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="tvnlist")
         self.addCleanup(shutil.rmtree, self.dir, True)
-        for i in range(1, 41):
-            with open(os.path.join(self.dir, "F%02d.TXT" % i), "w") as f:
+        for i in range(1, FILES + 1):
+            with open(os.path.join(self.dir, "F%03d.TXT" % i), "w") as f:
                 f.write("x" * i)
         with open(os.path.join(self.dir, "OTHER.DAT"), "w") as f:
             f.write("other\n")
         self.s = Session([bin_path("talvoren")], cwd=self.dir, env={"TVNDISP": ""})
         self.addCleanup(self.s.close)
+        self.index_folder()
 
     def index_folder(self):
         s = self.s
@@ -39,14 +53,14 @@ class Listing(unittest.TestCase):
         s.wait_for("Enter name for this disk")
         s.type("FLOPPY1")
         s.keys("Enter")
-        s.wait_for("Hit space bar to read next disk", 10)
+        s.wait_for("Hit space bar to read next disk", 20)
         s.keys("x", "Escape")
         s.wait_for("Talvoren Main Menu")
+        s.keys("p")
+        s.wait_for("File/volume listing Menu")
 
     def find(self, spec):
         s = self.s
-        s.keys("p")
-        s.wait_for("File/volume listing Menu")
         s.keys("f")
         s.wait_for("list of desired options")
         s.type("1")
@@ -54,32 +68,88 @@ class Listing(unittest.TestCase):
         s.wait_for("Enter file selection specs")
         s.type(spec)
         s.keys("Enter", "Enter")
+        s.wait_for(TOP)
 
-    def test_find_page_and_abort(self):
+    def bottom(self):
+        return self.s.capture()[-1]
+
+    def test_find_and_page(self):
         s = self.s
-        self.index_folder()
         self.find("F*.TXT")
-        s.wait_for("---Top: PgDn or Q for menu---")
         first = s.text()
         self.assertIn("File Listing", first)
         self.assertIn("page   1", first)
-        self.assertIn("F01      TXT", first)
+        self.assertIn(name(1), first)
+        self.assertIn(name(PER_PAGE), first)
+        self.assertNotIn(name(PER_PAGE + 1), first)
         self.assertNotIn("OTHER", first)
         s.keys("PageDown")
-        s.wait_for("---End: PgUp or Q for menu---")
-        self.assertIn("page   2", s.text())
-        self.assertIn("F40      TXT", s.text())
+        s.wait_for("page   2")
+        s.wait_for(MIDDLE)
+        self.assertIn(name(PER_PAGE + 1), s.text())
+        s.keys("PageDown")
+        s.wait_for("page   3")
         s.keys("PageUp")
-        s.wait_for("---Top: PgDn or Q for menu---")
+        s.wait_for("page   2")
+        self.assertIn(name(PER_PAGE + 1), s.text())
+        s.keys("Home")
+        s.wait_for(TOP)
+        self.assertIn(name(1), s.text())
+        # PgUp on the first page is ignored.
+        s.keys("PageUp")
+        s.wait_for(TOP)
+        self.assertIn("page   1", s.text())
+        last = (FILES + PER_PAGE - 1) // PER_PAGE
+        for page in range(2, last + 1):
+            s.keys("PageDown")
+            s.wait_for("page %3d" % page)
+        s.wait_for(END)
+        self.assertIn(name(FILES), s.text())
         s.keys("q")
         s.wait_for("File/volume listing Menu")
 
-        # Esc at the pager ends the listing too.
-        s.keys("f")
-        s.wait_for("list of desired options")
-        s.keys("Enter")
-        s.wait_for("---Top: PgDn or Q for menu---")
+    def test_esc_asks_and_no_goes_on(self):
+        s = self.s
+        self.find("F*.TXT")
+        # Esc while the listing waits at a page break: the abort question.
         s.keys("Escape")
+        s.wait_for(ABORT)
+        s.keys("n")
+        s.wait_for(TOP)
+        screen = s.text()
+        self.assertNotIn(ABORT, screen)
+        self.assertIn("page   1", screen)  # the page did not scroll
+        s.keys("PageDown")
+        s.wait_for("page   2")
+        # Esc typed with the page key, so it arrives while the next page is
+        # being written: the question again, and No finishes that page.
+        s._tmux("send-keys", "PageDown", "Escape")
+        s.wait_for(ABORT)
+        s.keys("n")
+        s.wait_for(MIDDLE)
+        screen = s.text()
+        self.assertIn("page   3", screen)
+        self.assertIn(name(3 * PER_PAGE), screen)
+        s.keys("PageDown")
+        s.wait_for("page   4")
+        s.keys("Escape")
+        s.wait_for(ABORT)
+        s.keys("y")
+        s.wait_for("File/volume listing Menu")
+        self.assertNotIn(ABORT, s.text())
+
+    def test_esc_during_output_yes_ends(self):
+        s = self.s
+        self.find("F*.TXT")
+        s._tmux("send-keys", "PageDown", "Escape")
+        s.wait_for(ABORT)
+        s.keys("y")
+        s.wait_for("File/volume listing Menu")
+        # The next listing starts afresh, without a stale abort request.
+        self.find("F1*.TXT")
+        self.assertIn(name(100), s.text())
+        self.assertNotIn(ABORT, s.text())
+        s.keys("q")
         s.wait_for("File/volume listing Menu")
 
 

@@ -158,12 +158,19 @@ bool pager(int* index, int* page, bool at_end, uint16_t* list) {
     if (at_end) std::snprintf(text, sizeof text, "\f---End: %s or Q for menu---\t", back);
     else if (*page >= 3) std::snprintf(text, sizeof text, "\f---%s/%s or Q for menu---\t", back, fwd);
     else std::snprintf(text, sizeof text, "\f---Top: %s or Q for menu---\t", fwd);
-    scr_goto(0, scr.rows - 1, 1);
-    scr_puts(text, 1);
-    scr_clear_eol(1);
     for (;;) {
+        scr_goto(0, scr.rows - 1, 1);
+        scr_puts(text, 1);
+        scr_clear_eol(1);
         uint16_t key = key_get();
-        if (key == K_ESC || key == 'Q' || key == 'q') return true;
+        if (key == 'Q' || key == 'q') return true;
+        // A page is written faster than a key can be pressed, so an Esc meant
+        // for the output nearly always lands here: it is the abort request.
+        if (key == K_ESC || key == K_CTRL_C) {
+            user_break = 1;
+            if (abort_requested()) return true;
+            continue;
+        }
         if (key == K_HOME) {
             *page = 1;
             *index = -1;

@@ -89,9 +89,25 @@ int bottom_row_yn(const char* question) {
     scr_goto(0, scr.rows - 1, 1);
     scr_clear_eol(1);
     prompt_puts(question);
-    int yes = ask_yn(-1);
-    scr_goto(0, scr.rows - 1, 1);
-    scr_clear_eol(1);
+    // Read here rather than with ask_yn: its newline after the answer would
+    // scroll the page being shown up by one row.
+    int yes;
+    for (;;) {
+        uint16_t key = key_get();
+        if (key == 'Y' || key == 'y' || key == 'N' || key == 'n') {
+            yes = key == 'Y' || key == 'y';
+            prompt_putc(yes ? 'Y' : 'N');
+            scr_present();
+            break;
+        }
+        alarm();
+    }
+    // After Yes the output ends and the answer stays in view; after No the
+    // row is needed again.
+    if (!yes) {
+        scr_goto(0, scr.rows - 1, 1);
+        scr_clear_eol(1);
+    }
     scr.cursor_pos = saved;
     return yes;
 }
