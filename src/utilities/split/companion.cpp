@@ -53,6 +53,8 @@ void util_start(const char* title) {
         break_saved = dos_break_check(0);
         std::atexit(restore_break);
     }
+    // The colours of the defaults until the configuration file is read.
+    settings_defaults(false);
     int16_t method = -1;
     display_setup(&method);
     scr_stream_write = nullptr;
@@ -64,6 +66,7 @@ void util_start(const char* title) {
 
 void util_pause() {
     if (utl.no_pause) return;
+    scr_present();
     // Let the banner be read: until the seconds have changed twice.
     dos_clock c;
     dos_getclock(&c);

@@ -1,0 +1,98 @@
+"""The three companion programs in a real terminal: split, merge, mark."""
+import os
+import struct
+import tempfile
+import unittest
+
+from tvn_tmux import Session, bin_path
+
+
+def database(labels, subs, files):
+    """A standard database: labels, (volume, path) entries, (name, ext, volume, parent)."""
+    b = b"TALVOREN\n5.31\n" + struct.pack("<HHH", len(labels), len(subs), len(files))
+    for label in labels:
+        b += label.ljust(11).encode() + struct.pack("<IIHHHc", 1440000, 5000, 1, 0, 0x5A21, b"N")
+    for volume, path in subs:
+        b += struct.pack("<H", volume) + path.encode() + b"\n"
+    for name, ext, volume, parent in files:
+        b += name.encode().ljust(9, b"\0") + ext.encode().ljust(4, b"\0")
+        b += struct.pack("<HHIHH", 0, 0, 10, volume, parent) + b"  "
+    return b
+
+
+def counts(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    assert data.startswith(b"TALVOREN\n5.31\n"), data[:16]
+    return struct.unpack("<HHH", data[14:20])
+
+
+SAMPLE = database(["ZETA", "ALPHA", "MIDDLE"], [(0, "Root"), (1, "\\SUB")],
+                  [("A", "TXT", 0, 0), ("B", "", 1, 1), ("C", "", 2, 0)])
+
+
+class Companions(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="tvncomp")
+
+    def start(self, program, *args):
+        s = Session([bin_path(program)] + list(args), env={"TVNDISP": ""}, cwd=self.dir)
+        self.addCleanup(s.close)
+        s.wait_for("Configuration unchanged - hit any key")
+        s.keys("Enter")
+        return s
+
+    def put(self, name, data):
+        with open(os.path.join(self.dir, name), "wb") as f:
+            f.write(data)
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def test_split_by_marked_disk(self):
+        self.put("TALVOREN.DIR", SAMPLE)
+        s = self.start("tvnsplit")
+        s.wait_for("Enter/edit input database file name")
+        s.keys("Enter")
+        s.wait_for("Enter/edit name for output database number 1:")
+        s.keys("Enter")
+        s.wait_for("Enter/edit name for output database number 2:")
+        s.keys("Enter")
+        s.wait_for("space - toggle mark")
+        self.assertEqual(s.capture()[:3], ["ALPHA", "MIDDLE", "ZETA"])
+        s.keys("Down", "Space", "W")
+        self.assertTrue(s.wait_exit())
+        self.assertEqual(s.exit_status(), 0)
+        self.assertIn("** Done **", s.text())
+        self.assertEqual(counts(self.path("1ST_HALF.DIR")), (2, 2, 2))
+        self.assertEqual(counts(self.path("2ND_HALF.DIR")), (1, 1, 1))
+
+    def test_merge_from_the_command_line(self):
+        self.put("A.DIR", SAMPLE)
+        self.put("B.DIR", database(["OTHER"], [(0, "Root"), (0, "\\X")], [("X", "", 0, 1)]))
+        s = self.start("tvnmerge", "*", "A", "B", "OUT", "-", "-")
+        self.assertTrue(s.wait_exit())
+        self.assertEqual(s.exit_status(), 0)
+        self.assertIn("** Done **", s.text())
+        self.assertEqual(counts(self.path("OUT.DIR")), (4, 3, 4))
+
+    def test_mark_refuses_the_input_as_output(self):
+        self.put("TALVOREN.DIR", SAMPLE)
+        s = self.start("tvnmark", "*", "TALVOREN.DIR")
+        s.wait_for("Enter/edit output database file name")
+        s.keys(*["DC"] * 20)
+        s.type("TALVOREN.DIR")
+        s.keys("Enter")
+        s.wait_for("is the same file as")
+        s.keys("Enter")
+        s.wait_for("C:\\ID-ADDED.DIR")
+        s.keys("Enter")
+        self.assertTrue(s.wait_exit())
+        self.assertEqual(s.exit_status(), 0)
+        with open(self.path("TALVOREN.DIR"), "rb") as f:
+            self.assertEqual(f.read(), SAMPLE)
+        self.assertEqual(counts(self.path("ID-ADDED.DIR")), (3, 2, 7))  # 3 disks + 1 subdirectory
+
+
+if __name__ == "__main__":
+    unittest.main()
