@@ -39,6 +39,15 @@ class Talvoren(unittest.TestCase):
         self.assertTrue(s.wait_exit())
         self.assertEqual(s.exit_status(), 0)
 
+    def test_main_menu_is_drawn_in_the_default_colours(self):
+        # Normal text is white on black and the selector bar black on
+        # magenta, before any configuration file has been read.
+        s = self.start(self.folder())
+        self.to_menu(s)
+        screen = "\n".join(s.capture(escapes=True))
+        self.assertRegex(screen, r"\x1b\[[0-9;]*45m")           # the selector bar
+        self.assertNotRegex(screen.split("Talvoren Main Menu")[0], r"\x1b\[30m\x1b\[40m")
+
     def test_quick_quit_with_nothing_unsaved_asks_nothing(self):
         s = self.start(self.folder())
         self.to_menu(s)

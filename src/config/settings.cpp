@@ -133,3 +133,13 @@ void settings_check() {
                       int(sizeof cfg.start_dir - 3), path);
     }
 }
+
+namespace {
+// The program starts with every setting at its default, before the display
+// is set up or any file is read: the display set-up takes the screen size
+// and the colour table from here, so without this the first screens would
+// be drawn black on black.
+struct start_with_defaults {
+    start_with_defaults() { settings_defaults(false); }
+} start_with_defaults_now;
+}  // namespace
