@@ -16,6 +16,7 @@
 #include "indexing/label.h"
 #include "indexing/readychk.h"
 #include "output/listing.h"
+#include "output/prtdef.h"
 #include "platform/dos.h"
 #include "ui/keys.h"
 #include "ui/listedit.h"
@@ -143,18 +144,22 @@ void quit_command(int quick) {
 }
 
 // The command table. Codes whose module is not part of this build return
-// doing nothing.
+// doing nothing. Codes 3, 9 and 15 hand their command's result back to the
+// menu (a failed allocation keeps the size-limits menu open); a code outside
+// 1 to 31 returns 1.
 int do_command(int code, int arg) {
+    if (code < 1 || code > 31) return 1;
     switch (code) {
     case CMD_ABOUT: show_banner(); wait_menu_key(); break;
     case CMD_COMMENTS: { uint16_t mode = uint16_t(arg); addcom(&mode); } break;
-    case CMD_CAPACITY: alloc_catalogue(arg == 6 ? ALLOC_MENU : ALLOC_LIMITS); break;
+    case CMD_CAPACITY: return alloc_catalogue(arg == 6 ? ALLOC_MENU : ALLOC_LIMITS);
     case CMD_INDEX: diskadd(arg); break;
     case CMD_DISPLAY: display_setup(&cfg.screen_method_choice); break;
     case CMD_DOS_SHELL: push_to_dos(); break;
     case CMD_QUIT: quit_command(arg); break;
     case CMD_FIND: list_files(arg); break;
-    case CMD_LOAD_CONFIG: getconf(0); break;
+    case CMD_LOAD_CONFIG: return getconf(0);
+    case CMD_PRINTER_DEF: return read_printer_definition(arg);
     case CMD_LOAD_DB: gettvn(arg); break;
     case CMD_LABEL_DISK: label_disk(); break;
     case CMD_LIST_DIR: list_directory(); break;
