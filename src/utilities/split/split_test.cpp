@@ -307,3 +307,35 @@ TEST(Tvnsplit, RefusedInputs) {
     EXPECT_EQ(fx::run(tvnsplit, {}), 1);
     EXPECT_STREQ(utl.last_error, "Can't open file\n");
 }
+
+TEST(SplitGrid, PagesAndSortKey) {
+    fx::drive drv;
+    cfg.screen_height = 5;  // 4 rows of 3 columns: 12 labels a page
+    cfg.screen_width = 40;
+    int16_t method = -1;
+    display_setup(&method);
+    std::vector<db_volume> v;
+    for (int i = 0; i < 20; ++i) {
+        char name[12];
+        std::snprintf(name, sizeof name, "P%02d", i);
+        v.push_back(vol(name, 0, uint16_t(i == 13 ? 99 : 1)));
+    }
+    std::vector<uint32_t> order(v.size());
+    std::vector<uint8_t> assign(v.size());
+    vcon_keys({K_PGDN, K_SPACE,           // first label of page 2: 12
+               K_PGDN, K_SPACE,           // no next page: its last label, 19
+               K_PGUP, K_SPACE,           // first of page 1: 0
+               K_PGDN, K_SPACE,           // first of page 2 again: 12 unmarked
+               K_PGUP, K_PGUP, K_DOWN, K_SPACE,  // PgUp on the first page stays there: 1
+               'S'});
+    vcon_type("-1\r4\r2\r");  // only 0 to 3 are sort options
+    vcon_keys({K_SPACE, 'W'});  // the latest disk comes first now: 13
+    int bells = vcon.bells;
+    EXPECT_EQ(split_marking(v.data(), order.data(), assign.data(), 20), 'W');
+    std::string marked;
+    for (int i = 0; i < 20; ++i)
+        if (assign[i]) marked += std::to_string(i) + " ";
+    EXPECT_EQ(marked, "0 1 13 19 ");
+    EXPECT_EQ(vcon.bells - bells, 2);
+    EXPECT_EQ(order[0], 13u);
+}
