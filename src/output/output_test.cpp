@@ -3,6 +3,7 @@
 // (TVN_UPDATE_GOLDEN=1 rewrites them).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,9 +17,11 @@
 #include "output/output.h"
 #include "output/postscript.h"
 #include "output/prtdef.h"
+#include "output/vollist.h"
 #include "platform/dos.h"
 #include "platform/vconsole.h"
 #include "selection/select.h"
+#include "selection/sort.h"
 #include "selection/test_fixture.h"
 #include "ui/keys.h"
 #include "ui/prompt.h"
@@ -585,6 +588,187 @@ TEST_F(OutputTest, MultiColumnListings) {
         EXPECT_EQ(out.handle, -1);
         while (vcon_pending()) key_get();
     }
+}
+
+// ---- Volume listing ------------------------------------------------------------------
+
+// Six disks: two named BETA, numbered names out of order, one without digits;
+// DISK10 and BETA (the first) carry .ID comments.
+void build_volumes() {
+    fixture::start();
+    prog.today = dos_date(1994, 6, 15);
+    std::snprintf(prog.database_name, sizeof prog.database_name, "C:\\work\\talvoren.dir");
+    struct disk_row {
+        const char* label;
+        uint32_t total, free_bytes;
+        uint16_t files, subdirs, date;
+        char flag;
+    };
+    const disk_row rows[] = {
+        {"DISK100", 1457664, 1024, 120, 3, dos_date(1993, 2, 1), 'Y'},
+        {"BETA", 362496, 5000, 4, 0, dos_date(1994, 1, 20), 'N'},
+        {"DISK9", 730112, 730112, 0, 0, dos_date(1992, 11, 30), '?'},
+        {"ALPHA", 1213952, 99999, 17, 2, dos_date(1991, 7, 4), 'N'},
+        {"DISK10", 1457664, 2048000, 33, 1, dos_date(1993, 2, 1), 'Y'},
+        {"BETA", 362496, 7000, 5, 1, dos_date(1990, 5, 5), 'N'},
+    };
+    for (const disk_row& r : rows) {
+        uint16_t d = fixture::disk(r.label, r.total, r.date);
+        cat.vol[d].free_bytes = r.free_bytes;
+        cat.vol[d].file_count = r.files;
+        cat.vol[d].subdir_count = r.subdirs;
+        cat.vol[d].system_flag = r.flag;
+    }
+    uint16_t root = fixture::subdir(4, "\\");
+    fixture::subdir(1, "\\");
+    fixture::file({"", "ID", 4, 0, false, 0, 0, 0, "Backups of \"the\" tools, and more", "work"});
+    fixture::file({"", "ID", 4, 1, false, 0, 0, 0, "a subdirectory comment is not the disk's"});
+    fixture::file({"TOOLS", "ZIP", 4, root, false, 10, 0, 0, "a file comment is not the disk's"});
+    fixture::file({"", "ID", 1, 0, false, 0, 0, 0, nullptr, "games"});
+    cat.sel_valid = 1;
+}
+
+std::vector<std::string> labels_in(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::string l = line.substr(0, 11);
+        size_t a = l.find_first_not_of(' ');
+        if (a == std::string::npos || line.size() < 60 || line.find("page") != std::string::npos ||
+            line.compare(0, 8, "  Volume") == 0)
+            continue;
+        out.push_back(l.substr(a, l.find_last_not_of(' ') - a + 1));
+    }
+    return out;
+}
+
+TEST_F(OutputTest, VolumeSortOrders) {
+    build_volumes();
+    struct row {
+        int option;
+        std::vector<int> order;
+    };
+    const row rows[] = {
+        {0, {3, 1, 5, 4, 0, 2}},            // by name: ALPHA BETA BETA DISK10 DISK100 DISK9
+        {1, {4, 2, 3, 5, 1, 0}},            // most free space first
+        {2, {1, 4, 0, 2, 3, 5}},            // newest first, equal dates by name
+        {3, {3, 1, 5, 2, 4, 0}},            // no digits first by name, then 9, 10, 100
+        {VOL_PURGE_ORDER, {3, 1, 5, 4, 0, 2}},
+    };
+    for (const row& r : rows) {
+        vls.sort_option = r.option;
+        std::vector<uint16_t> list = {0, 1, 2, 3, 4, 5};
+        qsort(list.data(), uint32_t(list.size()), compare_volumes);
+        EXPECT_EQ(std::vector<int>(list.begin(), list.end()), r.order) << "option " << r.option;
+    }
+}
+
+TEST_F(OutputTest, VolumeListingsMatchTheGoldenFiles) {
+    struct row {
+        const char* keys;
+        const char* file;
+        void (*setup)();
+    };
+    const row rows[] = {
+        {"3YDT:\\VOLS.TXT\rY", "VOLS.TXT", no_setup},
+        {"0NDT:\\VOLWIDE.TXT\rY", "VOLWIDE.TXT", [] {
+             cfg.num[N_THOUSANDS] = 1;
+             cfg.num[N_DATE_STYLE] = 3;
+             apply_date_style();
+         }},
+        {"UYE,NT:\\VOLS.CSV\r", "VOLS.CSV", no_setup},
+        {"1YE;YT:\\VOLQ.CSV\r", "VOLQ.CSV", no_setup},
+    };
+    for (const row& r : rows) {
+        build_volumes();
+        r.setup();
+        vcon_type(r.keys);
+        vollist(VOL_FULL);
+        EXPECT_EQ(vcon_pending(), 0) << r.file;
+        while (vcon_pending()) key_get();
+        EXPECT_EQ(cat.sel_valid, 0) << r.file;  // the previous subset is gone either way
+        EXPECT_EQ(out.handle, -1) << r.file;
+        std::string golden = std::string("vollist_") + r.file;
+        for (char& ch : golden) ch = char(std::tolower((unsigned char)ch));
+        expect_golden(file(r.file), golden.c_str());
+    }
+    // The numeric order with the comments wrapped under their disks.
+    build_volumes();
+    vcon_type("3NDT:\\ORDER.TXT\rN");
+    vollist(VOL_FULL);
+    EXPECT_EQ(labels_in(file("ORDER.TXT")),
+              (std::vector<std::string>{"ALPHA", "BETA", "BETA", "DISK9", "DISK10", "DISK100"}));
+}
+
+TEST_F(OutputTest, VolumeSortQuestion) {
+    build_volumes();
+    vcon_type("X\x1b");
+    vollist(VOL_FULL);
+    EXPECT_TRUE(shows("Invalid sort option"));
+    EXPECT_TRUE(shows("Enter sort option 0,1,2,3,U or ESC: "));
+    EXPECT_EQ(out.handle, -1);
+    EXPECT_EQ(vcon_pending(), 0);
+    EXPECT_EQ(cat.sel_valid, 1);  // Esc before the comment question keeps the selection
+
+    fixture::start();
+    vcon_type(" ");
+    vollist(VOL_FULL);
+    EXPECT_TRUE(shows("No disks in database"));
+}
+
+TEST_F(OutputTest, QuickVolumeListOnTheScreen) {
+    build_volumes();
+    vcon_type(" ");
+    vollist(VOL_QUICK);
+    EXPECT_EQ(vcon_pending(), 0);
+    expect_golden(vcon_screen(), "screen_volumes.txt");
+
+    // More disks than a page: the pager, Esc asks, No stays, PgDn, then q.
+    fixture::start(64);
+    for (int i = 0; i < 16; i++) fixture::disk(("D" + std::to_string(100 + i)).c_str());
+    start_screen(12);
+    vcon_type("");
+    vcon_keys({K_PGDN, K_PGUP, K_ESC, 'N', 'q'});
+    vollist(VOL_QUICK);
+    EXPECT_EQ(vcon_pending(), 0);
+    EXPECT_TRUE(shows("D100"));
+    EXPECT_FALSE(shows("D115"));
+    EXPECT_TRUE(shows("---Top: PgDn or Q for menu---"));
+}
+
+TEST_F(OutputTest, DuplicateVolumeCheck) {
+    build_volumes();
+    vcon_type(" ");
+    vollist(VOL_DUPLICATES);
+    EXPECT_EQ(vcon_pending(), 0);
+    EXPECT_TRUE(shows("Duplicate Volume Listing"));
+    std::string screen = vcon_screen();
+    EXPECT_EQ(labels_in(screen), (std::vector<std::string>{"BETA", "BETA"}));
+
+    fixture::start();
+    for (const char* l : {"ALPHA", "BETA", "GAMMA"}) fixture::disk(l);
+    scr_clear(1);
+    vcon_type(" ");
+    vollist(VOL_DUPLICATES);
+    EXPECT_EQ(vcon_pending(), 0);
+    EXPECT_TRUE(shows("No duplicated volume names found"));
+    EXPECT_FALSE(shows("Duplicate Volume Listing"));
+}
+
+TEST_F(OutputTest, VolumeCommentsWithMoreDisksThanFiles) {
+    // Sixteen disks and room for four files: the comment table must not be
+    // the sel_list.
+    fixture::start(4);
+    for (int i = 0; i < 16; i++) fixture::disk(("D" + std::to_string(i)).c_str());
+    fixture::file({"", "ID", 15, 0, false, 0, 0, 0, "end"});
+    prog.today = dos_date(1994, 6, 15);
+    vcon_type("UYDT:\\MANY.TXT\rN");
+    vollist(VOL_FULL);
+    std::string t = file("MANY.TXT");
+    EXPECT_NE(t.find("D15"), std::string::npos);
+    EXPECT_NE(t.find("  end\n"), std::string::npos);
+    EXPECT_EQ(std::count(t.begin(), t.end(), '\n'), 16);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "indexing/readychk.h"
 #include "output/listing.h"
 #include "output/prtdef.h"
+#include "output/vollist.h"
 #include "platform/dos.h"
 #include "ui/keys.h"
 #include "ui/listedit.h"
@@ -175,6 +176,8 @@ int do_command(int code, int arg) {
     case CMD_MULTI_PRINT:
         if (arg == MULTI_LISTING) multi_column_listing(arg);  // disk covers are not built yet
         break;
+    case CMD_LIST_VOLUMES: vollist(VOL_FULL); break;
+    case CMD_QUICK_VOLUMES: vollist(VOL_QUICK); break;
     case CMD_COLOURS: set_colours(); break;
     case CMD_SELECTED_STATS: selection_totals(); break;
     case CMD_DATE_STYLE: apply_date_style(); break;
