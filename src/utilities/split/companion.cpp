@@ -132,7 +132,10 @@ int util_header(util_input* u) {
     u->nv = c[0];
     u->ns = c[1];
     u->nf = c[2];
-    if (u->size >= 0) {
+    // Tables are sized from the counts: a file whose size is unknown could
+    // make them any size.
+    if (u->size < 0) return UH_READ_ERROR;
+    {
         int w = count_width(u->width);
         uint64_t header = 9 + std::strlen(ver) + 1 + 3 * uint64_t(w);
         uint64_t least = uint64_t(u->nv) * (24 + uint64_t(w)) + uint64_t(u->ns) * (uint64_t(w) + 1) +
