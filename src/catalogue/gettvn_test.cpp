@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 
 #include "catalogue/database.h"
@@ -31,7 +32,7 @@ struct load_env {
     fs::path dir;
     load_env() {
         const auto* t = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::temp_directory_path() / (std::string("tvnload_") + t->name());
+        dir = fs::temp_directory_path() / (std::string("tvnload_") + t->name() + "_" + std::to_string(std::random_device{}()));
         fs::remove_all(dir);
         fs::create_directory(dir);
         dos_map_drive(2, dir.c_str());

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -35,7 +36,7 @@ struct drive_c {
     drive_c() {
         // One directory per test: ctest runs the tests in parallel processes.
         const auto* t = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::temp_directory_path() / (std::string("tvnsave_") + t->name());
+        dir = fs::temp_directory_path() / (std::string("tvnsave_") + t->name() + "_" + std::to_string(std::random_device{}()));
         fs::remove_all(dir);
         fs::create_directory(dir);
         dos_map_drive(2, dir.c_str());

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 
 #include "comments/comments.h"
@@ -114,8 +115,8 @@ protected:
         fixture::file({"", "ID", 0});
         cat.unsaved = 0;
         dir = std::filesystem::temp_directory_path() /
-              ("tvn_import_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+              ("tvn_import_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+               std::to_string(std::random_device{}()));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         dos_map_drive('Q' - 'A', dir.c_str());

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 
 #include "config/settings.h"
 #include "platform/dos.h"
@@ -329,8 +330,8 @@ protected:
         if (dos_create("NUL") < 0 && dos_open("NUL", DOS_READ) < 0)
             GTEST_SKIP() << "the platform layer cannot open files yet";
         dir = std::filesystem::temp_directory_path() /
-              ("tvn_conf_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+              ("tvn_conf_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+               std::to_string(std::random_device{}()));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         dos_map_drive('T' - 'A', dir.string().c_str());

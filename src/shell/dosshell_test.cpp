@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -25,7 +26,7 @@ struct DosShell : ::testing::Test {
     void SetUp() override {
         // One directory per test: ctest runs the tests in parallel processes.
         const auto* t = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::temp_directory_path() / (std::string("tvnshell_") + t->name());
+        dir = fs::temp_directory_path() / (std::string("tvnshell_") + t->name() + "_" + std::to_string(std::random_device{}()));
         fs::remove_all(dir);
         fs::create_directories(dir);
         seen = dir / "seen";
