@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "output/covers.h"
 #include "output/listing.h"
 #include "output/output.h"
 #include "output/postscript.h"
@@ -769,6 +770,78 @@ TEST_F(OutputTest, VolumeCommentsWithMoreDisksThanFiles) {
     EXPECT_NE(t.find("D15"), std::string::npos);
     EXPECT_NE(t.find("  end\n"), std::string::npos);
     EXPECT_EQ(std::count(t.begin(), t.end(), '\n'), 16);
+}
+
+// ---- Disk labels ------------------------------------------------------------------------
+
+void label_definition(int columns, int width, int separation, int length, int printable, const char* id) {
+    prt = printer_def{};
+    prt.read = 1;
+    prt.label_columns = uint8_t(columns);
+    prt.label_width = uint8_t(width);
+    prt.label_separation = uint8_t(separation);
+    prt.label_length = uint8_t(length);
+    prt.label_printable = uint8_t(printable);
+    prt.label_margin = 1;
+    prt.label_id = id;
+    prt.deinit.len = 1;
+    prt.deinit.bytes[0] = '\f';
+}
+
+TEST_F(OutputTest, DiskLabelsMatchTheGoldenFile) {
+    // Two columns of 35 with 3 between: the second label starts at 38 (+1 margin).
+    label_definition(2, 35, 3, 10, 8, "LABEL-1");
+    cat.vol[0].free_bytes = 123456;
+    cat.vol[0].file_count = 6;
+    cat.vol[0].subdir_count = 1;
+    cat.vol[0].date_indexed = dos_date(1993, 4, 2);
+    vcon_type("\rDT:\\LABELS.TXT\rYYN");
+    EXPECT_EQ(print_labels(), 0);
+    EXPECT_EQ(vcon_pending(), 0);
+    std::string t = file("LABELS.TXT");
+    expect_golden(t, "labels.txt");
+    EXPECT_EQ(t.substr(0, 6), " TALVO");
+    EXPECT_EQ(t.find("TALVORENSMP", 2), 39u);
+    EXPECT_EQ(t.back(), '\f');
+    EXPECT_EQ(out.handle, -1);
+}
+
+TEST_F(OutputTest, ShortLabelsNeverOverrunTheirLines) {
+    struct row {
+        int printable;
+        const char* id;
+        int labels;  // one line only: .ID entries alone are taken, and DISK2 has none
+    };
+    const row rows[] = {{1, "ID", 1}, {2, "ID", 2}, {1, "", 1}, {2, "", 2}, {3, "ID", 2}, {5, "", 2}, {6, "ID", 2}};
+    int n = 0;
+    for (const row& r : rows) {
+        build_catalogue();
+        label_definition(1, 40, 0, r.printable, r.printable, r.id);
+        std::string name = "SHORT" + std::to_string(n++) + ".TXT";
+        vcon_type(("\rDT:\\" + name + "\rYN").c_str());
+        print_labels();
+        while (vcon_pending()) key_get();
+        std::string t = file(name.c_str());
+        // One label per disk, each exactly its printable lines.
+        EXPECT_EQ(std::count(t.begin(), t.end(), '\n'), r.labels * r.printable) << r.printable << " " << r.id;
+        if (*r.id && r.printable >= 5) {
+            EXPECT_NE(t.find(r.id), std::string::npos) << r.printable;
+        }
+    }
+    // A disk with more files than text lines shows its largest first; the
+    // empty id gives the two lines to files.
+    build_catalogue();
+    label_definition(1, 40, 0, 6, 6, "");
+    vcon_type("1\rdisk2\rDT:\\BIG.TXT\rYN");
+    print_labels();
+    std::string t = file("BIG.TXT");
+    EXPECT_LT(t.find("BIG      DAT"), t.find("README   TXT"));
+    // Zero columns are refused before anything is asked.
+    build_catalogue();
+    label_definition(0, 40, 0, 6, 6, "");
+    vcon_type(" ");
+    print_labels();
+    EXPECT_TRUE(shows("Label size of 0 in printer configuration file"));
 }
 
 }  // namespace

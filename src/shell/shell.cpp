@@ -15,6 +15,7 @@
 #include "indexing/indexing.h"
 #include "indexing/label.h"
 #include "indexing/readychk.h"
+#include "output/covers.h"
 #include "output/listing.h"
 #include "output/prtdef.h"
 #include "output/vollist.h"
@@ -176,6 +177,7 @@ int do_command(int code, int arg) {
     case CMD_MULTI_PRINT:
         if (arg == MULTI_LISTING) multi_column_listing(arg);  // disk covers are not built yet
         break;
+    case CMD_DISK_LABELS: print_labels(); break;
     case CMD_LIST_VOLUMES: vollist(VOL_FULL); break;
     case CMD_QUICK_VOLUMES: vollist(VOL_QUICK); break;
     case CMD_COLOURS: set_colours(); break;
