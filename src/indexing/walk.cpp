@@ -1,5 +1,6 @@
 // The directory walk: reading one directory (filedirx), the recursive walk
 // of a tree (tvnifl), .ID entries and the listing output of both.
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -21,6 +22,25 @@ walk_state wk;
 namespace {
 
 constexpr uint32_t MEMORY_FLOOR = 4096;  // keeps room for the rest of the program
+
+// Polling the keyboard costs a system call and a screen flush, too much for
+// every entry: the walk polls every POLL_ENTRIES entries or POLL_INTERVAL,
+// and at the next entry after a listing line, since a page pause may have
+// taken keys from the type-ahead.
+constexpr int POLL_ENTRIES = 64;
+constexpr auto POLL_INTERVAL = std::chrono::milliseconds(20);
+struct {
+    int countdown = 0;
+    std::chrono::steady_clock::time_point last{};
+} polls;
+
+void walk_poll() {
+    auto now = std::chrono::steady_clock::now();
+    if (--polls.countdown > 0 && now - polls.last < POLL_INTERVAL) return;
+    polls.countdown = POLL_ENTRIES;
+    polls.last = now;
+    key_poll();
+}
 
 char* dup_text(const char* s) {
     size_t n = std::strlen(s) + 1;
@@ -92,6 +112,7 @@ void list_line(const char* text) {
         scr_clear(1);
         wk.list_lines = 0;
     }
+    polls.countdown = 0;
 }
 
 // ---- Records ----------------------------------------------------------------
@@ -155,8 +176,10 @@ char* filedirx(const char* mask, int attr, int mode) {
     // The walk reads each directory once: the file search also gathers the
     // subdirectory names for the directory search right after it.
     bool walk_search = mode != MODE_NAMES;
+    if (attr == FD_DIRS) wk.found_ids.clear();
     if (walk_search && attr == FD_DIRS && wk.dirs_valid && wk.dirs_mask == mask) {
         wk.dirs_valid = false;
+        wk.found_ids.swap(wk.dirs_ids);
         wk.dirs_found.push_back(0);
         char* out = heap_bytes(wk.dirs_found);
         if (!out) message("Out of memory in filedirx", 0);
@@ -166,6 +189,7 @@ char* filedirx(const char* mask, int attr, int mode) {
     if (gather) {
         wk.dirs_valid = false;
         wk.dirs_found.clear();
+        wk.dirs_ids.clear();
     }
 
     int base = DOS_A_RDONLY | DOS_A_ARCHIVE | (hidden ? DOS_A_HIDDEN | DOS_A_SYSTEM : 0);
@@ -175,27 +199,38 @@ char* filedirx(const char* mask, int attr, int mode) {
     int r = dos_findfirst(mask, search, &f);
     for (; r == 0; r = dos_findnext(&f)) {
         if (crit_error) break;
-        key_poll();
+        walk_poll();
         if (stop_flag || user_break) break;
         dos_dirent e = f.e;
         bool is_dir = (e.attr | base) == (FD_DIRS | base);
         if (!is_dir && (e.attr | base) != (attr | base)) continue;
         if (is_dir && attr != FD_DIRS && !gather) continue;
         if (e.name[0] == '.' && !(mode == MODE_NAMES && std::strcmp(e.name, "..") == 0)) continue;
+        bool altered = false;
         for (char* p = e.name; *p; p++) {
             if (*p == '\r' || *p == '\n') {
                 *p = 0;
+                altered = true;
                 break;
             }
-            if (uint8_t(*p) == 0xFF) *p = ' ';
+            if (uint8_t(*p) == 0xFF) {
+                *p = ' ';
+                altered = true;
+            }
         }
         if (!e.name[0]) continue;
+        // A directory's identity as the listing read it; an altered name is
+        // looked up again by the walk, as any name it cannot vouch for.
+        std::string id;
+        if (is_dir && !altered && dos_find_id(&f, &id) != 0) id.clear();
         if (is_dir && gather) {
             wk.dirs_found.append(e.name, std::strlen(e.name) + 1);
+            wk.dirs_ids.push_back(std::move(id));
             continue;
         }
         if (names) {
             result.append(e.name, std::strlen(e.name) + 1);
+            if (attr == FD_DIRS) wk.found_ids.push_back(std::move(id));
             continue;
         }
         if (cfg.flag[F_IGNORE_BACKED_UP] && !(e.attr & DOS_A_ARCHIVE)) continue;
@@ -299,17 +334,20 @@ void tvnifl(const char* dir, int mode, int dirs_only) {
     if (crit_error) return;
     char* names = filedirx(mask.c_str(), FD_DIRS, mode);
     wk.dirs_valid = false;
+    std::vector<std::string> ids;  // of the names, as the search read them
+    ids.swap(wk.found_ids);
     if (!names) {
         walk_out_of_memory();
         return;
     }
     wk.stack.push_back(self_id.empty() ? dir_id(d) : self_id);
-    for (const char* n = names; *n && !stop_flag && !crit_error; n += std::strlen(n) + 1) {
+    size_t k = 0;
+    for (const char* n = names; *n && !stop_flag && !crit_error; n += std::strlen(n) + 1, k++) {
         std::string path = d;
         path += n;
         std::string sub = path;
         sub += '\\';
-        std::string id = dir_id(sub);
+        std::string id = k < ids.size() && !ids[k].empty() ? std::move(ids[k]) : dir_id(sub);
         if (is_ancestor(id)) continue;
         if (mode != MODE_LIST) {
             int r = commit_subdir(path.c_str() + 2);

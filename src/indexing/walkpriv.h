@@ -18,7 +18,11 @@ struct walk_state {
     // again; valid only for that mask and when the search ran to its end.
     std::string dirs_mask;
     std::string dirs_found;
+    std::vector<std::string> dirs_ids;   // identity of each of dirs_found, "" unknown
     bool dirs_valid;
+    // Identities of the names the last directory search returned, in their
+    // order ("" where unknown), so the walk need not look each one up.
+    std::vector<std::string> found_ids;
 };
 extern walk_state wk;
 

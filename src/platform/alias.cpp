@@ -2,14 +2,15 @@
 #include "platform/alias.h"
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
-#include <set>
+#include <unordered_set>
 
 // Characters DOS allows in a name besides letters and digits. Bytes of
 // 80h and up are code page characters on DOS but UTF-8 here: not allowed.
 static bool dos_char(unsigned char c) {
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
-    return c && std::string("!#$%&'()-@^_`{}~").find(char(c)) != std::string::npos;
+    return c && std::strchr("!#$%&'()-@^_`{}~", c) != nullptr;
 }
 
 static std::string upper(std::string s) {
@@ -20,12 +21,12 @@ static std::string upper(std::string s) {
 
 bool alias_is_83(const std::string& name) {
     size_t dot = name.find('.');
-    std::string base = name.substr(0, dot);
-    std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
-    if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
-    if (dot != std::string::npos && ext.empty()) return false;  // "NAME." is no DOS name
-    for (unsigned char c : base + ext)
-        if (!dos_char(c)) return false;
+    size_t base = dot == std::string::npos ? name.size() : dot;
+    size_t ext = dot == std::string::npos ? 0 : name.size() - dot - 1;
+    if (base == 0 || base > 8 || ext > 3) return false;
+    if (dot != std::string::npos && ext == 0) return false;  // "NAME." is no DOS name
+    for (size_t i = 0; i < name.size(); i++)
+        if (i != dot && !dos_char((unsigned char)name[i])) return false;  // a second dot fails here
     return true;
 }
 
@@ -49,7 +50,8 @@ std::vector<std::string> alias_assign(const std::vector<std::string>& host_names
     std::iota(order.begin(), order.end(), 0);
     // Byte order of the names, so the aliases do not depend on readdir order.
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return host_names[a] < host_names[b]; });
-    std::set<std::string> taken;
+    std::unordered_set<std::string> taken;
+    taken.reserve(n * 2);
     // Pass 1: names already upper-case 8.3 own their names. Pass 2: other
     // 8.3 names take their upper-case form if still free.
     for (int pass = 0; pass < 2; pass++)

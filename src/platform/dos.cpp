@@ -54,9 +54,31 @@ void dos_getclock(dos_clock* c) {
 }
 
 void dos_pack_time(int64_t t, uint16_t* date, uint16_t* time) {
-    time_t tt = time_t(t);
+    // The files of a tree mostly share a few minutes: the local minute last
+    // converted is kept, with the zone it was read in. Zone offsets change
+    // only on whole minutes.
+    static struct {
+        bool valid = false;
+        int64_t minute_start = 0;  // the first second of that local minute
+        bool tz_set = false;
+        std::string tz;
+        struct tm tm = {};
+    } last;
+    const char* tz = getenv("TZ");
     struct tm tm;
-    if (!localtime_r(&tt, &tm)) tm = {};
+    if (last.valid && t >= last.minute_start && t - last.minute_start < 60 && last.tz_set == (tz != nullptr) &&
+        (!tz || last.tz == tz)) {
+        tm = last.tm;
+        tm.tm_sec = int(t - last.minute_start);
+    } else {
+        time_t tt = time_t(t);
+        if (!localtime_r(&tt, &tm)) tm = {};
+        last.valid = tm.tm_sec >= 0 && tm.tm_sec < 60;  // not a leap second
+        last.minute_start = t - tm.tm_sec;
+        last.tz_set = tz != nullptr;
+        last.tz = tz ? tz : "";
+        last.tm = tm;
+    }
     int year = tm.tm_year + 1900;
     if (year < 1980) {
         *date = (0 << 9) | (1 << 5) | 1;
@@ -137,6 +159,14 @@ struct dos_state {
 };
 static dos_state dos;
 
+// Whether a file system is VFAT, asked once per device rather than once per
+// directory; forgotten when the drive map is read again (a new medium).
+static struct {
+    bool known = false;
+    dev_t dev = 0;
+    bool vfat = false;
+} vfat_seen;
+
 static void load_map();
 
 static void dos_init() {
@@ -152,6 +182,7 @@ static void dos_init() {
 static void set_slot(int d, const std::string& path) {
     drive_slot& s = dos.drv[d];
     s.host = path;
+    vfat_seen.known = false;  // the medium may have changed
     s.vol.reset();
     s.vol_result = FAT_OK;
     if (path.empty()) {
@@ -276,13 +307,16 @@ static std::string join_parts(const std::vector<std::string>& parts, size_t n) {
     return s;
 }
 
-// The drive must hold a readable medium: -DOSE_CRITICAL otherwise.
-static int medium_ready(drive_slot& s) {
+// The drive must hold a readable medium: -DOSE_CRITICAL otherwise. For a
+// host directory, root gets its stat when asked, so a search need not
+// read it again.
+static int medium_ready(drive_slot& s, struct stat* root = nullptr) {
     if (s.kind == DK_MISSING) return raise_crit(CRIT_NOT_READY);
     if (s.kind == DK_IMAGE && s.vol_result != FAT_OK) return raise_crit(s.vol_result - 1);
     if (s.kind == DK_DIR) {
         struct stat st;
         if (stat(s.host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return raise_crit(CRIT_NOT_READY);
+        if (root) *root = st;
     }
     return 0;
 }
@@ -327,43 +361,67 @@ enum { NAME_CACHE_DIRS = 64 };
 static std::vector<name_list> name_cache;
 static uint64_t name_clock = 0;
 
+static bool is_vfat(int dfd, dev_t dev) {
+    if (vfat_seen.known && vfat_seen.dev == dev) return vfat_seen.vfat;
+    struct statfs sf;
+    vfat_seen.vfat = fstatfs(dfd, &sf) == 0 && sf.f_type == MSDOS_SUPER_MAGIC;
+    vfat_seen.dev = dev;
+    vfat_seen.known = true;
+    return vfat_seen.vfat;
+}
+
 // Which entries DOS can see: regular files (also through a symbolic link)
 // and real directories. Links to directories, sockets, FIFOs and devices
 // are left out and never opened.
-static int entry_kind(int dfd, const struct dirent* de) {
-    unsigned char t = de->d_type;
+static int entry_kind(int dfd, const char* name, unsigned char t) {
     if (t == DT_REG) return 1;
     if (t == DT_DIR) return 2;
     if (t != DT_LNK && t != DT_UNKNOWN) return 0;
     struct stat st;
-    if (fstatat(dfd, de->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return 0;
+    if (fstatat(dfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return 0;
     if (S_ISLNK(st.st_mode)) {
-        if (fstatat(dfd, de->d_name, &st, 0) != 0) return 0;  // dangling or looping
-        return S_ISREG(st.st_mode) ? 1 : 0;                   // not followed into directories
+        if (fstatat(dfd, name, &st, 0) != 0) return 0;  // dangling or looping
+        return S_ISREG(st.st_mode) ? 1 : 0;            // not followed into directories
     }
     return S_ISREG(st.st_mode) ? 1 : S_ISDIR(st.st_mode) ? 2 : 0;
 }
 
-static int list_names(const std::string& dir, name_list& nl) {
+// Reads the names of the open directory dfd (at its start) into nl.
+static void list_names_fd(int dfd, dev_t dev, name_list& nl) {
     nl.names.clear();
-    DIR* dp = opendir(dir.c_str());
-    if (!dp) return (errno == ENOENT || errno == ENOTDIR) ? -DOSE_NO_PATH : 0;  // unreadable: empty
-    struct statfs sf;
-    nl.vfat = fstatfs(dirfd(dp), &sf) == 0 && sf.f_type == MSDOS_SUPER_MAGIC;
-    std::vector<std::string> hosts;
-    std::vector<bool> dirs;
-    while (struct dirent* de = readdir(dp)) {
-        if (!strcmp(de->d_name, ".") || !strcmp(de->d_name, "..")) continue;
-        int k = entry_kind(dirfd(dp), de);
-        if (!k) continue;
-        hosts.push_back(de->d_name);
-        dirs.push_back(k == 2);
+    nl.vfat = is_vfat(dfd, dev);
+    static std::vector<std::pair<std::string, bool>> found;  // kept: no allocation per directory
+    found.clear();
+    alignas(8) static char buf[32768];
+    for (;;) {
+        ssize_t n = getdents64(dfd, buf, sizeof buf);
+        if (n <= 0) break;  // the end, or unreadable: what was read stands
+        for (ssize_t at = 0; at < n;) {
+            const struct dirent64* de = reinterpret_cast<const struct dirent64*>(buf + at);
+            at += de->d_reclen;
+            const char* name = de->d_name;
+            if (name[0] == '.' && (!name[1] || (name[1] == '.' && !name[2]))) continue;
+            int k = entry_kind(dfd, name, de->d_type);
+            if (k) found.emplace_back(name, k == 2);
+        }
     }
-    closedir(dp);
+    // Sorted once here: the aliases and the list both go by host-name order.
+    std::sort(found.begin(), found.end());
+    static std::vector<std::string> hosts;
+    hosts.clear();
+    for (auto& f : found) hosts.push_back(f.first);
     std::vector<std::string> dosn = alias_assign(hosts);
-    nl.names.reserve(hosts.size());
-    for (size_t i = 0; i < hosts.size(); i++) nl.names.push_back({hosts[i], upper(dosn[i]), dirs[i]});
-    std::sort(nl.names.begin(), nl.names.end(), [](const host_name& a, const host_name& b) { return a.host < b.host; });
+    nl.names.reserve(found.size());
+    for (size_t i = 0; i < found.size(); i++)
+        nl.names.push_back({std::move(found[i].first), upper(std::move(dosn[i])), found[i].second});
+}
+
+static int list_names(const std::string& dir, dev_t dev, name_list& nl) {
+    nl.names.clear();
+    int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0) return (errno == ENOENT || errno == ENOTDIR) ? -DOSE_NO_PATH : 0;  // unreadable: empty
+    list_names_fd(dfd, dev, nl);
+    close(dfd);
     return 0;
 }
 
@@ -371,62 +429,85 @@ static bool same_time(const struct timespec& a, const struct timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-// The names of dir, from the cache while the directory is unchanged. A
-// directory changed within two seconds of its listing is listed again: its
-// time stamp may be too coarse to show a later change.
-static int host_names(const std::string& dir, const name_list** out) {
-    struct stat st;
-    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return -DOSE_NO_PATH;
-    name_list* slot = nullptr;
-    for (name_list& nl : name_cache)
-        if (nl.dir == dir) slot = &nl;
-    if (slot && slot->dev == st.st_dev && slot->ino == st.st_ino && same_time(slot->mtime, st.st_mtim) &&
-        same_time(slot->ctime, st.st_ctim) && st.st_mtim.tv_sec + 2 < slot->listed_at &&
-        st.st_ctim.tv_sec + 2 < slot->listed_at) {
-        slot->used = ++name_clock;
-        *out = slot;
-        return 0;
-    }
-    if (!slot) {
-        if (name_cache.size() < NAME_CACHE_DIRS) {
-            name_cache.emplace_back();
-            slot = &name_cache.back();
-        } else {
-            slot = &name_cache[0];
-            for (name_list& nl : name_cache)
-                if (nl.used < slot->used) slot = &nl;
+// The cached names of dir when st shows it unchanged since they were read.
+// A directory changed within two seconds of its listing is listed again:
+// its time stamp may be too coarse to show a later change.
+static name_list* cached_names(const std::string& dir, const struct stat& st) {
+    for (name_list& nl : name_cache) {
+        if (nl.dir != dir) continue;
+        if (nl.dev == st.st_dev && nl.ino == st.st_ino && same_time(nl.mtime, st.st_mtim) &&
+            same_time(nl.ctime, st.st_ctim) && st.st_mtim.tv_sec + 2 < nl.listed_at &&
+            st.st_ctim.tv_sec + 2 < nl.listed_at) {
+            nl.used = ++name_clock;
+            return &nl;
         }
+        return nullptr;
     }
-    slot->dir = dir;
-    slot->listed_at = time(nullptr);
-    int r = list_names(dir, *slot);
-    if (r < 0) {
-        slot->dir.clear();  // nothing cached for a directory that is gone
-        return r;
+    return nullptr;
+}
+
+// The slot that takes a new listing of dir: its old one, a free one, or
+// the one used longest ago.
+static name_list* names_slot(const std::string& dir) {
+    for (name_list& nl : name_cache)
+        if (nl.dir == dir) return &nl;
+    if (name_cache.size() < NAME_CACHE_DIRS) {
+        name_cache.emplace_back();
+        return &name_cache.back();
     }
+    name_list* slot = &name_cache[0];
+    for (name_list& nl : name_cache)
+        if (nl.used < slot->used) slot = &nl;
+    return slot;
+}
+
+static void names_stamp(name_list* slot, const struct stat& st) {
     slot->dev = st.st_dev;
     slot->ino = st.st_ino;
     slot->mtime = st.st_mtim;
     slot->ctime = st.st_ctim;
     slot->used = ++name_clock;
+}
+
+// The names of dir (whose stat is st), from the cache while unchanged.
+static int host_names_st(const std::string& dir, const struct stat& st, const name_list** out) {
+    if (name_list* hit = cached_names(dir, st)) {
+        *out = hit;
+        return 0;
+    }
+    name_list* slot = names_slot(dir);
+    slot->dir = dir;
+    slot->listed_at = time(nullptr);
+    int r = list_names(dir, st.st_dev, *slot);
+    if (r < 0) {
+        slot->dir.clear();  // nothing cached for a directory that is gone
+        return r;
+    }
+    names_stamp(slot, st);
     *out = slot;
     return 0;
 }
 
+static int host_names(const std::string& dir, const name_list** out) {
+    struct stat st;
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return -DOSE_NO_PATH;
+    return host_names_st(dir, st, out);
+}
+
 // The entry of one name, read now; false when it is gone or changed kind.
 // dfd is the directory, or AT_FDCWD with prefix its path and a slash.
-static bool host_fill(int dfd, const name_list& nl, const host_name& n, host_ent& out, const char* prefix = "") {
+static bool host_fill(int dfd, const name_list& nl, const host_name& n, dos_dirent& d, struct stat& st,
+                      const char* prefix = "") {
     std::string full;
     const char* name = n.host.c_str();
     if (*prefix) {
         full = prefix + n.host;
         name = full.c_str();
     }
-    struct stat st;
     if (fstatat(dfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
     if (S_ISLNK(st.st_mode) && (n.dir || fstatat(dfd, name, &st, 0) != 0)) return false;
     if (n.dir ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)) return false;
-    dos_dirent d{};
+    d = dos_dirent{};
     d.attr = n.dir ? DOS_A_DIR : DOS_A_ARCHIVE;
     if (n.host[0] == '.') d.attr |= DOS_A_HIDDEN;
     // Owner and root write as the mode bits say; only other cases need
@@ -444,29 +525,62 @@ static bool host_fill(int dfd, const name_list& nl, const host_name& n, host_ent
     }
     d.size = n.dir ? 0 : uint32_t(std::min<uint64_t>(uint64_t(st.st_size), 0xFFFFFFFFu));
     fill_times(d, st);
-    snprintf(d.name, sizeof d.name, "%s", n.dos.c_str());
+    size_t k = std::min(n.dos.size(), sizeof d.name - 1);
+    memcpy(d.name, n.dos.data(), k);
+    d.name[k] = 0;
+    return true;
+}
+
+static bool host_fill(int dfd, const name_list& nl, const host_name& n, host_ent& out, const char* prefix = "") {
+    struct stat st;
+    if (!host_fill(dfd, nl, n, out.d, st, prefix)) return false;
     out.host = n.host;
-    out.d = d;
     out.dev = st.st_dev;
     out.ino = st.st_ino;
     return true;
 }
 
-// One host directory as DOS entries, in host-name byte order. Directories
-// are read only when with_dirs is set (a search that cannot return them
-// needs nothing of them); an unreadable directory lists as empty.
-static int host_list(const std::string& dir, std::vector<host_ent>& out, bool with_dirs, int64_t* dir_mtime) {
-    out.clear();
-    const name_list* nl;
-    int r = host_names(dir, &nl);
-    if (r < 0) return r;
-    *dir_mtime = int64_t(nl->mtime.tv_sec);
+// An identity text for a host file, as dos_file_id gives it.
+static std::string host_id(uint64_t dev, uint64_t ino) {
+    return "H" + std::to_string(dev) + ":" + std::to_string(ino);
+}
+
+// One host directory as DOS entries, in host-name byte order, appended to
+// out; ids gets the identity of each directory entry ("" for files).
+// Directories are read only when with_dirs is set (a search that cannot
+// return them needs nothing of them); an unreadable directory lists as
+// empty. The directory is opened once, for its names and its entries.
+static int host_list(const std::string& dir, std::vector<dos_dirent>& out, std::vector<std::string>& ids,
+                     bool with_dirs, int64_t* dir_mtime) {
     int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd < 0) return 0;
-    out.reserve(nl->names.size());
-    host_ent h;
-    for (const host_name& n : nl->names)
-        if ((with_dirs || !n.dir) && host_fill(dfd, *nl, n, h)) out.push_back(h);
+    struct stat st;
+    if (dfd < 0 || fstat(dfd, &st) != 0) {
+        // Gone, or not readable: what stat and the name cache say of it.
+        if (dfd >= 0) close(dfd);
+        const name_list* nl;
+        int r = host_names(dir, &nl);
+        if (r < 0) return r;
+        *dir_mtime = int64_t(nl->mtime.tv_sec);
+        return 0;
+    }
+    const name_list* nl = cached_names(dir, st);
+    if (!nl) {
+        name_list* slot = names_slot(dir);
+        slot->dir = dir;
+        slot->listed_at = time(nullptr);
+        list_names_fd(dfd, st.st_dev, *slot);
+        names_stamp(slot, st);
+        nl = slot;
+    }
+    *dir_mtime = int64_t(nl->mtime.tv_sec);
+    out.reserve(out.size() + nl->names.size());
+    dos_dirent d;
+    struct stat es;
+    for (const host_name& n : nl->names) {
+        if ((!with_dirs && n.dir) || !host_fill(dfd, *nl, n, d, es)) continue;
+        out.push_back(d);
+        ids.push_back(n.dir ? host_id(uint64_t(es.st_dev), uint64_t(es.st_ino)) : std::string());
+    }
     close(dfd);
     return 0;
 }
@@ -479,11 +593,13 @@ static const host_name* find_name(const name_list& nl, const std::string& dos_na
 }
 
 // Host path of the directory parts[0..n); -DOSE_NO_PATH when one is missing.
-static int host_dir(drive_slot& s, const std::vector<std::string>& parts, size_t n, std::string& out) {
+// root, when given, is the stat of the drive's root just read.
+static int host_dir(drive_slot& s, const std::vector<std::string>& parts, size_t n, std::string& out,
+                    const struct stat* root = nullptr) {
     out = s.host;
     for (size_t i = 0; i < n; i++) {
         const name_list* nl;
-        int r = host_names(out, &nl);
+        int r = i == 0 && root ? host_names_st(out, *root, &nl) : host_names(out, &nl);
         if (r < 0) return r;
         const host_name* h = find_name(*nl, parts[i]);
         if (!h || !h->dir) return -DOSE_NO_PATH;
@@ -604,21 +720,30 @@ static void label_entry(dos_dirent& d, const char* label11, uint16_t date, uint1
 
 int dos_findfirst(const char* mask, int attr, dos_find* f) {
     f->entries.clear();
+    f->ids.clear();
     f->pos = 0;
     dos_path p;
     int r = parse_path(mask, p);
     if (r < 0) return r;
     drive_slot& s = dos.drv[p.drive];
-    if ((r = medium_ready(s)) < 0) return r;
+    struct stat root;
+    if ((r = medium_ready(s, &root)) < 0) return r;
     std::string pat = p.parts.empty() ? "*.*" : p.parts.back();
     size_t ndir = p.parts.empty() ? 0 : p.parts.size() - 1;
-    std::vector<dos_dirent> all;
+    // The pattern in its 11-byte form once, not once per entry; all '?'
+    // matches every name.
+    char pf[11];
+    fcb_form(pat.c_str(), pf);
+    bool match_all = std::all_of(pf, pf + 11, [](char c) { return c == '?'; });
+    std::vector<dos_dirent>& all = f->entries;
+    std::vector<std::string>& ids = f->ids;
     if (s.kind == DK_IMAGE) {
         std::string path = join_parts(p.parts, ndir);
         std::vector<fat_entry> list;
         if ((r = from_fat(fat_list_dir(*s.vol, path.c_str(), list))) < 0) return r;
         for (const fat_entry& e : list) {
             dos_dirent d{};
+            std::string id;
             if (e.attr & DOS_A_VOLUME) {
                 label_entry(d, e.raw, e.date, e.time);
             } else {
@@ -627,41 +752,69 @@ int dos_findfirst(const char* mask, int attr, dos_find* f) {
                 d.date = e.date;
                 d.time = e.time;
                 d.size = e.attr & DOS_A_DIR ? 0 : e.size;
+                if ((e.attr & DOS_A_DIR) && d.name[0] != '.') id = "I" + s.host + "|" + path + "\\" + upper(d.name);
             }
             all.push_back(d);
+            ids.push_back(std::move(id));
         }
     } else {
         std::string dir;
-        if ((r = host_dir(s, p.parts, ndir, dir)) < 0) return r;
+        if ((r = host_dir(s, p.parts, ndir, dir, &root)) < 0) return r;
         if (ndir == 0 && (attr & DOS_A_VOLUME)) {
             char label[12];
             if (host_label(s.host, label) == 0) {
                 dos_dirent d;
                 label_entry(d, label, 0, 0);
                 all.push_back(d);
+                ids.emplace_back();
             }
         }
-        std::vector<host_ent> list;
+        // "." and ".." come first, dated as the directory: their places are
+        // kept and filled once the directory has been read.
+        size_t dots = all.size();
+        bool with_dots = ndir > 0 && (attr & DOS_A_DIR);
+        if (with_dots) {
+            all.resize(dots + 2);
+            ids.resize(dots + 2);
+        }
         int64_t dir_mtime = 0;
-        if (attr != DOS_A_VOLUME && (r = host_list(dir, list, (attr & DOS_A_DIR) != 0, &dir_mtime)) < 0) return r;
-        if (ndir > 0 && (attr & DOS_A_DIR)) {  // "." and "..", dated as the directory
+        if (attr != DOS_A_VOLUME && (r = host_list(dir, all, ids, (attr & DOS_A_DIR) != 0, &dir_mtime)) < 0) {
+            all.clear();
+            ids.clear();
+            return r;
+        }
+        if (with_dots) {
             dos_dirent dot{};
             dot.attr = DOS_A_DIR;
             dos_pack_time(dir_mtime, &dot.date, &dot.time);
             strcpy(dot.name, ".");
-            all.push_back(dot);
+            all[dots] = dot;
             strcpy(dot.name, "..");
-            all.push_back(dot);
+            all[dots + 1] = dot;
         }
-        for (const host_ent& h : list) all.push_back(h.d);
     }
-    for (const dos_dirent& d : all) {
+    // Keep, in place, the entries the search can return.
+    size_t kept = 0;
+    for (size_t i = 0; i < all.size(); i++) {
+        const dos_dirent& d = all[i];
         if (!attr_passes(d.attr, attr)) continue;
-        if (!(d.attr & DOS_A_VOLUME) && !dos_name_match(pat.c_str(), d.name)) continue;
-        f->entries.push_back(d);
+        if (!(d.attr & DOS_A_VOLUME) && !match_all) {
+            char n[11];
+            fcb_form(d.name, n);
+            bool ok = true;
+            for (int k = 0; k < 11 && ok; k++) ok = pf[k] == '?' || pf[k] == n[k];
+            if (!ok) continue;
+        }
+        if (kept != i) {
+            all[kept] = d;
+            ids[kept] = std::move(ids[i]);
+        }
+        kept++;
     }
-    if (f->entries.empty()) return -DOSE_NOT_FOUND;
-    f->e = f->entries[0];
+    all.resize(kept);
+    ids.resize(kept);
+    if (all.empty()) return -DOSE_NOT_FOUND;
+    f->e = all[0];
     f->pos = 1;
     return 0;
 }
@@ -669,10 +822,17 @@ int dos_findfirst(const char* mask, int attr, dos_find* f) {
 int dos_findnext(dos_find* f) {
     if (f->pos >= f->entries.size()) {
         f->entries.clear();
+        f->ids.clear();
         f->pos = 0;
         return -DOSE_NO_MORE;
     }
     f->e = f->entries[f->pos++];
+    return 0;
+}
+
+int dos_find_id(const dos_find* f, std::string* id) {
+    if (f->pos == 0 || f->pos > f->ids.size() || f->ids[f->pos - 1].empty()) return -DOSE_NOT_FOUND;
+    *id = f->ids[f->pos - 1];
     return 0;
 }
 
@@ -1107,7 +1267,7 @@ int dos_file_id(const char* name, std::string* id) {
         st.st_dev = e.dev;
         st.st_ino = e.ino;
     }
-    *id = "H" + std::to_string(uint64_t(st.st_dev)) + ":" + std::to_string(uint64_t(st.st_ino));
+    *id = host_id(uint64_t(st.st_dev), uint64_t(st.st_ino));
     return 0;
 }
 

@@ -107,6 +107,7 @@ struct dos_dirent {
 struct dos_find {
     dos_dirent e;                      // the current entry
     std::vector<dos_dirent> entries;   // private
+    std::vector<std::string> ids;      // private: identities of the directory entries
     size_t pos = 0;                    // private
 };
 
@@ -116,6 +117,10 @@ struct dos_find {
 // -DOSE_NOT_FOUND / -DOSE_NO_PATH / -DOSE_BAD_DRIVE / -DOSE_CRITICAL.
 int dos_findfirst(const char* mask, int attr, dos_find* f);
 int dos_findnext(dos_find* f);  // 0, or -DOSE_NO_MORE
+// The identity (as dos_file_id gives it) of the directory entry the search
+// returned last, read with the listing: 0, or -DOSE_NOT_FOUND for files,
+// labels, "." and "..".
+int dos_find_id(const dos_find* f, std::string* id);
 
 // DOS's name matching: both 8.3 names, '?' one character or none at the end
 // of a part, '*' the rest of the part (FCB rules: "*.*" matches all).
