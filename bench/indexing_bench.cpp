@@ -7,10 +7,13 @@
 // makes one and times find over the same folder beside this program.
 // Measured on the (shared, busy) development machine: first version about
 // 1,260 ms, every directory listed again for each ancestor, each lookup and
-// each file search; now about 200 ms against 90-110 ms for find -printf:
+// each file search; then about 200 ms against 90-110 ms for find -printf:
 // each directory is read once, names and aliases of the directories the
 // walk is inside are kept while unchanged, and only the entries a search
-// can return are read.
+// can return are read. Now about 105-115 ms against 85-100 ms for find:
+// each directory is opened once, subdirectory identities come from the
+// listing (no lookups for the loop check), the keyboard is polled every
+// 64 entries or 20 ms, and local times are converted once per minute.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

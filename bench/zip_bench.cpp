@@ -5,7 +5,9 @@
 // with bench/zip_vs_unzip.sh, which times unzip -Z1 on the same shape.
 // Measured side by side on the development machine: zipadd about 31 ms per
 // listing, unzip -Z1 about 30 ms per run (process start included); both
-// read only the central directory, about 270 KB here.
+// read only the central directory, about 270 KB here. Reading that
+// directory in 64 KB blocks instead of two small reads per member: zipadd
+// about 0.6 ms, unzip -Z1 still about 27-35 ms.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

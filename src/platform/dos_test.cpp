@@ -97,6 +97,43 @@ TEST(dos_clock, dates_clamp_to_the_dos_range) {
     EXPECT_EQ(dos_getdate() >> 9, c.year - 1980);
 }
 
+// Times of one minute in a row, the next minute, then another zone: each
+// packs as its own moment.
+TEST(dos_clock, times_follow_the_second_and_the_zone) {
+    const char* old = getenv("TZ");
+    std::string saved = old ? old : "";
+    setenv("TZ", "UTC0", 1);
+    tzset();
+    constexpr int64_t base = 1000000000;  // 2001-09-09 01:46:40 UTC
+    auto packed_time = [](int h, int m, int s) { return uint16_t(h << 11 | m << 5 | s / 2); };
+    struct row {
+        int64_t t;
+        uint16_t date, time;
+    } rows[] = {
+        {base, dos_date(2001, 9, 9), packed_time(1, 46, 40)},
+        {base + 13, dos_date(2001, 9, 9), packed_time(1, 46, 53)},
+        {base - 40, dos_date(2001, 9, 9), packed_time(1, 46, 0)},
+        {base - 41, dos_date(2001, 9, 9), packed_time(1, 45, 59)},
+        {base + 20, dos_date(2001, 9, 9), packed_time(1, 47, 0)},
+        {base + 19, dos_date(2001, 9, 9), packed_time(1, 46, 59)},
+    };
+    for (const row& r : rows) {
+        uint16_t d, t;
+        dos_pack_time(r.t, &d, &t);
+        EXPECT_EQ(d, r.date) << r.t;
+        EXPECT_EQ(t, r.time) << r.t;
+    }
+    setenv("TZ", "EST5", 1);
+    tzset();
+    uint16_t d, t;
+    dos_pack_time(base, &d, &t);
+    EXPECT_EQ(d, dos_date(2001, 9, 8));
+    EXPECT_EQ(t, packed_time(20, 46, 40));
+    if (old) setenv("TZ", saved.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+}
+
 class host_drive : public testing::Test {
 protected:
     std::string root;
@@ -173,6 +210,33 @@ TEST_F(host_drive, find_lists_dos_names_and_attributes) {
     dos_find f;
     EXPECT_EQ(dos_findfirst("A:\\NOPE\\*.*", 0, &f), -DOSE_NO_PATH);
     EXPECT_EQ(dos_findfirst("A:\\*.XYZ", 0, &f), -DOSE_NOT_FOUND);
+}
+
+// A search tells the identity of each directory it lists, the same as
+// looking the directory up by name; files have none.
+TEST_F(host_drive, find_gives_the_identity_of_directories) {
+    write_file(root + "/Sub Dir/deeper.txt", "d");
+    mkdir((root + "/Sub Dir/Inner Dir").c_str(), 0755);
+    for (const char* dir : {"A:\\", "A:\\SUBDIR~1\\"}) {
+        std::string mask = std::string(dir) + "*.*";
+        dos_find f;
+        int dirs = 0;
+        for (int r = dos_findfirst(mask.c_str(), DOS_A_DIR | DOS_A_HIDDEN, &f); r == 0; r = dos_findnext(&f)) {
+            std::string got, want;
+            bool is_dir = (f.e.attr & DOS_A_DIR) && f.e.name[0] != '.';
+            SCOPED_TRACE(std::string(dir) + f.e.name);
+            if (!is_dir) {
+                EXPECT_EQ(dos_find_id(&f, &got), -DOSE_NOT_FOUND);
+                continue;
+            }
+            dirs++;
+            ASSERT_EQ(dos_find_id(&f, &got), 0);
+            ASSERT_EQ(dos_file_id((std::string(dir) + f.e.name).c_str(), &want), 0);
+            EXPECT_EQ(got, want);
+            EXPECT_FALSE(got.empty());
+        }
+        EXPECT_GE(dirs, 1);
+    }
 }
 
 TEST_F(host_drive, files_by_dos_name) {
@@ -293,6 +357,23 @@ TEST(image_drive, files_and_labels_through_dos_calls) {
     EXPECT_EQ(files.count("HIDDEN.SYS"), 0u);
     EXPECT_EQ(files["PLAIN.DAT"].attr, 0);
     EXPECT_EQ(files["EMPTY.DAT"].attr, DOS_A_ARCHIVE | DOS_A_RDONLY);
+    {
+        dos_find f;
+        ASSERT_EQ(dos_findfirst("B:\\DOCS\\*.*", DOS_A_DIR, &f), 0);
+        int dirs = 0;
+        do {
+            std::string got, want;
+            if (!(f.e.attr & DOS_A_DIR) || f.e.name[0] == '.') {
+                EXPECT_EQ(dos_find_id(&f, &got), -DOSE_NOT_FOUND) << f.e.name;
+                continue;
+            }
+            dirs++;
+            ASSERT_EQ(dos_find_id(&f, &got), 0);
+            ASSERT_EQ(dos_file_id((std::string("B:\\DOCS\\") + f.e.name).c_str(), &want), 0);
+            EXPECT_EQ(got, want);
+        } while (dos_findnext(&f) == 0);
+        EXPECT_EQ(dirs, 1);  // LETTERS
+    }
     int h = dos_open("b:\\docs\\letters\\old\\memo.txt", DOS_READ);
     ASSERT_GE(h, 0);
     EXPECT_EQ(dos_filesize(h), 25);

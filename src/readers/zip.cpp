@@ -56,6 +56,7 @@ enum {
     WINDOW_STEP = 508,
     WINDOW_READS = 4,
     EXTRA_ZIP64 = 0x0001,
+    CD_BLOCK = 65536,      // the central directory is read in blocks this size
 };
 
 const char ZIP_CORRUPT[] = " is corrupted, continued on another disk or not a ZIP archive\n";
@@ -93,16 +94,33 @@ int64_t find_eocd(const byte_source& s) {
 }
 
 // The central directory, read record by record, with the one change to the
-// next disk a spanned directory may need.
+// next disk a spanned directory may need. Records are served from a block
+// read ahead, rather than two small reads for each member.
 struct zip_cursor {
     byte_source* src;
     uint64_t pos;
     int spanning;
     zip_disk_fn change;
     void* ctx;
+    uint8_t* block;       // CD_BLOCK bytes of src from block_pos, block_len valid
+    uint64_t block_pos;
+    size_t block_len;
 };
 
 int64_t zc_read(zip_cursor& c, void* buf, size_t n) {
+    if (c.block && n <= CD_BLOCK) {
+        if (c.pos < c.block_pos || c.pos + n > c.block_pos + c.block_len) {
+            int64_t k = src_read(*c.src, c.pos, c.block, CD_BLOCK);
+            c.block_pos = c.pos;
+            c.block_len = k > 0 ? size_t(k) : 0;
+        }
+        if (c.pos >= c.block_pos && c.pos + n <= c.block_pos + c.block_len) {
+            std::memcpy(buf, c.block + (c.pos - c.block_pos), n);
+            c.pos += n;
+            return int64_t(n);
+        }
+        // Short of the file's end (or of this disk's): read as it comes.
+    }
     int64_t got = src_read(*c.src, c.pos, buf, n);
     if (got < 0) got = 0;
     if (size_t(got) == n || !c.spanning) {
@@ -112,6 +130,7 @@ int64_t zc_read(zip_cursor& c, void* buf, size_t n) {
     // Skips may have gone past this disk's end; they continue on the next.
     uint64_t over = c.pos > c.src->size ? c.pos - c.src->size : 0;
     c.spanning = 0;
+    c.block_len = 0;  // the block was of the disk that is leaving
     if (!c.change || c.change(c.ctx, ZIP_NEXT_DISK, c.src) != 0) {
         stop_flag = 1;
         return got;
@@ -162,7 +181,8 @@ int zip_scan(byte_source* src, const member_run& r, int zip_ext, zip_disk_fn cha
     uint8_t eocd[EOCD_LEN];
     if (!src_read_all(*src, uint64_t(e), eocd, EOCD_LEN)) return READ_CORRUPTED;
 
-    zip_cursor c{src, 0, 0, change, ctx};
+    static uint8_t block[CD_BLOCK];
+    zip_cursor c{src, 0, 0, change, ctx, block, 0, 0};
     uint64_t cd_size = get32le(eocd + EOCD_CD_SIZE);
     int64_t end64 = zip64_end(*src, uint64_t(e), &cd_size);
     if (get16le(eocd + EOCD_THIS_DISK) == get16le(eocd + EOCD_CD_DISK)) {

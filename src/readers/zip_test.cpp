@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -175,6 +177,53 @@ two_disks split_basic() {
     put16le(eocd + 6, 0);  // the directory starts on disk 0
     put32le(eocd + 16, uint32_t(cd));
     return d;
+}
+
+// A directory of several read-ahead blocks: records and comments of many
+// lengths fall across every block boundary, and each member still comes
+// out whole and in order.
+TEST(zip_scan, large_directory_read_in_blocks) {
+    enum { MEMBERS = 2500 };
+    std::vector<uint8_t> zip;
+    lines want;
+    std::vector<std::string> want_comments;
+    for (int i = 0; i < MEMBERS; i++) {
+        char name[32];
+        int n = std::snprintf(name, sizeof name, "D%02d/F%0*d.BIN", i % 7, 1 + i % 6, i);
+        std::string comment(size_t(i % 41), char('a' + i % 26));
+        uint8_t h[46] = {'P', 'K', 1, 2, 20, 0, 10};
+        put16le(h + 12, dos_time(10, 20, 30));
+        put16le(h + 14, dos_date(2001, 2, 3));
+        put32le(h + 24, uint32_t(i * 7));
+        put16le(h + 28, uint16_t(n));
+        put16le(h + 32, uint16_t(comment.size()));
+        zip.insert(zip.end(), h, h + 46);
+        zip.insert(zip.end(), name, name + n);
+        zip.insert(zip.end(), comment.begin(), comment.end());
+        std::string upper = std::strchr(name, '/') + 1;  // members are recorded without their folders
+        for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+        want.push_back(member_line(upper.c_str(), unsigned(i * 7), dos_date(2001, 2, 3), dos_time(10, 20, 30)));
+        want_comments.push_back(comment);
+    }
+    ASSERT_GT(zip.size(), 3u * 65536);
+    uint8_t eocd[22] = {'P', 'K', 5, 6};
+    put16le(eocd + 8, MEMBERS);
+    put16le(eocd + 10, MEMBERS);
+    put32le(eocd + 12, uint32_t(zip.size()));
+    zip.insert(zip.end(), eocd, eocd + 22);
+
+    test_catalogue tc(MEMBERS + 10);
+    cfg.flag[F_EXTRACT_ARC_COMMENTS] = 1;
+    tc.archive("BIG.ZIP");
+    member_run r = member_start("zipadd", 1);
+    byte_source src = memory_source(zip.data(), zip.size());
+    EXPECT_EQ(zip_scan(&src, r, 1, nullptr, nullptr), READ_DONE);
+    lines got = test_catalogue::members(r.archive);
+    std::vector<std::string> got_comments;
+    for (uint32_t i = r.archive + 1; i < cat.nf; i++)
+        got_comments.push_back(cat.file[i].comment ? cat.file[i].comment : "");
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(got_comments, want_comments);
 }
 
 TEST(zip_scan, directory_spanning_two_disks) {
