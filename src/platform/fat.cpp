@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -101,6 +102,23 @@ struct memory_source : fat_source {
     bool writable() override { return can_write; }
 };
 
+// One partition of a hard-disk image: offsets count from its first sector
+// and nothing past its end is read or written.
+struct partition_source : fat_source {
+    std::unique_ptr<fat_source> disk;
+    uint64_t base = 0, length = 0;
+    long read_at(uint64_t offset, uint8_t* buf, size_t n) override {
+        if (offset >= length) return 0;
+        return disk->read_at(base + offset, buf, std::min<uint64_t>(n, length - offset));
+    }
+    long write_at(uint64_t offset, const uint8_t* buf, size_t n) override {
+        if (offset >= length) return 0;
+        return disk->write_at(base + offset, buf, std::min<uint64_t>(n, length - offset));
+    }
+    uint64_t size() override { return length; }
+    bool writable() override { return disk->writable(); }
+};
+
 struct file_source : fat_source {
     int fd = -1;
     bool can_write = false;
@@ -146,6 +164,7 @@ std::unique_ptr<fat_source> fat_memory_source(std::vector<uint8_t> bytes, bool w
 }
 
 const std::vector<uint8_t>* fat_memory_bytes(fat_source* src) {
+    if (auto* p = dynamic_cast<partition_source*>(src)) src = p->disk.get();
     auto* m = dynamic_cast<memory_source*>(src);
     return m ? &m->bytes : nullptr;
 }
@@ -221,6 +240,13 @@ int fat_parse_boot(const uint8_t* boot, size_t n, uint64_t image_size, fat_geome
 
 // ------------------------------------------------------------ open, close
 
+// Master boot record of a hard-disk image: four 16-byte partition entries
+// at 1BEh (boot flag, CHS start, type, CHS end, first sector, sector
+// count), signature 55h AAh at 510.
+enum { MBR_TABLE = 0x1BE, MBR_ENTRIES = 4 };
+// FAT12, FAT16 below 32 MiB, FAT16, FAT16 (LBA), and their hidden forms.
+static const uint8_t mbr_fat_types[] = {0x01, 0x04, 0x06, 0x0E, 0x11, 0x14, 0x16, 0x1E};
+
 static int read_exact(fat_volume& v, uint64_t offset, uint8_t* buf, size_t n) {
     long k = v.src->read_at(offset, buf, n);
     return k >= 0 && size_t(k) == n ? FAT_OK : FAT_READ_FAULT;
@@ -232,16 +258,51 @@ static int write_exact(fat_volume& v, uint64_t offset, const uint8_t* buf, size_
     return k >= 0 && size_t(k) == n ? FAT_OK : FAT_WRITE_FAULT;
 }
 
+int fat_mbr_partition(const uint8_t* mbr, size_t n, uint64_t image_size, uint64_t& start, uint64_t& length) {
+    if (n < BOOT_SECTOR_SIZE || mbr[510] != 0x55 || mbr[511] != 0xAA) return FAT_NOT_READY;
+    for (int i = 0; i < MBR_ENTRIES; i++) {
+        const uint8_t* e = mbr + MBR_TABLE + 16 * i;
+        if (e[0] != 0x00 && e[0] != 0x80) return FAT_NOT_READY;  // no partition table
+        bool fat = false;
+        for (uint8_t t : mbr_fat_types) fat = fat || e[4] == t;
+        uint64_t lba = get32le(e + 8), count = get32le(e + 12);
+        if (!fat || lba == 0 || count == 0) continue;
+        start = lba * BOOT_SECTOR_SIZE;
+        if (start >= image_size) return FAT_NOT_READY;
+        length = std::min<uint64_t>(count * BOOT_SECTOR_SIZE, image_size - start);
+        return FAT_OK;
+    }
+    return FAT_NOT_READY;
+}
+
+// The boot sector at the start of src, parsed into g.
+static int read_boot(fat_source& src, fat_geometry& g, uint8_t* head, size_t& got) {
+    uint64_t size = src.size();
+    size_t n = size < BOOT_SECTOR_SIZE + 3 ? size_t(size) : BOOT_SECTOR_SIZE + 3;
+    long k = src.read_at(0, head, n);
+    if (k < 0) return FAT_READ_FAULT;
+    got = size_t(k);
+    return fat_parse_boot(head, got, size, g);
+}
+
 int fat_open_source(fat_volume& v, std::unique_ptr<fat_source> src) {
     fat_close(v);
     if (!src) return FAT_NOT_READY;
-    uint64_t size = src->size();
     uint8_t head[BOOT_SECTOR_SIZE + 3];
-    size_t n = size < sizeof head ? size_t(size) : sizeof head;
-    long k = src->read_at(0, head, n);
-    if (k < 0) return FAT_READ_FAULT;
-    int r = fat_parse_boot(head, size_t(k), size, v.g);
+    size_t got = 0;
+    int r = read_boot(*src, v.g, head, got);
+    uint64_t start, length;
+    if (r == FAT_NOT_READY && fat_mbr_partition(head, got, src->size(), start, length) == FAT_OK) {
+        // A hard-disk image: its first FAT partition is the disk.
+        auto part = std::make_unique<partition_source>();
+        part->disk = std::move(src);
+        part->base = start;
+        part->length = length;
+        src = std::move(part);
+        r = read_boot(*src, v.g, head, got);
+    }
     if (r != FAT_OK) return r;
+    uint64_t size = src->size();
     v.src = std::move(src);
     // The FAT must lie inside the image before it is allocated.
     uint64_t fat_bytes = uint64_t(v.g.sectors_per_fat) * v.g.bytes_per_sector;

@@ -85,6 +85,12 @@ struct fat_geometry {
 // the whole image's size. FAT_OK or FAT_NOT_READY.
 int fat_parse_boot(const uint8_t* boot, size_t n, uint64_t image_size, fat_geometry& g);
 
+// The first FAT12/FAT16 partition of a master boot record: its byte
+// offset and length within an image of image_size bytes. FAT_OK or
+// FAT_NOT_READY (no partition table, no FAT partition, or one that starts
+// past the end of the image).
+int fat_mbr_partition(const uint8_t* mbr, size_t n, uint64_t image_size, uint64_t& start, uint64_t& length);
+
 struct fat_volume {
     std::unique_ptr<fat_source> src;
     fat_geometry g;
@@ -92,6 +98,8 @@ struct fat_volume {
 };
 
 // Open a host image file read-write, or read-only when it is not writable.
+// A hard-disk image whose first sector is a partition table opens its
+// first FAT partition.
 // FAT_NOT_READY when it cannot be opened or is no FAT12/FAT16 image;
 // FAT_READ_FAULT when the image is too short to hold its FAT.
 int fat_open_path(fat_volume& v, const char* host_path);

@@ -507,3 +507,60 @@ TEST(fat, host_paths_that_are_no_image) {
     std::vector<fat_entry> list;
     EXPECT_EQ(fat_list_dir(v, "\\", list), FAT_NOT_READY);  // nothing open
 }
+
+// A hard-disk image: a partition table in the first sector and the
+// 360K floppy as a partition further in.
+std::vector<uint8_t> with_partition_table(const std::vector<uint8_t>& part, uint32_t lba,
+                                          std::initializer_list<uint8_t> types) {
+    std::vector<uint8_t> disk(size_t(lba) * 512, 0);
+    disk.insert(disk.end(), part.begin(), part.end());
+    int i = 0;
+    for (uint8_t t : types) {
+        uint8_t* e = disk.data() + 0x1BE + 16 * i++;
+        e[0] = i == 1 ? 0x80 : 0x00;
+        e[4] = t;
+        put32le(e + 8, lba);
+        put32le(e + 12, uint32_t(part.size() / 512));
+    }
+    disk[510] = 0x55;
+    disk[511] = 0xAA;
+    return disk;
+}
+
+TEST(fat, hard_disk_image_opens_its_first_fat_partition) {
+    std::vector<uint8_t> floppy = load("floppy360.img");
+    for (uint8_t type : {0x01, 0x04, 0x06, 0x0E}) {
+        SCOPED_TRACE(int(type));
+        fat_volume v;
+        // A Linux partition before it is passed over.
+        ASSERT_EQ(open_mem(v, with_partition_table(floppy, 63, {0x83, type}), true), FAT_OK);
+        std::vector<uint8_t> body;
+        ASSERT_EQ(fat_read_file(v, "\\README.TXT", body), FAT_OK);
+        EXPECT_EQ(as_text(body), readme_text());
+        fat_space s;
+        ASSERT_EQ(fat_free_space(v, s), FAT_OK);
+        EXPECT_EQ(s.total_clusters, 354u);
+        // A label written lands in the partition, not in the partition table.
+        ASSERT_EQ(fat_write_label(v, "HARD DISK  ", FIX_DATE, FIX_TIME), FAT_OK);
+        const std::vector<uint8_t>& disk = *fat_memory_bytes(v.src.get());
+        EXPECT_EQ(disk[510], 0x55);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(disk.data()) + 63 * 512 + ROOT360, 11), "HARD DISK  ");
+    }
+}
+
+TEST(fat, partition_tables_without_a_usable_fat_partition) {
+    std::vector<uint8_t> floppy = load("floppy360.img");
+    std::vector<uint8_t> linux_only = with_partition_table(floppy, 63, {0x83});
+    std::vector<uint8_t> past_end = with_partition_table(floppy, 63, {0x06});
+    put32le(past_end.data() + 0x1BE + 8, 100000);
+    std::vector<uint8_t> bad_flag = with_partition_table(floppy, 63, {0x06});
+    bad_flag[0x1BE] = 0x12;
+    std::vector<uint8_t> no_signature = with_partition_table(floppy, 63, {0x06});
+    no_signature[511] = 0;
+    // The partition is no FAT volume: its sectors are zero.
+    std::vector<uint8_t> blank_part = with_partition_table(std::vector<uint8_t>(floppy.size(), 0), 63, {0x06});
+    for (const std::vector<uint8_t>* img : {&linux_only, &past_end, &bad_flag, &no_signature, &blank_part}) {
+        fat_volume v;
+        EXPECT_EQ(open_mem(v, *img), FAT_NOT_READY);
+    }
+}
