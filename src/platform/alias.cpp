@@ -2,6 +2,7 @@
 #include "platform/alias.h"
 
 #include <algorithm>
+#include <map>
 #include <cstring>
 #include <numeric>
 #include <unordered_set>
@@ -62,7 +63,11 @@ std::vector<std::string> alias_assign(const std::vector<std::string>& host_names
             if (pass == 0 && u != h) continue;
             if (taken.insert(u).second) out[i] = u;
         }
-    // Pass 3: numbered aliases BASIS~N.EXT for the rest.
+    // Pass 3: numbered aliases BASIS~N.EXT for the rest. The candidates
+    // depend only on the first six basis characters and the extension;
+    // numbers already tried for those stay taken, so the next such name
+    // goes on from there instead of trying them all again.
+    std::map<std::string, unsigned> next_number;
     for (size_t i : order) {
         if (!out[i].empty()) continue;
         std::string h = host_names[i];
@@ -73,12 +78,14 @@ std::vector<std::string> alias_assign(const std::vector<std::string>& host_names
         std::string ext = dot == std::string::npos ? "" : clean_part(h.substr(dot + 1));
         if (base.empty()) base = "_";
         if (ext.size() > 3) ext.resize(3);
-        for (unsigned k = 1;; k++) {
+        unsigned& k = next_number[base.substr(0, 6) + "." + ext];
+        for (k = k ? k : 1;; k++) {
             std::string num = "~" + std::to_string(k);
             std::string name = base.substr(0, 8 - num.size()) + num;
             if (!ext.empty()) name += "." + ext;
             if (taken.insert(name).second) {
                 out[i] = name;
+                k++;
                 break;
             }
         }

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -82,6 +83,29 @@ TEST(alias, names_for_awkward_host_names) {
     std::sort(m.begin(), m.end());
     EXPECT_EQ(std::adjacent_find(m.begin(), m.end()), m.end());
     for (const std::string& s : m) EXPECT_LE(s.size(), 12u) << s;
+}
+
+TEST(alias, thousands_of_names_with_one_basis_number_densely) {
+    // Literal aliases in the way keep their names; the long names take
+    // every other number from 1 up, with no gaps and no repeats.
+    std::vector<std::string> hosts = {"LONGF~12.TXT", "LONG~100.TXT"};
+    const int n = 3000;
+    for (int i = 0; i < n; i++) hosts.push_back("Long file name " + std::to_string(i) + ".txt");
+    std::vector<std::string> got = alias_assign(hosts);
+    EXPECT_EQ(got[0], "LONGF~12.TXT");
+    EXPECT_EQ(got[1], "LONG~100.TXT");
+    std::set<int> numbers;
+    for (size_t i = 2; i < got.size(); i++) {
+        size_t tilde = got[i].find('~');
+        ASSERT_NE(tilde, std::string::npos) << got[i];
+        ASSERT_EQ(got[i].substr(got[i].size() - 4), ".TXT") << got[i];
+        EXPECT_EQ(got[i].substr(0, tilde), std::string("LONGFILE").substr(0, tilde)) << got[i];
+        numbers.insert(std::stoi(got[i].substr(tilde + 1)));
+    }
+    std::set<int> want;
+    for (int k = 1; k <= n + 2; k++)
+        if (k != 12 && k != 100) want.insert(k);
+    EXPECT_EQ(numbers, want);
 }
 
 TEST(dos_clock, dates_clamp_to_the_dos_range) {
