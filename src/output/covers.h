@@ -1,5 +1,12 @@
 // Products that describe whole disks for the physical media.
 #pragma once
+#include <cstdint>
+#include <string>
 
+// Disk covers: a boxed sheet per selected disk with its files in columns.
+// Always 0.
+int print_covers();
 // Disk labels: several across a row, one per selected disk. Always 0.
 int print_labels();
+// The date of a disk as covers and labels show it.
+std::string disk_date_text(uint16_t date);

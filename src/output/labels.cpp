@@ -18,15 +18,7 @@
 #include "ui/prompt.h"
 #include "ui/screen.h"
 
-namespace {
-
-struct label_row {
-    int printable, width, separation, columns;
-    std::vector<std::string> lines;  // printable lines of the row being filled
-    int used;                        // labels placed in the row
-};
-
-std::string date_text(uint16_t date) {
+std::string disk_date_text(uint16_t date) {
     char b[32];
     if (cfg.num[N_DATE_STYLE] == 3) {
         std::snprintf(b, sizeof b, "%2u-%.3s-%2u", unsigned(date & 31), month_abbrev((date >> 5) & 15),
@@ -38,6 +30,14 @@ std::string date_text(uint16_t date) {
     }
     return b;
 }
+
+namespace {
+
+struct label_row {
+    int printable, width, separation, columns;
+    std::vector<std::string> lines;  // printable lines of the row being filled
+    int used;                        // labels placed in the row
+};
 
 // The lines of one label, never more than the printable length (a short
 // label drops what does not fit).
@@ -113,7 +113,7 @@ label_text disk_label(const label_row& r, uint16_t disk, uint16_t first, uint16_
     char b[160];
     std::snprintf(b, sizeof b, "%11s  %ldK, %ldK free", v.label, long(v.total_bytes / 1000), long(v.free_bytes / 1000));
     t.add(b);
-    std::string l2 = date_text(v.date_indexed);
+    std::string l2 = disk_date_text(v.date_indexed);
     std::snprintf(b, sizeof b, "  %d files", int(v.file_count));
     l2 += b;
     if (v.subdir_count) {
@@ -140,7 +140,7 @@ label_text disk_label(const label_row& r, uint16_t disk, uint16_t first, uint16_
         format_number(b, sizeof b, f.size, sep ? 10 : 8);
         line += b;
         line += "  ";
-        std::string d = date_text(f.date);
+        std::string d = disk_date_text(f.date);
         if (cfg.num[N_DATE_STYLE] != 3) {
             unsigned v3[3];
             date_numbers(f.date, v3);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Modes of list_files (the argument of the file-operation command).
 enum {
@@ -34,6 +35,13 @@ int list_files(int mode);
 int multi_column_listing(int product);
 // "MulTi-column dup/unique/no backup": asks which, then runs the listing.
 int multi_column_choice();
+
+// lst.entry as the lines of a column: continuation lines start with the
+// wrap indentation, trailing blanks removed.
+std::vector<std::string> entry_lines(int column_width);
+// Row r of a page held as columns: each cell padded to the column width and
+// two blanks (the last not), trailing blanks removed.
+std::string column_row(const std::vector<std::vector<std::string>>& col, int r, int column_width);
 
 // Builds lst.entry for the file at index f; returns its lines.
 int format_entry(uint16_t f);

@@ -83,13 +83,7 @@ void write_page_header(page_layout& p) {
 bool print_page(page_layout& p) {
     write_page_header(p);
     for (int r = 0; r < p.rows; r++) {
-        std::string row;
-        for (int c = 0; c < p.columns; c++) {
-            std::string cell = size_t(r) < p.col[size_t(c)].size() ? p.col[size_t(c)][size_t(r)] : "";
-            if (c + 1 < p.columns) cell.resize(size_t(p.column_width) + 2, ' ');
-            row += cell;
-        }
-        while (!row.empty() && row.back() == ' ') row.pop_back();
+        std::string row = column_row(p.col, r, p.column_width);
         out_spaces(out.left_margin, p.to_screen);
         out_puts(row.c_str(), p.to_screen);
         out_newline(p.to_screen);
@@ -100,26 +94,6 @@ bool print_page(page_layout& p) {
     for (auto& c : p.col) c.clear();
     p.current = 0;
     return true;
-}
-
-// The entry text as column lines: continuation lines start with the wrap
-// indentation.
-std::vector<std::string> entry_lines(int column_width) {
-    std::vector<std::string> lines;
-    int indent = cfg.num[N_WRAP_INDENT];
-    if (indent > column_width - 1) indent = column_width - 1;
-    if (indent < 0) indent = 0;
-    size_t start = 0;
-    for (;;) {
-        size_t end = lst.entry.find(WRAP_MARK, start);
-        std::string l = lst.entry.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (!lines.empty()) l.insert(0, size_t(indent), ' ');
-        while (!l.empty() && l.back() == ' ') l.pop_back();
-        lines.push_back(l);
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return lines;
 }
 
 int multi_run(int product) {
@@ -232,6 +206,37 @@ int multi_run(int product) {
 }
 
 }  // namespace
+
+// The entry text as column lines: continuation lines start with the wrap
+// indentation.
+std::vector<std::string> entry_lines(int column_width) {
+    std::vector<std::string> lines;
+    int indent = cfg.num[N_WRAP_INDENT];
+    if (indent > column_width - 1) indent = column_width - 1;
+    if (indent < 0) indent = 0;
+    size_t start = 0;
+    for (;;) {
+        size_t end = lst.entry.find(WRAP_MARK, start);
+        std::string l = lst.entry.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!lines.empty()) l.insert(0, size_t(indent), ' ');
+        while (!l.empty() && l.back() == ' ') l.pop_back();
+        lines.push_back(l);
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::string column_row(const std::vector<std::vector<std::string>>& col, int r, int column_width) {
+    std::string row;
+    for (size_t c = 0; c < col.size(); c++) {
+        std::string cell = size_t(r) < col[c].size() ? col[c][size_t(r)] : "";
+        if (c + 1 < col.size()) cell.resize(size_t(column_width) + 2, ' ');
+        row += cell;
+    }
+    while (!row.empty() && row.back() == ' ') row.pop_back();
+    return row;
+}
 
 int multi_column_listing(int product) {
     if (no_files()) return 0;

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -842,6 +844,209 @@ TEST_F(OutputTest, ShortLabelsNeverOverrunTheirLines) {
     vcon_type(" ");
     print_labels();
     EXPECT_TRUE(shows("Label size of 0 in printer configuration file"));
+}
+
+// ---- Disk covers ------------------------------------------------------------------------
+
+void pd_set(pd_string& s, const std::string& bytes) {
+    s.len = uint8_t(bytes.size());
+    std::memcpy(s.bytes, bytes.data(), bytes.size());
+}
+
+void cover_definition(int margin, int width, int length, const std::string& advance, const char* side = "|") {
+    prt = printer_def{};
+    prt.read = 1;
+    prt.cover_margin = uint8_t(margin);
+    prt.cover_width = uint8_t(width);
+    prt.cover_length = uint8_t(length);
+    pd_set(prt.cover_advance, advance);
+    pd_set(prt.box_side, side);
+    pd_set(prt.box_top, "-");
+    pd_set(prt.box_upper_left, "/");
+    pd_set(prt.box_upper_right, "\\");
+    pd_set(prt.box_lower_left, "\\");
+    pd_set(prt.box_lower_right, "/");
+    pd_set(prt.cover_init, "<init>");
+    pd_set(prt.deinit, "<deinit>");
+}
+
+std::vector<std::string> lines_of(const std::string& t) {
+    std::vector<std::string> v;
+    std::istringstream in(t);
+    std::string l;
+    while (std::getline(in, l)) v.push_back(l);
+    return v;
+}
+
+// The covers of a file: each from its top edge to its bottom edge.
+std::vector<std::vector<std::string>> covers_in(const std::string& t) {
+    std::vector<std::vector<std::string>> covers;
+    bool in = false;
+    for (std::string l : lines_of(t)) {
+        // The init string and the page advance run into the top edge.
+        for (const char* lead : {"\f", "<init>"})
+            if (l.rfind(lead, 0) == 0) l.erase(0, std::strlen(lead));
+        if (l.find('/') != std::string::npos && l.find("-\\") != std::string::npos) {
+            covers.push_back({});
+            in = true;
+        }
+        if (in) covers.back().push_back(l);
+        if (l.find("\\-") != std::string::npos && l.find("-/") != std::string::npos) in = false;
+    }
+    return covers;
+}
+
+TEST_F(OutputTest, DiskCoversMatchTheGoldenFile) {
+    cover_definition(2, 40, 14, "\f");
+    cat.vol[0].free_bytes = 123456;
+    cat.vol[0].file_count = 6;
+    cat.vol[0].subdir_count = 1;
+    cat.vol[0].date_indexed = dos_date(1993, 4, 2);
+    cfg.flag[F_SUBDIR] = 0;
+    lst.columns = 1;
+    vcon_type("2\rDT:\\COVERS.TXT\rY\r\r");
+    const int starved = vcon.starved;
+    EXPECT_EQ(print_covers(), 0);
+    EXPECT_EQ(vcon.starved, starved);
+    EXPECT_EQ(vcon_pending(), 0) << vcon_screen();
+    std::string t = file("COVERS.TXT");
+    expect_golden(t, "covers.txt");
+    EXPECT_EQ(t.substr(0, 6), "<init>");
+    EXPECT_EQ(t.substr(t.size() - 8), "<deinit>");
+    EXPECT_EQ(lst.columns, 2);
+    auto covers = covers_in(t);
+    // DISK1 fills both columns and goes on on a second cover; DISK2 has its own.
+    ASSERT_EQ(covers.size(), 3u);
+    for (const auto& c : covers) {
+        EXPECT_EQ(c.size(), 14u);  // exactly "cover length" lines
+        for (const std::string& l : c) EXPECT_EQ(l.size(), 40u) << l;  // the cover width: margin, then W + 4
+    }
+    EXPECT_NE(covers[0][1].find("DISK1"), std::string::npos);
+    EXPECT_NE(covers[0][4].find("Disk one, \"the first\""), std::string::npos);  // the disk's own comment
+    EXPECT_NE(covers[1][1].find("DISK1"), std::string::npos);
+    EXPECT_NE(covers[2][1].find("DISK2"), std::string::npos);
+    // The disk's own .ID entry is no file line; a subdirectory's is.
+    int volume_lines = 0;
+    for (const std::string& l : lines_of(t)) volume_lines += l.find("Volume label") != std::string::npos;
+    EXPECT_EQ(volume_lines, 0);
+    EXPECT_EQ(out.handle, -1);
+}
+
+TEST_F(OutputTest, DiskCoverShapes) {
+    struct row {
+        const char* name;
+        int length;
+        std::string advance;
+        const char* side;
+        const char* keys;        // after the column count and the destination
+        int disk1, disk2;        // lines of each cover of the two disks
+    };
+    const row rows[] = {
+        // Edges, the header (DISK1's has its comment) and one cut row.
+        {"header taller than the cover", 4, "\f", "|", "Y\r\r", 8, 6},
+        {"no headers", 5, "\f", "|", "N\r\r", 5, 5},
+        {"advance of the single byte 0", 14, std::string(1, '\0'), "|", "Y\r\r", 14, 14},
+        {"blank sides", 14, "\f", " ", "Y\r\r", 0, 0},
+    };
+    int n = 0;
+    for (const row& r : rows) {
+        build_catalogue();
+        cover_definition(2, 40, r.length, r.advance, r.side);
+        lst.columns = 2;
+        std::string name = "COV" + std::to_string(n++) + ".TXT";
+        vcon_type(("\rDT:\\" + name + "\r" + r.keys).c_str());
+        const int starved = vcon.starved;
+        EXPECT_EQ(print_covers(), 0) << r.name;
+        EXPECT_EQ(vcon_pending(), 0) << r.name << "\n" << vcon_screen();
+        EXPECT_EQ(vcon.starved, starved) << r.name;
+        while (vcon_pending()) key_get();
+        std::string t = file(name.c_str());
+        ASSERT_FALSE(t.empty()) << r.name;
+        for (const char* f : {"README", "NOEXT", "BIG", "TOOLS"}) EXPECT_NE(t.find(f), std::string::npos) << r.name << f;
+        if (*r.side == ' ') {
+            // No side characters: the text starts two blanks after the margin.
+            for (const std::string& l : lines_of(t)) {
+                if (l.find("README") != std::string::npos) {
+                    EXPECT_EQ(l.substr(0, 10), "    README") << l;
+                }
+            }
+            continue;
+        }
+        auto covers = covers_in(t);
+        ASSERT_GE(covers.size(), 2u) << r.name;
+        for (const auto& c : covers) {
+            bool disk2 = false;
+            for (const std::string& l : c)
+                for (const char* w : {"DISK2", "BIG", "Second"}) disk2 = disk2 || l.find(w) != std::string::npos;
+            EXPECT_EQ(int(c.size()), disk2 ? r.disk2 : r.disk1) << r.name << "\n" << t;
+        }
+        if (r.advance.size() == 1 && r.advance[0] == 0) {
+            EXPECT_EQ(t.find('\f'), std::string::npos) << r.name;
+            EXPECT_EQ(t.find('\0'), std::string::npos) << r.name;
+        } else {
+            EXPECT_EQ(std::count(t.begin(), t.end(), '\f'), int(covers.size())) << r.name;
+        }
+    }
+}
+
+TEST_F(OutputTest, DiskCoverColumnsAndSortKeys) {
+    // DISK1 needs both columns of its cover; DISK2 starts a new cover and
+    // leaves its second column empty.
+    cover_definition(0, 44, 10, "\f");
+    cfg.flag[F_SUBDIR] = 0;
+    lst.columns = 2;
+    vcon_type("\rDT:\\COLS.TXT\rN\r\r");
+    print_covers();
+    auto covers = covers_in(file("COLS.TXT"));
+    ASSERT_EQ(covers.size(), 2u);
+    bool second_column_used = false;
+    for (const std::string& l : covers[0]) second_column_used = second_column_used || l.find("NOEXT") > 20;
+    EXPECT_TRUE(second_column_used);
+    // Rows are "| ", the first column and its two blanks, the second column.
+    for (const std::string& l : covers[1]) {
+        if (l[0] == '|') {
+            EXPECT_EQ(l.substr(23, 19).find_first_not_of(' '), std::string::npos) << l;
+        }
+    }
+
+    // A key added after the fixed "3," asks for the group gaps and orders
+    // the files within each disk.
+    build_catalogue();
+    cover_definition(0, 44, 30, "\f");
+    lst.columns = 1;
+    vcon_type("\rDT:\\SORTED.TXT\rN\r-6\r0\r");
+    print_covers();
+    EXPECT_EQ(vcon_pending(), 0) << vcon_screen();
+    EXPECT_TRUE(shows("3,-6"));
+    EXPECT_TRUE(shows("How many blank lines do you want when first sort key changes? "));
+    std::string t = file("SORTED.TXT");
+    EXPECT_LT(t.find("README"), t.find("TOOLS"));
+    EXPECT_LT(t.find("BIG"), t.rfind("README"));
+    EXPECT_EQ(sel.key_count, 1);
+
+    // Columns narrower than 14 are refused before the disks are asked for.
+    build_catalogue();
+    cover_definition(0, 20, 30, "\f");
+    vcon_type("2\rDT:\\NARROW.TXT\rN ");
+    print_covers();
+    EXPECT_TRUE(shows("Columns too narrow - hit any key"));
+    EXPECT_EQ(out.handle, -1);
+}
+
+TEST_F(OutputTest, DiskCoversOnThePrinterPauseWithoutAnAdvance) {
+    std::string target = (dir / "printer.out").string();
+    dos_setenv("TVNDEVICES", ("PRN=" + target).c_str());
+    cover_definition(0, 44, 30, "");
+    lst.columns = 1;
+    // The pause before the output, then one before each of the two covers.
+    vcon_type("\rP\r\r   ");
+    const int starved = vcon.starved;
+    print_covers();
+    EXPECT_EQ(vcon_pending(), 0) << vcon_screen();
+    EXPECT_EQ(vcon.starved, starved);
+    std::string t = read_file(target);
+    EXPECT_EQ(covers_in(t).size(), 2u);
+    EXPECT_EQ(t.find('\f'), std::string::npos);
 }
 
 }  // namespace

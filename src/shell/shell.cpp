@@ -175,7 +175,8 @@ int do_command(int code, int arg) {
     case CMD_STATISTICS: show_statistics(); wait_menu_key(); break;
     case CMD_MULTI_DUPS: multi_column_choice(); break;
     case CMD_MULTI_PRINT:
-        if (arg == MULTI_LISTING) multi_column_listing(arg);  // disk covers are not built yet
+        if (arg == MULTI_LISTING) multi_column_listing(arg);
+        else if (arg == 2) print_covers();
         break;
     case CMD_DISK_LABELS: print_labels(); break;
     case CMD_LIST_VOLUMES: vollist(VOL_FULL); break;
