@@ -223,6 +223,27 @@ TEST(Diskadd, HostileTreeIsIndexedToTheEnd) {
     EXPECT_GE(cat.vol[0].file_count, 3);
 }
 
+TEST(Diskadd, DirectoriesPastTheStoredPathLengthAreLeftOut) {
+    // \DIRNAM01\DIRNAM02...: 28 levels make 252 characters, 29 make 261.
+    host_tree t;
+    std::string rel;
+    for (int i = 1; i <= 30; i++) {
+        char part[16];
+        std::snprintf(part, sizeof part, "DIRNAM%02d", i);
+        rel += std::string(rel.empty() ? "" : "/") + part;
+        t.file(rel + "/F.TXT", "x");
+    }
+    t.file("DIRNAM01/ZSIBLING/AFTER.TXT", "y");
+    session s(t, 400);
+    index_as("DEEP");
+    ASSERT_EQ(cat.nv, 1);
+    EXPECT_EQ(cat.vol[0].subdir_count, 28 + 1);
+    for (uint32_t i = 0; i < cat.ns; i++) EXPECT_LE(std::strlen(cat.subdir_name[i]), 254u) << cat.subdir_name[i];
+    EXPECT_EQ(cat.vol[0].file_count, 28 + 1);
+    EXPECT_GE(find_subdir("\\DIRNAM01\\ZSIBLING"), 0);  // the walk went on after the deep branch
+    EXPECT_GE(find_rec("AFTER", "TXT"), 0);
+}
+
 TEST(Diskadd, DummyModeNeedsIdEntries) {
     host_tree t;
     small_disk(t);

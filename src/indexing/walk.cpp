@@ -22,6 +22,8 @@ walk_state wk;
 namespace {
 
 constexpr uint32_t MEMORY_FLOOR = 4096;  // keeps room for the rest of the program
+// The longest subdirectory path (without the drive) a database line keeps.
+constexpr size_t SUBDIR_PATH_MAX = 254;
 
 // Polling the keyboard costs a system call and a screen flush, too much for
 // every entry: the walk polls every POLL_ENTRIES entries or POLL_INTERVAL,
@@ -349,6 +351,12 @@ void tvnifl(const char* dir, int mode, int dirs_only) {
         sub += '\\';
         std::string id = k < ids.size() && !ids[k].empty() ? std::move(ids[k]) : dir_id(sub);
         if (is_ancestor(id)) continue;
+        if (path.size() - 2 > SUBDIR_PATH_MAX) {
+            // It would be stored cut short; its siblings still are read.
+            std::string msg = "Path too long, not indexed: " + path;
+            list_line(msg.c_str());
+            continue;
+        }
         if (mode != MODE_LIST) {
             int r = commit_subdir(path.c_str() + 2);
             if (r == 2) {
