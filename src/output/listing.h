@@ -64,3 +64,17 @@ std::string heading_text();
 // Screen pager: true when the listing must end, else *index is one less than
 // the entry to continue with.
 bool pager(int* index, int* page, bool at_end, uint16_t* list);
+
+// The file viewer of the comment editor: the text of the catalogued file at
+// index file, read from the disk in the first indexing drive.
+void view_file(uint16_t file);
+// The path view_file opens; false (nothing to open) when the stored
+// subdirectory or name holds "..", a drive, a separator or a wildcard, or
+// the path is longer than any catalogued file needs.
+struct file_rec;
+bool view_path(const file_rec& f, std::string& path);
+// "--More--" on the bottom line, a key, then a clear screen.
+void more_pause();
+// Cleans a line for display in place: leading blanks and unprintable bytes
+// dropped, later unprintable bytes as blanks, runs of blanks cut to two.
+void squeeze_blanks(char* text);

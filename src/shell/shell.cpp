@@ -247,6 +247,7 @@ int talvoren_main(int argc, char** argv) {
 
     macros_menu(0);
     comments_init();
+    cmt.view_file = view_file;
     menu_command = do_command;
     menu_idle_hook = main_menu_hook;
     shl.no_db_notice = 1;
