@@ -58,6 +58,8 @@ class Talvoren(unittest.TestCase):
 
     def test_third_argument_leaves_the_first_two(self):
         s = self.start(self.folder(), ["A.CNF", "B.DIR", "EXTRA"])
+        # Readable before the allocation step clears the screen.
+        s.wait_for("Extra command line parameter(s) starting with EXTRA ignored")
         s.wait_for("C:\\A.CNF not found")
         s.keys("Enter")
         s.wait_for("C:\\B.DIR")

@@ -1,5 +1,6 @@
 // The catalogue store's commands: allocation with its questions, the load
 // and merge command, "Write database to disk" and the statistics.
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,7 +15,8 @@
 #include "config/config_file.h"
 #include "indexing/readychk.h"
 #include "output/listing.h"
-#include "indexing/readychk.h"
+#include "output/vollist.h"
+#include "selection/select.h"
 
 namespace {
 
@@ -27,36 +29,25 @@ long fill_from_handle(void* ctx, uint8_t* buf, size_t cap) {
     return got < 0 ? -1 : long(got);
 }
 
+// A fresh copy in place of a file-spec list; out of memory keeps the old one.
+void renew_list(spec_node** head) {
+    if (!*head) return;
+    spec_node* copy = list_copy(*head);
+    if (!copy) return;
+    list_free(*head);
+    *head = copy;
+}
+
+// DOS file names compare without regard to case.
+bool same_file_name(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b)
+        if (std::toupper(uint8_t(*a)) != std::toupper(uint8_t(*b))) return false;
+    return *a == *b;
+}
+
 uint16_t capped(uint16_t v) {
     if (v < 1) return 1;
     return v >= uint16_t(CAPACITY_MAX) ? uint16_t(CAPACITY_MAX) : v;
-}
-
-// The duplicate-name check that follows a merge: every disk whose label
-// occurs more than once, in label order.
-void list_duplicate_volumes() {
-    print("\nChecking for duplicate volume names");
-    bool any = false;
-    for (uint32_t i = 0; i < cat.nv; ++i) {
-        bool dup = false;
-        for (uint32_t j = 0; j < cat.nv && !dup; ++j)
-            dup = j != i && std::strncmp(cat.vol[i].label, cat.vol[j].label, LABEL_LEN) == 0;
-        if (!dup) continue;
-        if (!any) {
-            print("\n Duplicate Volume Listing\n");
-            print("  Volume     bytes free   bytes total   files   subdirs   indexed   bootable\n");
-            any = true;
-        }
-        const vol_rec& v = cat.vol[i];
-        char line[120];
-        std::snprintf(line, sizeof line, "%11.11s%11lu%13lu%9u%9u%6u/%2u/%2u      %c\n", v.label,
-                      (unsigned long)v.free_bytes, (unsigned long)v.total_bytes, v.file_count,
-                      v.subdir_count, (v.date_indexed >> 5) & 15, v.date_indexed & 31,
-                      ((v.date_indexed >> 9) + 80) % 100, v.system_flag ? v.system_flag : ' ');
-        print(line);
-    }
-    if (!any) print("\nNo duplicated volume names found");
-    wait_menu_key();
 }
 
 void report_events(const load_report& r) {
@@ -119,7 +110,11 @@ void load_named_database() {
                 wait_menu_key();
                 break;
             }
-        if (cat.merge) list_duplicate_volumes();
+        if (cat.merge) {
+            // The duplicate-name form of the volume listing, by name.
+            vls.sort_option = 0;
+            vollist(VOL_DUPLICATES);
+        }
         return;
     case LOAD_READ_ERROR:
         std::snprintf(text, WORK_BUFFER_SIZE, "Error reading database, nv, ns, nf = %d, %d, %d.",
@@ -198,6 +193,10 @@ int alloc_catalogue(int request) {
         }
     }
     if (need) {
+        cat.sel_valid = 0;
+        renew_list(&cfg.exceptions);
+        renew_list(&sel.spec_list);
+        renew_list(&sel.reject_list);
         for (uint16_t* w : want) *w = capped(*w);
         if (cat_allocate(*want[0], *want[1], *want[2]) != 0) {
             show("Not enough memory.  Do you want to give up and return to DOS? ", MSG_NO_WAIT);
@@ -210,12 +209,14 @@ int alloc_catalogue(int request) {
     }
     if (request == ALLOC_MENU) show_statistics();
     if (request == ALLOC_STARTUP) {
-        load_named_database();
+        gettvn(0);
     } else if (request == ALLOC_CONFIG_DB) {
+        // The nested load: with the unsaved flag clear it does not warn
+        // again, but a plain load may still be turned into a merge.
         replace_ext(prog.database_name, sizeof prog.database_name, prog.config_name, ".DIR");
         prog.db_name_given = 1;
         cat.unsaved = 0;
-        load_named_database();
+        gettvn(0);
     }
     return 0;
 }
@@ -230,7 +231,8 @@ void save_database() {
     char bak[FILE_NAME_MAX + 8];
     replace_ext(bak, sizeof bak, name, ".BAK");
     int make_bak = cfg.flag[F_CREATE_BAK] != 0;
-    if (make_bak && std::strcmp(bak, name) == 0) {
+    // "old.bak" is the same file as "OLD.BAK": the save would erase it.
+    if (make_bak && same_file_name(bak, name)) {
         show("You don't really want to use .BAK as the file extension do you?", 0);
         return;
     }
@@ -265,7 +267,7 @@ void save_database() {
         if (r.crit) {
             show("Can't write, check disk for write protection", 0);
         } else {
-            std::snprintf(text, WORK_BUFFER_SIZE, "Unable to open file %s for output", r.temp_name);
+            std::snprintf(text, WORK_BUFFER_SIZE, "Unable to open file %s for output", name);
             show(text, 0);
         }
         return;

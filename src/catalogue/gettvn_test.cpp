@@ -12,6 +12,8 @@
 #include "config/settings.h"
 #include "platform/dos.h"
 #include "platform/vconsole.h"
+#include "selection/select.h"
+#include "ui/keys.h"
 #include "ui/screen.h"
 
 namespace fs = std::filesystem;
@@ -124,4 +126,77 @@ TEST(Gettvn, MergeAnsweredNoWithUnsavedDataAsks) {
     EXPECT_EQ(cat.nv, 2);
     EXPECT_EQ(cat.unsaved, 1);
     EXPECT_GE(vcon_find("Duplicate Volume Listing"), 0) << vcon_screen();
+}
+
+TEST(Gettvn, ConfigurationPathLoadsTheDatabaseNamedAfterIt) {
+    load_env e;
+    e.put(sample_file());
+    std::filesystem::copy_file(e.dir / "TALVOREN.DIR", e.dir / "MY.DIR");
+    e.load();
+    ASSERT_EQ(cat.nv, 1);
+    cat.unsaved = 1;
+    std::strcpy(prog.config_name, "C:\\MY.CNF");  // no such file: settings stay
+    // Limits as allocated, so the catalogue stays in memory.
+    cfg.num[N_MAX_FILES] = 100;
+    cfg.num[N_MAX_SUBDIRS] = cfg.num[N_MAX_DISKS] = 10;
+    // No merge; destroy the unsaved data; the configuration name; its
+    // "not found" notice. The nested load asks about merging once more,
+    // without the unsaved warning, and is answered with a merge.
+    vcon_keys({'N', 'Y', K_ENTER, K_ENTER, 'Y'});
+    gettvn(1);
+    EXPECT_STREQ(prog.database_name, "C:\\MY.DIR");
+    EXPECT_EQ(prog.db_name_given, 0);
+    EXPECT_EQ(cat.nv, 2) << vcon_screen();
+    EXPECT_EQ(cat.unsaved, 1);
+    EXPECT_EQ(cat.merge, 0);
+    EXPECT_GE(vcon_find("Duplicate Volume Listing"), 0) << vcon_screen();
+}
+
+TEST(Gettvn, ConfigurationPathEscapeChangesNothing) {
+    load_env e;
+    e.put(sample_file());
+    e.load();
+    std::strcpy(prog.config_name, "C:\\MY.CNF");
+    vcon_keys({'N', K_ESC});
+    gettvn(1);
+    EXPECT_STREQ(prog.database_name, "C:\\TALVOREN.DIR");
+    EXPECT_EQ(cat.nv, 1);
+}
+
+TEST(Alloc, ReallocationKeepsTheFileSpecLists) {
+    load_env e;
+    cfg.exceptions = spec_list_free(cfg.exceptions);
+    cfg.exceptions = spec_list_one("TALVOREN", "DIR");
+    cfg.exceptions->next = spec_list_one("*", "BAK");
+    sel.spec_list = spec_list_one("*", "TXT");
+    sel.reject_list = nullptr;
+    cat.sel_valid = 1;
+    cfg.num[N_MAX_FILES] = 50;
+    cfg.num[N_MAX_SUBDIRS] = 20000;  // allocated as 16384
+    ASSERT_EQ(alloc_catalogue(ALLOC_LIMITS), 0);
+    EXPECT_EQ(cat.max_files, 50);
+    EXPECT_EQ(cat.max_subdirs, 16384);
+    EXPECT_EQ(cfg.num[N_MAX_SUBDIRS], 16384);
+    EXPECT_EQ(cat.sel_valid, 0);
+    ASSERT_NE(cfg.exceptions, nullptr);
+    EXPECT_STREQ(cfg.exceptions->name, "TALVOREN");
+    ASSERT_NE(cfg.exceptions->next, nullptr);
+    EXPECT_STREQ(cfg.exceptions->next->ext, "BAK");
+    ASSERT_NE(sel.spec_list, nullptr);
+    EXPECT_STREQ(sel.spec_list->ext, "TXT");
+    EXPECT_EQ(sel.reject_list, nullptr);
+    sel.spec_list = spec_list_free(sel.spec_list);
+}
+
+TEST(Alloc, LimitsWithDisksLoadedAnsweredNo) {
+    load_env e;
+    e.put(sample_file());
+    e.load();
+    cfg.num[N_MAX_FILES] = 500;
+    vcon_keys({'N'});
+    ASSERT_EQ(alloc_catalogue(ALLOC_LIMITS), 0);
+    EXPECT_GE(vcon_find("Size limits cannot be changed with a database in memory."), 0);
+    EXPECT_EQ(cfg.num[N_MAX_FILES], 100);  // back to the capacity
+    EXPECT_EQ(cat.max_files, 100);
+    EXPECT_EQ(cat.nf, 2);
 }

@@ -13,6 +13,9 @@
 #include "catalogue/database.h"
 #include "config/settings.h"
 #include "platform/dos.h"
+#include "platform/vconsole.h"
+#include "ui/keys.h"
+#include "ui/screen.h"
 
 namespace fs = std::filesystem;
 
@@ -150,4 +153,60 @@ TEST(Save, ReplaceExt) {
         replace_ext(out, sizeof out, t.in, ".BAK");
         EXPECT_STREQ(out, t.want);
     }
+}
+
+namespace {
+
+// The command itself, through the virtual console: the name is accepted
+// with Enter, every later wait unwinds with Esc.
+struct save_command {
+    drive_c c;
+    save_command(const char* name, int make_bak) {
+        vcon_attach(25, 80);
+        int16_t method = -1;
+        display_setup(&method);
+        cfg.flag[F_CREATE_BAK] = int16_t(make_bak);
+        std::snprintf(prog.database_name, sizeof prog.database_name, "%s", name);
+    }
+    ~save_command() { vcon_detach(); }
+    void run() {
+        vcon_keys({K_ENTER});
+        save_database();
+    }
+};
+
+}  // namespace
+
+TEST(SaveCommand, BakExtensionRefusedInAnyCase) {
+    // DOS names ignore case: "old.bak" is its own backup name, and saving
+    // would erase it before it could be renamed.
+    struct row { const char* host; const char* name; int make_bak; bool refused; };
+    const row rows[] = {
+        {"OLD.BAK", "C:\\OLD.BAK", 1, true},
+        {"old.bak", "C:\\old.bak", 1, true},
+        {"Old.Bak", "C:\\Old.Bak", 1, true},
+        {"OLD.BAK", "C:\\OLD.BAK", 0, false},
+    };
+    for (const row& t : rows) {
+        save_command s(t.name, t.make_bak);
+        put(s.c.dir / t.host, "previous");
+        vcon_keys({K_ENTER, 'Y'});  // name; overwrite it (setting off)
+        save_database();
+        bool said = vcon_find("You don't really want to use .BAK as the file extension do you?") >= 0;
+        EXPECT_EQ(said, t.refused) << t.name << "\n" << vcon_screen();
+        if (t.refused) {
+            EXPECT_EQ(slurp(s.c.dir / t.host), "previous") << t.name;
+            EXPECT_EQ(cat.unsaved, 1);
+        } else {
+            EXPECT_EQ(slurp(s.c.dir / t.host).substr(0, 8), "TALVOREN") << t.name;
+        }
+    }
+}
+
+TEST(SaveCommand, CreateFailureNamesTheDatabase) {
+    save_command s("C:\\X.DIR", 1);
+    fs::create_directory(s.c.dir / "X.$$$");  // where the new file is written first
+    s.run();
+    EXPECT_GE(vcon_find("Unable to open file C:\\X.DIR for output"), 0) << vcon_screen();
+    EXPECT_EQ(cat.unsaved, 1);
 }

@@ -12,6 +12,7 @@
 #include "config/colours.h"
 #include "config/config_file.h"
 #include "config/settings.h"
+#include "indexing/crit.h"
 #include "indexing/indexing.h"
 #include "indexing/label.h"
 #include "indexing/readychk.h"
@@ -20,6 +21,7 @@
 #include "output/prtdef.h"
 #include "output/vollist.h"
 #include "platform/dos.h"
+#include "readers/readers.h"
 #include "ui/keys.h"
 #include "ui/listedit.h"
 #include "ui/menu.h"
@@ -63,7 +65,25 @@ const char* pick(const char* a, const char* b, const char* c) { return *a ? a : 
 
 void print(const char* s) { scr_puts(s, 1); }
 
+// Waits until the DOS seconds have changed twice (between one and two
+// seconds), so that what was just written can be read.
+void reading_pause() {
+    scr_present();
+    dos_clock c;
+    dos_getclock(&c);
+    for (int changes = 0, last = c.second; changes < 2;) {
+        idle_release();
+        dos_getclock(&c);
+        if (c.second != last) {
+            ++changes;
+            last = c.second;
+        }
+    }
+}
+
 }  // namespace
+
+int date_too_early(uint16_t today) { return (today >> 9) + 1980 < 1994; }
 
 int complete(char* out, const char* given, const char* directory, const char* dflt) {
     name_parts g, d, f;
@@ -89,6 +109,9 @@ void command_line(int argc, char** argv) {
         const char* a = argv[i];
         if (j > 1) {
             scr_puts_n(3, 0, "Extra command line parameter(s) starting with ", a, " ignored");
+            // The allocation step clears the screen next: give the line
+            // the banner's time to be read.
+            reading_pause();
             break;
         }
         if (j == 1) prog.db_name_given = 1;
@@ -193,6 +216,7 @@ int do_command(int code, int arg) {
 
 int talvoren_main(int argc, char** argv) {
     // The work buffer is part of the program state, so step 1 cannot fail.
+    crit_setup();  // the critical-error answer follows the DOS version
     cat.nf = cat.nv = 0;
     cat.unsaved = 0;
     break_check_state(0);
@@ -205,21 +229,9 @@ int talvoren_main(int argc, char** argv) {
     if (scr.screen_method == METHOD_DOS && cfg.screen_height > 24)
         print("If you see garbage characters below, see the overview section of the manual.\n\n");
 
-    // Let the banner be read: until the seconds have changed twice.
-    scr_present();
-    dos_clock c;
-    dos_getclock(&c);
-    for (int changes = 0, last = c.second; changes < 2;) {
-        idle_release();
-        dos_getclock(&c);
-        if (c.second != last) {
-            ++changes;
-            last = c.second;
-        }
-    }
+    reading_pause();  // let the banner be read
     prog.today = dos_getdate();
-    dos_getclock(&c);
-    if (c.year < 1994) {
+    if (date_too_early(prog.today)) {
         print("You have not initialized the date properly.  This will mess up the\n"
               "date indexed field if you add a new disk to the database, as well\n"
               "as giving an incorrect creation date for any volume labels written.\n\n\n"
@@ -246,6 +258,7 @@ int talvoren_main(int argc, char** argv) {
     command_line(argc, argv);
 
     macros_menu(0);
+    arj_crc_init();
     comments_init();
     cmt.view_file = view_file;
     menu_command = do_command;

@@ -1,6 +1,7 @@
 // The main program's shell: start-up, file names from the environment and
 // the command line, the main-menu hook, the command dispatcher and quit.
 #pragma once
+#include <cstdint>
 
 // complete(given, directory, default): drive, directory, base name and
 // extension each from the given name when present there, else from the
@@ -14,6 +15,8 @@ int complete(char* out, const char* given, const char* directory, const char* df
 void command_line(int argc, char** argv);
 
 void show_banner();
+// 1 when a DOS packed date lies before 1994: the clock was never set.
+int date_too_early(uint16_t today);
 void main_menu_hook();
 int do_command(int code, int arg);
 void quit_command(int quick);

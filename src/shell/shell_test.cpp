@@ -50,3 +50,11 @@ TEST(Shell, CommandLine) {
         EXPECT_EQ(prog.db_name_given, t.given);
     }
 }
+
+TEST(Shell, DateCheckBoundary) {
+    auto packed = [](int y, int m, int d) { return uint16_t(((y - 1980) << 9) | (m << 5) | d); };
+    EXPECT_TRUE(date_too_early(packed(1980, 1, 1)));
+    EXPECT_TRUE(date_too_early(packed(1993, 12, 31)));
+    EXPECT_FALSE(date_too_early(packed(1994, 1, 1)));
+    EXPECT_FALSE(date_too_early(packed(2107, 12, 31)));
+}
