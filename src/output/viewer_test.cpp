@@ -10,6 +10,7 @@
 #include "output/listing.h"
 #include "platform/dos.h"
 #include "platform/vconsole.h"
+#include "selection/select.h"
 #include "selection/test_fixture.h"
 #include "ui/keys.h"
 #include "ui/screen.h"
@@ -225,6 +226,47 @@ TEST_F(ViewerTest, LongLinesControlBytesAndTheHighBit) {
         EXPECT_EQ(vcon_row(20), strip ? "cafi" : "caf\xE9");
         EXPECT_EQ(vcon_row(24), end_row);
     }
+}
+
+TEST_F(ViewerTest, PagerPromptsAndPageBack) {
+    // Pages start at entries 0, 3 and 6; entry 9 did not fit on the third.
+    uint16_t list[10] = {};
+    for (int i : {0, 3, 6, 9}) list[i] = SEL_PAGE_BIT;
+    struct row {
+        bool inverted, at_end;
+        int page;
+        uint16_t key;
+        const char* prompt;
+        bool ends;
+        int index, new_page;  // after the key
+    };
+    const row rows[] = {
+        {false, false, 2, K_PGDN, "---Top: PgDn or Q for menu---", false, 8, 2},
+        // Inverted, the keyboard swaps the keys too: PgUp goes forward.
+        {true, false, 2, K_PGUP, "---Top: PgUp or Q for menu---", false, 8, 2},
+        {false, false, 4, K_PGUP, "---PgUp/PgDn or Q for menu---", false, 2, 2},
+        {true, false, 4, K_PGDN, "---PgDn/PgUp or Q for menu---", false, 2, 2},
+        {false, true, 4, K_PGUP, "---End: PgUp or Q for menu---", false, 2, 2},
+        {true, true, 4, K_HOME, "---End: PgDn or Q for menu---", false, -1, 1},
+        {false, false, 3, 'q', "---PgUp/PgDn or Q for menu---", true, 9, 3},
+    };
+    for (const row& r : rows) {
+        cfg.flag[F_INVERT_PGUPDN] = r.inverted;
+        scr_clear(1);
+        int index = 9, page = r.page;
+        vcon_keys({r.key});
+        EXPECT_EQ(pager(&index, &page, r.at_end, list), r.ends) << r.prompt;
+        EXPECT_EQ(vcon_row(24), r.prompt);
+        if (!r.ends) {
+            EXPECT_EQ(index, r.index) << r.prompt;
+            EXPECT_EQ(page, r.new_page) << r.prompt;
+        }
+    }
+    // One page only: the plain return to the menu.
+    int index = 3, page = 2;
+    vcon_keys({' '});
+    EXPECT_TRUE(pager(&index, &page, true, list));
+    EXPECT_EQ(vcon_row(24), "Hit any key to return to menu...");
 }
 
 TEST_F(ViewerTest, MorePauseWaitsThenClears) {
