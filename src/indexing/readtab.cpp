@@ -2,6 +2,7 @@
 #include "config/settings.h"
 #include "indexing/indexing.h"
 #include "readers/readers.h"
+#include "ui/screen.h"
 
 // Row order is the order of cfg.ext_flag and of the configuration file.
 const reader_row reader_table[READER_ROWS] = {
@@ -23,6 +24,9 @@ const uint8_t graphics_rows[] = {X_GIF, X_BMP, X_PCX, X_TIF, X_JPG};
 }  // namespace
 
 void toggle_all(int group) {
+    if (group < 0 || group > 2) return;
+    // Every field of the menu changes, not only the command's own line.
+    scr.menu_intact = 0;
     if (group == 2) {
         int16_t v = cfg.sfx_flag[SFX_ARJ] == 0 ? 1 : 0;
         for (auto& f : cfg.sfx_flag) f = v;
@@ -30,7 +34,6 @@ void toggle_all(int group) {
     }
     const uint8_t* rows = group == 0 ? archive_rows : graphics_rows;
     size_t n = group == 0 ? sizeof archive_rows : sizeof graphics_rows;
-    if (group != 0 && group != 1) return;
     int16_t v = cfg.ext_flag[rows[0]] == 0 ? 1 : 0;
     for (size_t i = 0; i < n; i++) cfg.ext_flag[rows[i]] = v;
 }

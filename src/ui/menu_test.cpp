@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "config/settings.h"
+#include "indexing/indexing.h"
 #include "platform/vconsole.h"
 #include "ui/keys.h"
 #include "ui/screen.h"
@@ -393,6 +394,26 @@ TEST_F(Menus, UndefinedKindLeavesTheMenu) {
     vcon_keys({K_ENTER, ' '});
     menu_run(bad, 0);
     EXPECT_GE(vcon_find("Undefined case in menu_do"), 0);
+}
+
+TEST_F(Menus, ToggleAllRedrawsEveryField) {
+    // The command changes settings shown by other items of the menu, which
+    // must not keep showing the old values.
+    menu_command = [](int code, int arg) {
+        if (code == CMD_TOGGLE_ALL) toggle_all(arg);
+        return 0;
+    };
+    cfg.ext_flag[X_ARC] = 2;
+    run(menu_archive, {'e'});
+    EXPECT_EQ(cfg.ext_flag[X_ZOO], 0);
+    EXPECT_EQ(cells(c0() - 11, 3, 3), " NO");   // ARC
+    EXPECT_EQ(cells(c0() + 11, 8, 3), " NO");   // ZOO
+    EXPECT_EQ(cells(c0() - 11, 6, 3), " NO");   // HYP
+    run(menu_graphics, {'e'});
+    EXPECT_EQ(cells(c0() + 17, 7, 3), " NO");   // TIF
+    run(menu_sfx, {'e'});
+    EXPECT_EQ(cfg.sfx_flag[SFX_ZIP], 1);
+    EXPECT_EQ(cells(c0() + 10, 7, 3), "YES");   // ZIP
 }
 
 }  // namespace
