@@ -213,7 +213,12 @@ int alloc_catalogue(int request) {
     } else if (request == ALLOC_CONFIG_DB) {
         // The nested load: with the unsaved flag clear it does not warn
         // again, but a plain load may still be turned into a merge.
-        replace_ext(prog.database_name, sizeof prog.database_name, prog.config_name, ".DIR");
+        if (replace_ext(prog.database_name, sizeof prog.database_name, prog.config_name, ".DIR") != 0) {
+            std::snprintf(prog.work_buffer, WORK_BUFFER_SIZE, "File name %s is too long, default kept",
+                          prog.config_name);
+            show(prog.work_buffer, 0);
+            return 0;
+        }
         prog.db_name_given = 1;
         cat.unsaved = 0;
         gettvn(0);

@@ -7,6 +7,7 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/dbfile.h"
+#include "config/settings.h"
 
 enum load_result {
     LOAD_OK = 0,
@@ -65,10 +66,12 @@ struct save_report {
     int crit;             // a critical error was raised while creating
     int erased_bak;       // "Erasing old .BAK file"
     int renamed_old;      // "Old file renamed ..."
-    char temp_name[64];
+    char temp_name[FILE_NAME_MAX + 8];
 };
-// The name with its extension replaced (ext with its period, ".BAK").
-void replace_ext(char* out, size_t size, const char* name, const char* ext);
+// The name with its extension replaced (ext with its period, ".BAK"): 0,
+// or -1 when the result would not fit `size` (out is then unchanged: a
+// name is never silently cut).
+int replace_ext(char* out, size_t size, const char* name, const char* ext);
 // Writes the catalogue to `name`; with make_bak an existing file becomes
 // bak_name first (an older .BAK is erased). Clears the unsaved flag on success.
 int save_file(const char* name, const char* bak_name, int make_bak, save_report* r);

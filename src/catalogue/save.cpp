@@ -39,13 +39,18 @@ int db_write_catalogue(db_out* out) {
     return db_out_flush(out);
 }
 
-void replace_ext(char* out, size_t size, const char* name, const char* ext) {
+int replace_ext(char* out, size_t size, const char* name, const char* ext) {
     const char* base = name;
     for (const char* p = name; *p; ++p)
         if (*p == '\\' || *p == '/' || *p == ':') base = p + 1;
     const char* dot = std::strrchr(base, '.');
     size_t keep = dot ? size_t(dot - name) : std::strlen(name);
-    std::snprintf(out, size, "%.*s%s", int(keep), name, ext);
+    if (keep + std::strlen(ext) + 1 > size) return -1;
+    char result[2 * (FILE_NAME_MAX + 8)];
+    if (keep + std::strlen(ext) + 1 > sizeof result) return -1;
+    std::snprintf(result, sizeof result, "%.*s%s", int(keep), name, ext);
+    std::strcpy(out, result);  // out may be name itself
+    return 0;
 }
 
 namespace {

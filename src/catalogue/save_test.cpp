@@ -150,9 +150,18 @@ TEST(Save, ReplaceExt) {
     };
     for (const row& t : rows) {
         char out[80];
-        replace_ext(out, sizeof out, t.in, ".BAK");
+        EXPECT_EQ(replace_ext(out, sizeof out, t.in, ".BAK"), 0);
         EXPECT_STREQ(out, t.want);
     }
+    // A 60-character name without extension has no room for ".DIR" in a
+    // 60-character name: refused, never cut to something like "X.D".
+    std::string longest = "C:\\" + std::string(57, 'N');
+    char out[FILE_NAME_MAX + 1] = "kept";
+    EXPECT_EQ(replace_ext(out, sizeof out, longest.c_str(), ".DIR"), -1);
+    EXPECT_STREQ(out, "kept");
+    longest.resize(56);
+    EXPECT_EQ(replace_ext(out, sizeof out, longest.c_str(), ".DIR"), 0);
+    EXPECT_EQ(std::strlen(out), 60u);
 }
 
 namespace {

@@ -117,8 +117,9 @@ void command_line(int argc, char** argv) {
         if (j == 1) prog.db_name_given = 1;
         if (a[0] == '*') continue;
         if (std::strcmp(a, "=") == 0 || std::strcmp(a, "-") == 0) {
-            if (j == 1)
-                replace_ext(prog.database_name, sizeof prog.database_name, prog.config_name, ".DIR");
+            if (j == 1 &&
+                replace_ext(prog.database_name, sizeof prog.database_name, prog.config_name, ".DIR") != 0)
+                name_too_long(prog.config_name);
             continue;
         }
         char* target = j == 0 ? prog.config_name : prog.database_name;
