@@ -9,6 +9,7 @@
 #include "config/settings.h"
 #include "indexing/crit.h"
 #include "indexing/readychk.h"
+#include "output/listing.h"
 #include "output/postscript.h"
 #include "platform/dos.h"
 #include "selection/select.h"
@@ -47,9 +48,14 @@ void put_bytes(const char* s, size_t n) {
     }
 }
 
+// The indentation of a continuation line. The layout (append_field) keeps a
+// wrapped line at least one column wide, so the same limit applies here, or
+// a wide indentation would push every continuation line past the paper.
 int wrap_blanks() {
     int indent = cfg.num[N_WRAP_INDENT];
     if (indent > 100) indent = 100;
+    if (indent > lst.line_width - 1) indent = lst.line_width - 1;
+    if (indent < 0) indent = 0;
     return indent + out.left_margin;
 }
 

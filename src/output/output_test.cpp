@@ -355,6 +355,28 @@ TEST_F(OutputTest, PagesKeepThePaperLength) {
     for (size_t i = 1; i < titles.size(); i++) EXPECT_EQ(titles[i] - titles[i - 1], 12u);
 }
 
+// An indentation wider than the line: the continuation lines written to the
+// file keep the width the entry was laid out for, margin included.
+TEST_F(OutputTest, WideIndentationStaysInsideTheLine) {
+    cfg.num[N_PAPER_WIDTH] = 45;
+    cfg.num[N_LEFT_MARGIN] = 3;
+    cfg.num[N_WRAP_INDENT] = 60;
+    cfg.num[N_MAX_WRAP] = 4;
+    cfg.flag[F_SUBDIR] = 0;
+    cfg.flag[F_VOLUME] = 0;
+    vcon_type("\r\rDT:\\NARROW.TXT\rNY");
+    list_files(LIST_SELECT);
+    std::string t = file("NARROW.TXT");
+    ASSERT_FALSE(t.empty());
+    int continuations = 0;
+    std::istringstream in(t);
+    for (std::string line; std::getline(in, line);) {
+        EXPECT_LE(line.size(), 45u) << line;
+        if (line.find_first_not_of(' ') == 44) continuations++;  // one column left after the indentation
+    }
+    EXPECT_GT(continuations, 0);
+}
+
 TEST_F(OutputTest, PrinterThroughTheDevice) {
     std::string target = (dir / "printer.out").string();
     dos_setenv("TVNDEVICES", ("PRN=" + target).c_str());
