@@ -126,16 +126,17 @@ int conf_parse(const uint8_t* data, size_t size) {
 
     if (!read_flags(r, cfg.flag, FLAG_COUNT, false)) return CONF_READ_ERROR;
     if (!read_flags(r, cfg.ext_flag, EXT_COUNT, false)) return CONF_READ_ERROR;
+    // Numbers read before a damage are kept, but brought into range.
     bool numbers_ok = read_numbers(r);
+    settings_check();
+    if (!numbers_ok) return CONF_READ_ERROR;
 
     // The loaded method, rows and columns become the video menu's choices.
-    settings_check();
     apply_date_style();
     cfg.num[N_VIDEO_SEGMENT] = video_segments[cfg.num[N_SCREEN_METHOD]];
     cfg.screen_method_choice = int16_t(cfg.num[N_SCREEN_METHOD]);
     cfg.screen_height = cfg.num[N_SCREEN_ROWS];
     cfg.screen_width = cfg.num[N_SCREEN_COLS];
-    if (!numbers_ok) return CONF_READ_ERROR;
 
     if (r.n - r.pos < sizeof cfg.colour_table) return CONF_READ_ERROR;
     for (auto& w : cfg.colour_table) {

@@ -283,6 +283,27 @@ TEST_F(ConfFile, LoadedValuesAreBroughtIntoRange) {
     EXPECT_STREQ(cfg.start_dir, "B:NOCOLON");
 }
 
+TEST_F(ConfFile, DamagedNumberSectionLeavesTheVideoChoicesAlone) {
+    // The numbers end inside the table: those read stay, but the loaded
+    // display values are not offered as the video menu's choices.
+    std::vector<uint16_t> nums(NUMBER_COUNT, 0);
+    nums[N_SCREEN_METHOD] = METHOD_CGA;
+    nums[N_SCREEN_ROWS] = 43;
+    nums[N_SCREEN_COLS] = 132;
+    nums[N_DATE_STYLE] = 9;
+    cfg.screen_method_choice = METHOD_EGA;
+    conf_maker m;
+    m.drives("AAA").macros().bytes(std::string(45, 'N')).bytes(std::string(17, 'Y'))
+        .numbers(nums, false);
+    m.out.pop_back();  // the last value is cut short
+    ASSERT_EQ(parse(m.out), CONF_READ_ERROR);
+    EXPECT_EQ(cfg.num[N_SCREEN_ROWS], 43);
+    EXPECT_EQ(cfg.num[N_DATE_STYLE], 0);  // still brought into range
+    EXPECT_EQ(cfg.screen_method_choice, METHOD_EGA);
+    EXPECT_EQ(cfg.screen_height, 25);
+    EXPECT_EQ(cfg.screen_width, 80);
+}
+
 TEST_F(ConfFile, EmptyExceptionListIsTwoLineFeeds) {
     cfg.exceptions = spec_list_free(cfg.exceptions);
     std::string a = conf_build();
