@@ -8,10 +8,12 @@
 //   0  1  first-header size (the fixed part, this byte included)
 //   3  1  host OS: archives made on UNIX (2) or NeXT (8) hold a Unix
 //         time (seconds, UTC) at 8 instead of a DOS time and date
-//   4  1  flags: 04h = the file continues in the next volume
+//   4  1  flags: 04h = the file continues in the next volume, 08h = it
+//         began in an earlier one
 //   8  2  DOS time     10  2  DOS date
 //  12  4  compressed size     16  4  uncompressed size
 //  24  2  file-name position (the name proper within the stored path)
+//  30  4  with flag 08h: where this volume's part starts within the file
 //  first-header size: stored path, NUL; then the comment, NUL
 // The first header is the archive's own: its comment is the archive comment.
 #include <algorithm>
@@ -43,6 +45,8 @@ enum {
     H_USIZE = 16,
     H_NAME_POS = 24,
     FLAG_CONTINUES = 0x04,
+    FLAG_CONTINUED = 0x08,
+    H_PART_POS = 30,
     TEXT_MAX = 1023,
     SFX_SEARCH = 25000,
 };
@@ -174,7 +178,13 @@ int arj_scan(const byte_source& s, const member_run& r, int sfx) {
             uint16_t date = get16le(h.basic + H_DATE), time = get16le(h.basic + H_TIME);
             if (h.basic[H_HOST_OS] == OS_UNIX || h.basic[H_HOST_OS] == OS_NEXT)
                 dos_pack_time(get32le(h.basic + H_TIME), &date, &time);
-            file_rec* m = member_new(r, buf, n, MEMBER_UPPER, date, time, get32le(h.basic + H_USIZE));
+            // The last part of a split file holds only its own bytes; the
+            // file's size is where that part starts plus its length.
+            uint64_t size = get32le(h.basic + H_USIZE);
+            if ((h.basic[H_FLAGS] & FLAG_CONTINUED) && first >= H_PART_POS + 4)
+                size += get32le(h.basic + H_PART_POS);
+            if (size > 0xFFFFFFFFu) size = 0xFFFFFFFFu;
+            file_rec* m = member_new(r, buf, n, MEMBER_UPPER, date, time, uint32_t(size));
             if (member_full()) return READ_STOPPED;
             if (m) {
                 if (r.comments) {

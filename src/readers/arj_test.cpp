@@ -83,7 +83,8 @@ TEST(arj_scan, self_extracting) {
     EXPECT_EQ(scan(empty, 1).members.size(), 5u);
 }
 
-// A file split over three volumes is recorded from the last, where it ends.
+// A file split over three volumes is recorded from the last, where it ends,
+// with its whole size (60000 bytes), not that of its last part.
 TEST(arj_scan, multi_volume_set) {
     struct row {
         const char* fixture;
@@ -91,7 +92,7 @@ TEST(arj_scan, multi_volume_set) {
     } rows[] = {
         {"multi.arj", {member_line("SMALL.TXT", 10, dos_date(1996, 1, 1), dos_time(12, 0, 0))}},
         {"multi.a01", {}},
-        {"multi.a02", {member_line("BIG.BIN", 11525, dos_date(1999, 12, 31), dos_time(23, 59, 58))}},
+        {"multi.a02", {member_line("BIG.BIN", 60000, dos_date(1999, 12, 31), dos_time(23, 59, 58))}},
     };
     for (auto& r : rows) {
         arj_run a = scan(fixture(r.fixture));
