@@ -18,7 +18,9 @@ class TvnKeys(unittest.TestCase):
         # tmux key name -> key code (IBM function-key layout leaves F1 alone)
         for name, code in [("F1", "3B00"), ("Up", "4800"), ("PageDown", "5100"),
                            ("M-a", "1E00"), ("Escape", "001B"), ("Home", "4700"),
-                           ("DC", "5300"), ("C-Left", "7300"), ("BSpace", "0008")]:
+                           ("DC", "5300"), ("C-Left", "7300"), ("BSpace", "0008"),
+                           ("S-F1", "5400"), ("M-F1", "6800"), ("C-F1", "5E00"),
+                           ("S-F5", "5800"), ("M-F10", "7100")]:
             s.keys(name)
             s.wait_for("Key 0x" + code)
 

@@ -99,11 +99,22 @@ int decode_char(const uint8_t* b, size_t n, int final, key_decoded* out) {
     return give(out, (uint16_t)ch, len);
 }
 
+// F1..F10 with Shift, Ctrl or Alt: the PC keyboard's own codes. Alt wins
+// over Ctrl and Ctrl over Shift, as on the PC.
+enum : uint16_t { KEY_SHIFT_F1 = 0x5400, KEY_CTRL_F1 = 0x5E00, KEY_ALT_F1 = 0x6800 };
+
 uint16_t lookup(char intro, int number, char fin, int mods) {
     for (const seq_row& r : seq_table) {
         if (r.intro == intro && r.number == number && r.final == fin) {
             // xterm modifier parameter: 1 + (shift 1 | alt 2 | ctrl 4)
-            if (mods > 1 && ((mods - 1) & 4) && r.ctrl) return r.ctrl;
+            int m = mods > 1 ? mods - 1 : 0;
+            if (r.key >= KEY_F1 && r.key <= KEY_F10 && m) {
+                uint16_t n = (uint16_t)(r.key - KEY_F1);
+                if (m & 2) return (uint16_t)(KEY_ALT_F1 + n);
+                if (m & 4) return (uint16_t)(KEY_CTRL_F1 + n);
+                if (m & 1) return (uint16_t)(KEY_SHIFT_F1 + n);
+            }
+            if ((m & 4) && r.ctrl) return r.ctrl;
             return r.key;
         }
     }
@@ -178,7 +189,8 @@ int key_decode(const uint8_t* b, size_t n, int final, key_decoded* out) {
         size_t i = 2;
         int mods = 0;
         while (i < n && i < MAX_SEQ && ((b[i] >= '0' && b[i] <= '9') || b[i] == ';')) {
-            if (b[i] >= '0' && b[i] <= '9') mods = b[i] - '0';
+            if (b[i] == ';') mods = 0;
+            else if (mods < 1000) mods = mods * 10 + (b[i] - '0');
             i++;
         }
         if (i >= n) return final ? skip(out, (int)n) : KD_NEED_MORE;

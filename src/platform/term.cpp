@@ -69,12 +69,15 @@ struct term_state {
     int trows, tcols;    // terminal size
     uint16_t back[CELLS];
     uint16_t front[CELLS];
+    uint8_t resend[CELLS];   // sent by the next present whether changed or not
+    int resend_any;
     int front_valid;
     int cur_row, cur_col, cur_visible;
     int shown_row, shown_col, shown_visible;  // cursor as last sent
     uint8_t in[IN_BUF];
     size_t in_len;
     int eof_reads;
+    long last_read_ms;   // when input bytes last arrived (tells a lone Esc from a sequence)
     int mouse_on;
     int mouse_x, mouse_y;  // last reported position, 0 = unknown
     char out[OUT_FLUSH + 1024];
@@ -386,7 +389,8 @@ void con_present() {
         for (int c = 0; c < cols; c++) {
             int i = r * term.cols + c;
             uint16_t cell = term.back[i];
-            if (!full && term.front[i] == cell) continue;
+            if (!full && term.front[i] == cell && !term.resend[i]) continue;
+            term.resend[i] = 0;
             term.front[i] = cell;
             if (r != at_row || c != at_col) emit_goto(r, c);
             uint8_t a = (uint8_t)(cell >> 8);
@@ -402,6 +406,10 @@ void con_present() {
         }
     }
     term.front_valid = 1;
+    if (term.resend_any) {
+        std::memset(term.resend, 0, sizeof term.resend);
+        term.resend_any = 0;
+    }
     if (attr != -1) out_str("\033[0m");
     if (at_row != -1 || term.shown_row != term.cur_row || term.shown_col != term.cur_col || full) {
         emit_goto(term.cur_row, term.cur_col);
@@ -416,6 +424,18 @@ void con_present() {
 }
 
 void con_invalidate() { term.front_valid = 0; }
+
+void con_resend(int first, int count) {
+    int cells = term.rows * term.cols;
+    if (first < 0) {
+        count += first;
+        first = 0;
+    }
+    if (count <= 0 || first >= cells) return;
+    if (count > cells - first) count = cells - first;
+    std::memset(term.resend + first, 1, (size_t)count);
+    term.resend_any = 1;
+}
 
 void con_set_sink(void (*sink)(const char*, size_t)) {
     out_flush();
@@ -453,8 +473,19 @@ int con_wait(con_event* ev, int timeout_ms) {
             long left = deadline - now_ms();
             wait = left > 0 ? (int)left : 0;
         }
+        // Bytes left over are the start of a sequence. They are read as what
+        // they stand for (a lone Esc...) only once no more bytes came for the
+        // Esc pause; a poll that comes sooner leaves them for the next call,
+        // so a sequence split across reads is not taken for Esc.
         int partial = term.in_len > 0;
-        if (partial && (wait < 0 || wait > ESC_WAIT_MS)) wait = ESC_WAIT_MS;
+        if (partial) {
+            long left = term.last_read_ms + ESC_WAIT_MS - now_ms();
+            if (left <= 0) {
+                if (take_event(1, ev)) return 1;
+                continue;
+            }
+            if (wait < 0 || wait > left) wait = (int)left;
+        }
         pollfd p{STDIN_FILENO, POLLIN, 0};
         int r = poll(&p, 1, wait);
         if (r < 0) {
@@ -465,7 +496,6 @@ int con_wait(con_event* ev, int timeout_ms) {
             return 0;
         }
         if (r == 0) {
-            if (partial && take_event(1, ev)) return 1;
             if (timeout_ms >= 0 && (timeout_ms == 0 || now_ms() >= deadline)) return 0;
             continue;
         }
@@ -487,6 +517,7 @@ int con_wait(con_event* ev, int timeout_ms) {
             return 1;
         }
         term.in_len += (size_t)got;
+        term.last_read_ms = now_ms();
         // A full buffer holding no complete key: decode it as it stands so
         // the next read has room.
         if (term.in_len == IN_BUF && take_event(1, ev)) return 1;

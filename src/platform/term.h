@@ -29,6 +29,10 @@ void con_cursor(int row, int col, int visible);
 // Sends the cells that changed since the last present, in one write.
 void con_present();
 void con_invalidate();
+// The next present sends count cells from first (row-major index) again
+// even where they did not change, so that text written there reaches the
+// terminal in order once more (prompts for screen readers).
+void con_resend(int first, int count);
 // On: the plain stream method is in use, presents only flush the stream.
 void con_stream_mode(int on);
 // Presents go to sink as if it were the terminal (benchmarks, tests of the

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -54,6 +55,52 @@ TEST_F(TermTest, CursorMovesWithoutRedrawingCells) {
     con_cursor(99, 999, 0);  // clipped to the grid
     con_present();
     EXPECT_EQ(sent, "\033[25;80H\033[?25l");
+}
+
+// Keys read from a pipe standing in for the terminal: an escape sequence
+// whose bytes arrive in two reads is one key, also while a long operation
+// only polls; a lone Esc is Esc once the pause has passed.
+struct TermInput : ::testing::Test {
+    int saved_stdin = -1, wr = -1;
+    void SetUp() override {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        saved_stdin = dup(0);
+        dup2(fds[0], 0);
+        close(fds[0]);
+        wr = fds[1];
+    }
+    void TearDown() override {
+        close(wr);
+        dup2(saved_stdin, 0);
+        close(saved_stdin);
+    }
+    void send(const char* s) { ASSERT_EQ(write(wr, s, std::char_traits<char>::length(s)), (ssize_t)std::char_traits<char>::length(s)); }
+};
+
+TEST_F(TermInput, SplitSequenceWhilePollingIsNotEsc) {
+    con_event ev{};
+    send("\033");
+    EXPECT_EQ(con_wait(&ev, 0), 0);  // undecided: the rest may follow
+    usleep(10 * 1000);
+    EXPECT_EQ(con_wait(&ev, 0), 0);
+    send("[1;2P");
+    ASSERT_EQ(con_wait(&ev, 0), 1);
+    EXPECT_EQ(ev.type, EV_KEY);
+    EXPECT_EQ(ev.key, 0x5400);
+    // A lone Esc: still undecided at once, Esc after the pause.
+    send("\033");
+    EXPECT_EQ(con_wait(&ev, 0), 0);
+    usleep(80 * 1000);
+    ASSERT_EQ(con_wait(&ev, 0), 1);
+    EXPECT_EQ(ev.key, 27);
+    // A blocking read decides by itself after the pause.
+    send("\033");
+    ASSERT_EQ(con_wait(&ev, -1), 1);
+    EXPECT_EQ(ev.key, 27);
+    send("\033[A");
+    ASSERT_EQ(con_wait(&ev, 0), 1);
+    EXPECT_EQ(ev.key, 0x4800);
 }
 
 }  // namespace

@@ -158,12 +158,13 @@ void key_poll() {
             paused = 0;
             key_push(0);
             key_push(k >> 8);
-        } else if ((k & 0x7F) == K_CTRL_C || (k & 0x7F) == K_ESC) {
+        } else if (k == K_CTRL_C || k == K_ESC) {
+            // Whole codes: a typed letter such as 0x83 or 0x9B is no control key.
             stop_flag = 1;
             user_break = 1;
             kbd.count = 0;
             paused = 0;
-        } else if ((k & 0x7F) == K_CTRL_S) {
+        } else if (k == K_CTRL_S) {
             paused = !paused;
         } else if (paused) {
             paused = 0;

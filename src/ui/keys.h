@@ -31,6 +31,10 @@ enum key_code : uint16_t {
     K_CTRL_LEFT = 0x7300,
     K_CTRL_RIGHT = 0x7400,
     K_CTRL_END = 0x7500,
+    // F1..F10 with a shift key: the F1 code plus (n - 1) * 256.
+    K_F1_SHIFT = 0x5400,
+    K_F1_CTRL = 0x5E00,
+    K_F1_ALT = 0x6800,
     K_ALT_FIRST = 0x1000,  // Alt+Q; Alt+letter scan codes lie in 0x10..0x32
     K_ALT_LAST = 0x3200,   // Alt+M
 };

@@ -71,6 +71,17 @@ TEST_F(KeysTest, PollQueuesKeysAndHonoursInterrupts) {
         EXPECT_EQ(stop_flag, 1);
         EXPECT_EQ(kbd.count, 0);
     }
+    // Letters of the code page whose low 7 bits are Ctrl-C, Ctrl-S or Esc
+    // are typed ahead like any other letter.
+    user_break = 0;
+    stop_flag = 0;
+    vcon_keys({0x83, 0x93, 0x9B});
+    key_poll();
+    EXPECT_EQ(user_break, 0);
+    EXPECT_EQ(stop_flag, 0);
+    EXPECT_EQ(key_get(), 0x83);
+    EXPECT_EQ(key_get(), 0x93);
+    EXPECT_EQ(key_get(), 0x9B);
     // Ctrl-S pauses until another key, which is discarded.
     vcon_keys({K_CTRL_S, 'z', 'y'});
     key_poll();

@@ -299,6 +299,11 @@ uint16_t message(const char* text, int flags) {
     scr.screen_dirty = 1;
     if (!(flags & MSG_NO_ALARM)) alarm();
     if (flags & MSG_LAST_ROW) {
+        // Room for a line: text on the last row scrolls up rather than being
+        // overwritten. At column 0 of the last row the line is the one the
+        // last new line freed, so a full listing keeps its first line.
+        scr_where();
+        if (scr.cur_row == scr.rows - 1 && scr.cur_col != 0) scr_room(scr.columns);
         scr_goto(0, scr.rows - 1, 1);
     } else if (!(flags & MSG_HERE)) {
         msg_line_start();

@@ -210,6 +210,13 @@ TEST_F(PromptTest, MessageFlags) {
     EXPECT_EQ(message("Last", 1 | 2), K_CTRL_C);
     EXPECT_EQ(vcon_row(24), "Last - hit any key");
     EXPECT_EQ(user_break, 1);
+    // Text already on the last row scrolls up out of the way.
+    scr_goto(0, 24, 1);
+    scr_clear_eol(1);
+    scr_puts("listing line", 1);
+    message("Note", 1 | 2 | 4);
+    EXPECT_EQ(vcon_row(23), "listing line");
+    EXPECT_EQ(vcon_row(24), "Note");
     cfg.flag[F_ALARM_OFF] = 1;
     message("quiet", 4);
     EXPECT_EQ(vcon.bells, 1);

@@ -26,6 +26,7 @@ const uint8_t style_sgr[4][2] = {{0, 0}, {1, 1}, {5, 5}, {1, 5}};
 const uint8_t style_bits[4] = {0x00, 0x08, 0x80, 0x88};
 
 int stream_at_bol = 1;  // the output stream is at the start of a line
+uint32_t scrolls = 0;   // cell scrolls so far (prompt text moves up with them)
 
 bool stream_method() { return scr.screen_method == METHOD_DOS; }
 uint32_t cell_count() { return (uint32_t)scr.rows * scr.columns; }
@@ -80,10 +81,12 @@ void stream_out(const char* s, size_t n) {
     if (scr_stream_write) scr_stream_write(s, n);
 }
 
-// Method 0: bytes to the terminal, characters above 0x7F as UTF-8.
+// Method 0: bytes to the terminal, characters above 0x7F as UTF-8. Control
+// bytes in text (a name holding ESC...) go out as their code page glyphs, as
+// the cell methods show them, never as terminal commands.
 void ansi_out(const char* s, size_t n) { con_stream(s, n); }
 void ansi_char(uint8_t c) {
-    if (c < 0x80) {
+    if (c >= 0x20 && c < 0x7F) {
         char b = (char)c;
         con_stream(&b, 1);
         return;
@@ -255,6 +258,7 @@ void scr_room(int n) {
             uint32_t moved = (scr.rows - 1u - top) * cols;
             std::memmove(g + top * cols, g + (top + 1) * cols, moved * sizeof(uint16_t));
             fill_cells((scr.rows - 1u) * cols, cols);
+            scrolls++;
         }
         if (scr.cursor_pos >= 2u * scr.columns) scr.cursor_pos -= 2u * scr.columns;
         if (scr.scroll_top == 0) scr.menu_intact = 0;
@@ -445,18 +449,46 @@ void scr_right_puts(int n, const char* s) {
     scr_puts(s, 1);
 }
 
+namespace {
+
+// Prompts for screen readers: as DOS's console output did, the text reaches
+// the terminal as one stream at the cursor every time it is written, in
+// reading order, even where the same text already stood there; the cells
+// hold it as well, so later redraws and saved screen areas keep it.
+bool reader_prompts() { return cfg.flag[F_DOS_PROMPTS] && !stream_method(); }
+
+void reader_prompt(const char* s, int c) {
+    scr_present();  // whatever was drawn before goes out first
+    uint32_t first = cursor_cell();
+    uint32_t before = scrolls;
+    if (s) scr_puts(s, 1);
+    else scr_putc(c, 1);
+    uint32_t up = (scrolls - before) * scr.columns;
+    uint32_t start = first > up ? first - up : 0;
+    uint32_t end = cursor_cell();
+    if (end > start) con_resend((int)start, (int)(end - start));
+    scr_present();
+}
+
+}  // namespace
+
 void prompt_puts(const char* s) {
+    if (!s) return;
+    if (reader_prompts()) {
+        reader_prompt(s, 0);
+        return;
+    }
     scr_puts(s, 1);
     scr_sync_cursor();
-    // Prompts for screen readers reach the terminal at once, in reading
-    // order, instead of with the next screen update.
-    if (cfg.flag[F_DOS_PROMPTS] && !stream_method()) scr_present();
 }
 
 void prompt_putc(int c) {
+    if (reader_prompts()) {
+        reader_prompt(nullptr, c);
+        return;
+    }
     scr_putc(c, 1);
     scr_sync_cursor();
-    if (cfg.flag[F_DOS_PROMPTS] && !stream_method()) scr_present();
 }
 
 void scr_puts_n(int count, int prompt_flag, ...) {

@@ -2,6 +2,7 @@
 // clipping and display set-up.
 #include "config/settings.h"
 #include "platform/dos.h"
+#include "platform/term.h"
 #include "platform/vconsole.h"
 #include "ui/screen.h"
 
@@ -194,6 +195,65 @@ TEST_F(ScreenTest, StreamMethodWritesAnsiStrings) {
     scr_where();
     EXPECT_EQ(scr.cur_col, 6);
     EXPECT_EQ(vcon_screen(), std::string(25, '\n'));  // cells untouched
+}
+
+TEST_F(ScreenTest, StreamMethodNeverSendsControlBytesOfText) {
+    int16_t m = METHOD_DOS;
+    display_setup(&m);
+    vcon_stream_clear();
+    // A name holding ESC [ 2 J and BEL: shown as code page glyphs.
+    scr_puts("a\033[2J\007b", 1);
+    scr_putc(0x1B, 1);
+    scr_field(3, "\033x", 1);
+    EXPECT_EQ(vcon_stream_text(), "a\xe2\x86\x90[2J\xe2\x80\xa2" "b\xe2\x86\x90\xe2\x86\x90x ");
+}
+
+std::string presented;
+void present_sink(const char* b, size_t n) { presented.append(b, n); }
+
+size_t count_of(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+    return n;
+}
+
+// "Use DOS calls for prompts": a prompt reaches the terminal each time it is
+// written, even over the same text (a screen reader hears it again); without
+// the setting only changed cells go out. The cells hold the prompt either way.
+TEST_F(ScreenTest, PromptsForScreenReadersReachTheTerminalEveryTime) {
+    for (int on : {1, 0}) {
+        cfg.flag[F_DOS_PROMPTS] = (int16_t)on;
+        scr_clear(1);
+        vcon_detach();  // presents go to the sink as to a terminal
+        con_set_sink(present_sink);
+        scr_present();
+        presented.clear();
+        for (int i = 0; i < 2; i++) {
+            scr_goto(2, 24, 1);
+            prompt_puts("Name? \fX\t");
+            prompt_putc('!');
+            if (!on) scr_present();
+        }
+        con_set_sink(nullptr);
+        vcon_attach(25, 80);
+        EXPECT_EQ(count_of(presented, "Name?"), on ? 2u : 1u) << on;
+        EXPECT_EQ(count_of(presented, "!"), on ? 2u : 1u) << on;
+    }
+    // Prompt text that scrolls the screen is sent where it ends up.
+    cfg.flag[F_DOS_PROMPTS] = 1;
+    scr_clear(1);
+    vcon_detach();
+    con_set_sink(present_sink);
+    scr_goto(75, 24, 1);
+    scr_puts("abcd", 1);
+    scr_present();
+    presented.clear();
+    prompt_puts("wxyz");
+    con_set_sink(nullptr);
+    vcon_attach(25, 80);
+    EXPECT_EQ(count_of(presented, "abcd"), 1u);  // the scroll moved it up a row
+    EXPECT_EQ(count_of(presented, "w"), 1u);
+    EXPECT_NE(presented.find("xyz"), std::string::npos);
 }
 
 TEST_F(ScreenTest, ClearResetsMessageBookkeeping) {
