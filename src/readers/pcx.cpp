@@ -8,6 +8,8 @@
 //   68  2  palette type (2 = grey scale)
 // Width = Xmax - Xmin + 1, height = Ymax - Ymin + 1; bits = bits per pixel
 // x planes (bits per pixel alone when planes is 0); colours = 2^bits.
+// A 256-colour image keeps its palette at the end of the file instead:
+// 0Ch, then 256 entries (red, green, blue).
 #include <cstdio>
 
 #include "platform/bytes.h"
@@ -29,7 +31,16 @@ enum {
     HDR_PLANES = 65,
     HDR_PALETTE_TYPE = 68,
     PALETTE_GREY = 2,
+    VGA_MARKER = 0x0C,
+    VGA_ENTRIES = 256,
+    VGA_LEN = 1 + 3 * VGA_ENTRIES,
 };
+
+bool all_grey(const uint8_t* p, unsigned n) {
+    for (unsigned i = 0; i < n; i++, p += 3)
+        if (p[0] != p[1] || p[0] != p[2]) return false;
+    return true;
+}
 
 }  // namespace
 
@@ -51,12 +62,16 @@ int pcx_describe(const byte_source& s, char* out, size_t cap) {
         // Deeper images are true colour: they have no palette, and their
         // header palette is left zero, which would read as grey.
         unsigned n = bits < 4 ? 1u << bits : unsigned(PALETTE_ENTRIES);
-        bool grey = true;
-        for (unsigned i = 0; i < n; i++) {
-            const uint8_t* e = h + HDR_PALETTE + 3 * i;
-            if (e[0] != e[1] || e[0] != e[2]) grey = false;
+        const uint8_t* palette = h + HDR_PALETTE;
+        // The header palette of a 256-colour image is often left zero,
+        // which would make every such image read as grey.
+        static uint8_t vga[VGA_LEN];
+        if (bits == 8 && s.size >= HDR_LEN + VGA_LEN && src_read_all(s, s.size - VGA_LEN, vga, VGA_LEN) &&
+            vga[0] == VGA_MARKER) {
+            palette = vga + 1;
+            n = VGA_ENTRIES;
         }
-        if (grey) remark = ", monochrome";
+        if (all_grey(palette, n)) remark = ", monochrome";
     }
     std::snprintf(out, cap, "%dx%dx%s%s", xmax - xmin + 1, ymax - ymin + 1, colours, remark);
     return READ_DONE;

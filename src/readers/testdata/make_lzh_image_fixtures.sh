@@ -86,6 +86,9 @@ $IM -seed 3 -size 40x25 plasma:blue-orange -colors 16 ppm:- | ppmtopcx -planes 4
 $IM rose: -colors 256 -type Palette PCX:"$here/pcx256.pcx"
 ppmtopcx -24bit rose.ppm > "$here/pcx24.pcx" 2>/dev/null
 $IM -size 17x9 pattern:checkerboard -monochrome pbm:- | ppmtopcx > "$here/pcx_bw.pcx" 2>/dev/null
+# 256 colours: the palette follows the image data, the header one is left zero.
+$IM -seed 3 -size 24x12 plasma:red-blue -colors 200 ppm:- | ppmtopcx > "$here/pcx256_end.pcx" 2>/dev/null
+$IM -size 4x40 gradient:white-black -colorspace Gray -depth 8 ppm:- | ppmtopcx > "$here/pcx256_grey.pcx" 2>/dev/null
 
 # ---- TIFF -------------------------------------------------------------------
 $IM rose: -define tiff:endian=lsb -compress None TIFF:"$here/tif_rgb_ii.tif"
