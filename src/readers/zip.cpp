@@ -10,8 +10,11 @@
 //  20  2  archive comment length, comment at 22
 // Zip64 locator, 20 bytes right before the EOCD:
 //   0  4  50 4B 06 07     8  8  position of the Zip64 end record
-// Zip64 end record: 0 4 50 4B 06 06; 4 8 size of the rest; 40 8 size of
-//   the central directory. The directory ends where this record starts.
+// Zip64 end record: 0 4 50 4B 06 06; 4 8 size of the rest; 16 4 number of
+//   this disk; 20 4 disk where the central directory starts; 40 8 size of
+//   the central directory; 48 8 its offset. The directory ends where this
+//   record starts; its fields stand for the EOCD's, which then may hold
+//   FFFFFFFF (the offset of a spanned set written with Zip64).
 // Central directory file header, 46 bytes + name + extra + comment:
 //   0  4  50 4B 01 02    12  2  DOS time    14  2  DOS date
 //  24  4  uncompressed size (FFFFFFFF: in the Zip64 extra field, id 0001)
@@ -42,7 +45,10 @@ enum {
     LOC64_LEN = 20,
     LOC64_END_POS = 8,
     END64_LEN = 56,
+    END64_THIS_DISK = 16,
+    END64_CD_DISK = 20,
     END64_CD_SIZE = 40,
+    END64_CD_OFFSET = 48,
     CDH_LEN = 46,
     CDH_TIME = 12,
     CDH_DATE = 14,
@@ -155,10 +161,17 @@ uint32_t zip64_size(const uint8_t* extra, size_t len, uint32_t size) {
     return size;
 }
 
+// Where the central directory is, from the EOCD or the Zip64 end record.
+struct zip_dir {
+    uint32_t this_disk, cd_disk;
+    uint64_t cd_size, cd_offset;
+};
+
 // Where a Zip64 directory ends: the Zip64 end record named by the locator
 // right before the EOCD, or the one right before the locator when data was
-// prepended (a self-extracting file). -1 when there is none.
-int64_t zip64_end(const byte_source& s, uint64_t eocd, uint64_t* cd_size) {
+// prepended (a self-extracting file); its fields replace those of *d. -1
+// when there is none.
+int64_t zip64_end(const byte_source& s, uint64_t eocd, zip_dir* d) {
     uint8_t loc[LOC64_LEN], end[END64_LEN];
     if (eocd < LOC64_LEN + END64_LEN) return -1;
     if (!src_read_all(s, eocd - LOC64_LEN, loc, LOC64_LEN) || !is_sig(loc, 6, 7)) return -1;
@@ -166,7 +179,10 @@ int64_t zip64_end(const byte_source& s, uint64_t eocd, uint64_t* cd_size) {
     for (uint64_t e : at) {
         if (e > eocd - LOC64_LEN - END64_LEN) continue;
         if (src_read_all(s, e, end, END64_LEN) && is_sig(end, 6, 6)) {
-            *cd_size = get64le(end + END64_CD_SIZE);
+            d->this_disk = get32le(end + END64_THIS_DISK);
+            d->cd_disk = get32le(end + END64_CD_DISK);
+            d->cd_size = get64le(end + END64_CD_SIZE);
+            d->cd_offset = get64le(end + END64_CD_OFFSET);
             return int64_t(e);
         }
     }
@@ -183,21 +199,22 @@ int zip_scan(byte_source* src, const member_run& r, int zip_ext, zip_disk_fn cha
 
     static uint8_t block[CD_BLOCK];
     zip_cursor c{src, 0, 0, change, ctx, block, 0, 0};
-    uint64_t cd_size = get32le(eocd + EOCD_CD_SIZE);
-    int64_t end64 = zip64_end(*src, uint64_t(e), &cd_size);
-    if (get16le(eocd + EOCD_THIS_DISK) == get16le(eocd + EOCD_CD_DISK)) {
+    zip_dir d{get16le(eocd + EOCD_THIS_DISK), get16le(eocd + EOCD_CD_DISK), get32le(eocd + EOCD_CD_SIZE),
+              get32le(eocd + EOCD_CD_OFFSET)};
+    int64_t end64 = zip64_end(*src, uint64_t(e), &d);
+    int spanned = d.this_disk != d.cd_disk;
+    if (!spanned) {
         // The directory ends where the end records begin; counting back by
         // its size also finds it behind a prepended program part.
         uint64_t cd_end = end64 >= 0 ? uint64_t(end64) : uint64_t(e);
-        if (cd_size > cd_end) return READ_CORRUPTED;
-        c.pos = cd_end - cd_size;
+        if (d.cd_size > cd_end) return READ_CORRUPTED;
+        c.pos = cd_end - d.cd_size;
     } else {
         if (!change) return READ_CORRUPTED;
         int rc = change(ctx, ZIP_PREVIOUS_DISK, src);
         if (rc != 0) return rc;
-        c.pos = get32le(eocd + EOCD_CD_OFFSET);
+        c.pos = d.cd_offset;
         c.spanning = 1;
-        end64 = -1;  // its position was on the other disk
     }
 
     char* buf = prog.work_buffer;
@@ -216,7 +233,9 @@ int zip_scan(byte_source* src, const member_run& r, int zip_ext, zip_disk_fn cha
             }
             return READ_DONE;
         }
-        if (h[2] == 6 && h[3] == 6 && end64 >= 0 && p0 == uint64_t(end64)) {
+        // A spanned directory ends on the last disk, where the end records
+        // are: back in the drive once the next disk was asked for.
+        if (h[2] == 6 && h[3] == 6 && end64 >= 0 && (spanned ? !c.spanning : p0 == uint64_t(end64))) {
             // Zip64: the archive comment is in the EOCD proper.
             size_t n = get16le(eocd + EOCD_COMMENT_LEN);
             if (r.comments && n != 0) {

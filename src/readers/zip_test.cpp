@@ -179,6 +179,36 @@ two_disks split_basic() {
     return d;
 }
 
+// The same for a set written with Zip64 end records, as zip -s -fz makes
+// them: the EOCD's directory offset is FFFFFFFF, the Zip64 end record on the
+// last disk holds the disks and the offset.
+two_disks split_zip64() {
+    std::vector<uint8_t> bytes = fixture("zip64.zip");
+    size_t e = bytes.size() - 22;
+    while (std::memcmp(&bytes[e], "PK\5\6", 4) != 0) e--;
+    size_t loc = e - 20, end64 = size_t(get64le(&bytes[loc + 8]));
+    size_t cd = end64 - size_t(get64le(&bytes[end64 + 40]));
+    size_t k = cd + 60;  // inside the first directory record's name
+    two_disks d;
+    d.previous.assign(bytes.begin(), bytes.begin() + long(k));
+    d.last.assign(bytes.begin() + long(k), bytes.end());
+    uint8_t* z = &d.last[end64 - k];
+    put32le(z + 16, 1);  // this disk
+    put32le(z + 20, 0);  // the directory starts on disk 0
+    put32le(z + 48, uint32_t(cd));
+    put32le(z + 52, 0);
+    uint8_t* l = &d.last[loc - k];
+    put32le(l + 4, 1);
+    put32le(l + 8, uint32_t(end64 - k));
+    put32le(l + 12, 0);
+    put32le(l + 16, 2);
+    uint8_t* eocd = &d.last[e - k];
+    put16le(eocd + 4, 1);
+    put16le(eocd + 6, 0);
+    put32le(eocd + 16, 0xFFFFFFFFu);
+    return d;
+}
+
 // A directory of several read-ahead blocks: records and comments of many
 // lengths fall across every block boundary, and each member still comes
 // out whole and in order.
@@ -238,6 +268,14 @@ TEST(zip_scan, directory_spanning_two_disks) {
     no.answer = READ_DECLINED;
     EXPECT_EQ(scan(no.last, "SPAN.ZIP", 1, change_disk, &no).rc, READ_DECLINED);
     EXPECT_EQ(no.asked.size(), 1u);
+}
+
+TEST(zip_scan, zip64_directory_spanning_two_disks) {
+    two_disks d = split_zip64();
+    zip_run z = scan(d.last, "SPAN.ZIP", 1, change_disk, &d);
+    EXPECT_EQ(z.rc, READ_DONE);
+    EXPECT_EQ(z.members, scan(fixture("zip64.zip"), "Z64.ZIP").members);
+    EXPECT_EQ(d.asked, (std::vector<int>{ZIP_PREVIOUS_DISK, ZIP_NEXT_DISK}));
 }
 
 TEST(zip_scan, spanning_ends_after_one_change) {
