@@ -248,7 +248,10 @@ void scr_clear_lines(int first, int last) {
 void scr_room(int n) {
     ensure_grid();
     if (n < 0) n = 0;
-    if ((uint64_t)cursor_cell() + (uint64_t)n >= cell_count()) {
+    // A cursor on the region's first row stays there: scrolling would move
+    // it above the region, onto rows that never scroll.
+    bool at_top = cursor_row() <= (int)scr.scroll_top && scr.scroll_top > 0;
+    if (!at_top && (uint64_t)cursor_cell() + (uint64_t)n >= cell_count()) {
         if (stream_method()) {
             scr.menu_intact = 0;
         } else {
@@ -312,7 +315,11 @@ void scr_puts(const char* s, int flag) {
         stream_puts(s);
         return;
     }
-    scr_room((int)std::strlen(s));
+    // Room for the first line only: each later line gets its own at its new
+    // line. The whole length of a text of many lines would scroll before
+    // anything is written and put its first line above the scroll region,
+    // on a row the menu never clears.
+    scr_room((int)std::strcspn(s, "\n\v\x01"));
     uint8_t start_attr = scr.attr;
     uint8_t attr = scr.attr;
     bool highlighted = false;

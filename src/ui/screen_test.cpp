@@ -108,6 +108,33 @@ TEST_F(ScreenTest, ScrollingKeepsRowsAboveScrollTop) {
     EXPECT_EQ(scr.cur_row, 24);
 }
 
+// A table of many lines written in one call just below a menu: its first
+// line must stay in the scroll region, not land on the row above it that
+// the menu never clears, and only the lines past the bottom scroll.
+TEST_F(ScreenTest, TextOfManyLinesBelowAMenuStaysInTheRegion) {
+    for (int r = 0; r < 18; r++) {
+        scr_goto(0, r, 1);
+        scr_put_num(r, 0, 1);
+    }
+    scr.scroll_top = 18;
+    scr.menu_intact = 1;
+    std::string table;
+    for (int i = 0; i < 10; i++)
+        table += "line " + std::to_string(i) + std::string(64, '.') + (i < 9 ? "\n" : "");
+    scr_goto(0, 18, 1);
+    scr_puts(table.c_str(), 1);
+    EXPECT_EQ(vcon_row(17), "17");
+    EXPECT_EQ(vcon_row(18), "line 3" + std::string(64, '.'));  // three lines past the bottom
+    EXPECT_EQ(vcon_row(24), "line 9" + std::string(64, '.'));
+    EXPECT_EQ(scr.menu_intact, 1);
+    // A long text on the region's only row never writes over the row above.
+    scr.scroll_top = 24;
+    scr_goto(0, 24, 1);
+    scr_puts(std::string(200, 'x').c_str(), 1);
+    EXPECT_EQ(vcon_row(23), "line 8" + std::string(64, '.'));
+    EXPECT_EQ(vcon_row(24), std::string(80, 'x'));
+}
+
 TEST_F(ScreenTest, FieldsAndNumbers) {
     struct { int n; const char* s; const char* shown; } fields[] = {
         {5, "seven77", "seven"}, {5, nullptr, "     "}, {5, "ab", "ab   "}, {0, "ab", ""}, {-2, "ab", ""}};
