@@ -4,9 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -15,6 +12,7 @@
 #include "platform/bytes.h"
 #include "platform/dos.h"
 #include "platform/vconsole.h"
+#include "readers/entry_fixture.h"
 #include "readers/readers.h"
 #include "readers/test_catalogue.h"
 #include "ui/keys.h"
@@ -22,47 +20,7 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
-class reader_entry : public testing::Test {
-protected:
-    fs::path dir;
-    test_catalogue* tc = nullptr;
-    void SetUp() override {
-        tc = new test_catalogue;
-        vcon_attach(25, 80);
-        int16_t method = 1;
-        display_setup(&method);
-        // One folder per test and run: ctest runs the tests side by side.
-        dir = fs::path(testing::TempDir()) /
-              (std::string("reader_entry_") + testing::UnitTest::GetInstance()->current_test_info()->name() +
-               "_" + std::to_string(std::random_device{}()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        dos_map_drive(0, dir.c_str());
-    }
-    void TearDown() override {
-        dos_map_drive(0, nullptr);
-        display_leave();
-        vcon_detach();
-        fs::remove_all(dir);
-        cat.nv = 0;  // no "Freeing" notice on release
-        delete tc;
-    }
-    void put(const char* dos_name, const std::vector<uint8_t>& b) {
-        std::ofstream(dir / dos_name, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), long(b.size()));
-    }
-    // Records the file as the walk does, then calls the reader.
-    int run(reader_fn reader, const char* dos_name, int setting = 1) {
-        tc->archive(dos_name);
-        return reader("A:\\*.*", dos_name, setting);
-    }
-    size_t members() const {
-        size_t n = 0;
-        for (uint16_t i = 0; i < cat.nf; i++) n += is_member(cat.file[i]);
-        return n;
-    }
-};
+class reader_entry : public reader_entry_fixture {};
 
 TEST_F(reader_entry, each_reader_lists_its_fixture) {
     struct row {
