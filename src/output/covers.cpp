@@ -175,12 +175,8 @@ bool fill_covers(cover_layout& c) {
 int print_covers() {
     if (no_files()) return 0;
     if (read_printer_definition(0)) return 0;
-    prompt_puts("How many columns for disk covers: ");
-    int digits = scr_put_num(lst.columns, 0, 2);
-    scr_spaces(-digits, 1);
-    long columns = getnum(lst.columns, 2);
-    if (entry_aborted) return 0;
-    lst.columns = int(columns);
+    long columns = 0;
+    if (!ask_columns("disk covers", &columns)) return 0;
     if (choose_output(0, 0, 0) != OUT_READY) return 0;
     int length = int(prt.cover_length) - 2;
     out.lines_per_page = uint16_t(length < 1 ? 1 : length);
@@ -232,26 +228,5 @@ int print_covers() {
     if (out.destination == 'P') ready_printer();
     if (out.headers_on && !c.to_screen) write_control_string(prt.cover_init, 0, 0);
 
-    if (!fill_covers(c)) {
-        output_error_check();
-        close_output();
-        return 0;
-    }
-    if (output_error_check()) {
-        close_output();
-        return 0;
-    }
-    if (c.to_screen) {
-        wait_menu_key();
-        close_output();
-        return 0;
-    }
-    if (out.headers_on) write_control_string(prt.deinit, 0, 0);
-    if (out.postscript_on) {
-        std::string t;
-        ps_trailer(t);
-        out_write_raw(t.data(), t.size());
-    }
-    close_checked();
-    return 0;
+    return finish_pages(!fill_covers(c), c.to_screen);
 }

@@ -35,6 +35,9 @@ int list_files(int mode);
 int multi_column_listing(int product);
 // "MulTi-column dup/unique/no backup": asks which, then runs the listing.
 int multi_column_choice();
+// "How many columns for WHAT: " with the last answer as the default; the
+// answer is kept in lst.columns. False when the entry was cancelled.
+bool ask_columns(const char* what, long* columns);
 
 // lst.entry as the lines of a column: continuation lines start with the
 // wrap indentation, trailing blanks removed.

@@ -97,13 +97,8 @@ bool print_page(page_layout& p) {
 }
 
 int multi_run(int product) {
-    std::string question = std::string("How many columns for ") + product_name(product) + ": ";
-    prompt_puts(question.c_str());
-    int digits = scr_put_num(lst.columns, 0, 2);
-    scr_spaces(-digits, 1);
-    long columns = getnum(lst.columns, 2);
-    if (entry_aborted) return 0;
-    lst.columns = int(columns);
+    long columns = 0;
+    if (!ask_columns(product_name(product), &columns)) return 0;
     if (choose_output(0, 0, 0) != OUT_READY) return 0;
     // A count of 0 leaves no room for any column, like a negative one.
     int slot = columns > 0 ? (out.line_width + 2) / int(columns) : 0;
@@ -181,28 +176,7 @@ int multi_run(int product) {
     for (auto& c : p.col) any = any || !c.empty();
     if (!aborted && any && !print_page(p)) aborted = true;
     for (uint16_t i = 0; i < sel.count; i++) cat.sel_list[i] &= SEL_INDEX_MASK;
-    if (aborted) {
-        output_error_check();
-        close_output();
-        return 0;
-    }
-    if (output_error_check()) {
-        close_output();
-        return 0;
-    }
-    if (p.to_screen) {
-        wait_menu_key();
-        close_output();
-        return 0;
-    }
-    if (out.headers_on) write_control_string(prt.deinit, 0, 0);
-    if (out.postscript_on) {
-        std::string t;
-        ps_trailer(t);
-        out_write_raw(t.data(), t.size());
-    }
-    close_checked();
-    return 0;
+    return finish_pages(aborted, p.to_screen);
 }
 
 }  // namespace
@@ -236,6 +210,17 @@ std::string column_row(const std::vector<std::vector<std::string>>& col, int r, 
     }
     while (!row.empty() && row.back() == ' ') row.pop_back();
     return row;
+}
+
+bool ask_columns(const char* what, long* columns) {
+    std::string question = std::string("How many columns for ") + what + ": ";
+    prompt_puts(question.c_str());
+    int digits = scr_put_num(lst.columns, 0, 2);
+    scr_spaces(-digits, 1);
+    *columns = getnum(lst.columns, 2);
+    if (entry_aborted) return false;
+    lst.columns = int(*columns);
+    return true;
 }
 
 int multi_column_listing(int product) {

@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "config/settings.h"
 #include "indexing/crit.h"
 #include "indexing/readychk.h"
 #include "output/listing.h"
 #include "output/postscript.h"
+#include "output/prtdef.h"
 #include "platform/dos.h"
 #include "selection/select.h"
 #include "ui/keys.h"
@@ -424,4 +426,25 @@ int end_output() {
 int close_checked() {
     close_output();
     return output_error_check();
+}
+
+int finish_pages(bool aborted, int to_screen) {
+    int failed = output_error_check();
+    if (aborted || failed) {
+        close_output();
+        return 0;
+    }
+    if (to_screen) {
+        wait_menu_key();
+        close_output();
+        return 0;
+    }
+    if (out.headers_on) write_control_string(prt.deinit, 0, 0);
+    if (out.postscript_on) {
+        std::string t;
+        ps_trailer(t);
+        out_write_raw(t.data(), t.size());
+    }
+    close_checked();
+    return 0;
 }

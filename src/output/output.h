@@ -69,6 +69,11 @@ int end_output();
 // Closes the stream and reports a failed write or close (no form feed, no
 // trailer). 0, or 1 after "Output error (full disk?)".
 int close_checked();
+// The end of a product printed page by page: after an abort or a failed
+// write the output is closed (the error shown); on the screen a key is
+// awaited; else the printer reset (with headers on), the PostScript
+// trailer, close. Always 0.
+int finish_pages(bool aborted, int to_screen);
 // Closes whatever is open without a final form feed or trailer; the console
 // is the stream again. Safe to call when nothing is open.
 void close_output();
