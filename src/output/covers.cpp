@@ -82,14 +82,7 @@ std::vector<std::string> header_lines(const cover_layout& c, uint16_t disk) {
     char b[160];
     std::snprintf(b, sizeof b, "%11s  %ldK,  %ldK free", v.label, long(v.total_bytes / 1000), long(v.free_bytes / 1000));
     h.push_back(b);
-    std::string l2 = disk_date_text(v.date_indexed);
-    std::snprintf(b, sizeof b, "  %d files", int(v.file_count));
-    l2 += b;
-    if (v.subdir_count) {
-        std::snprintf(b, sizeof b, ",  %d subdirs", int(v.subdir_count));
-        l2 += b;
-    }
-    h.push_back(l2);
+    h.push_back(disk_count_text(v));
     h.push_back("");
     if (const char* comment = disk_comment(disk)) {
         h.push_back(std::string(comment).substr(0, size_t(c.full_width)));

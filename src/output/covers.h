@@ -10,3 +10,7 @@ int print_covers();
 int print_labels();
 // The date of a disk as covers and labels show it.
 std::string disk_date_text(uint16_t date);
+// The second header line of a disk on covers and labels: the date it was
+// indexed, its files and subdirectories.
+struct vol_rec;
+std::string disk_count_text(const vol_rec& v);

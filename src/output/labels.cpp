@@ -31,6 +31,18 @@ std::string disk_date_text(uint16_t date) {
     return b;
 }
 
+std::string disk_count_text(const vol_rec& v) {
+    std::string s = disk_date_text(v.date_indexed);
+    char b[48];
+    std::snprintf(b, sizeof b, "  %d files", int(v.file_count));
+    s += b;
+    if (v.subdir_count) {
+        std::snprintf(b, sizeof b, ",  %d subdirs", int(v.subdir_count));
+        s += b;
+    }
+    return s;
+}
+
 namespace {
 
 struct label_row {
@@ -113,14 +125,7 @@ label_text disk_label(const label_row& r, uint16_t disk, uint16_t first, uint16_
     char b[160];
     std::snprintf(b, sizeof b, "%11s  %ldK, %ldK free", v.label, long(v.total_bytes / 1000), long(v.free_bytes / 1000));
     t.add(b);
-    std::string l2 = disk_date_text(v.date_indexed);
-    std::snprintf(b, sizeof b, "  %d files", int(v.file_count));
-    l2 += b;
-    if (v.subdir_count) {
-        std::snprintf(b, sizeof b, ",  %d subdirs", int(v.subdir_count));
-        l2 += b;
-    }
-    t.add(l2);
+    t.add(disk_count_text(v));
     t.add("");
     bool any_comment = false;
     for (uint16_t k = first; k < last && t.size() < text; k++) {
