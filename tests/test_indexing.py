@@ -4,10 +4,9 @@ import os
 import shutil
 import struct
 import subprocess
-import tempfile
 import unittest
 
-from tvn_tmux import Session, bin_path
+from tvn_steps import past_start_up, save_database, start_talvoren, temp_folder
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FLOPPY = os.path.join(HERE, "..", "src", "platform", "testdata", "floppy360.img")
@@ -69,28 +68,17 @@ def dos_name(r):
 
 class Indexing(unittest.TestCase):
     def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="tvnidx")
-        self.addCleanup(shutil.rmtree, self.dir, True)
+        self.dir = temp_folder(self, "tvnidx")
 
     def start(self, env=None):
         e = {"TVNDISP": ""}
         e.update(env or {})
-        s = Session([bin_path("talvoren")], cwd=self.dir, env=e)
-        self.addCleanup(s.close)
-        s.wait_for("Configuration unchanged")
-        s.keys("Enter")
-        s.wait_for("Enter/edit input database file name")
-        s.keys("Enter")
-        s.wait_for("not found, any in-memory")
-        s.keys("Enter")
-        s.wait_for("Talvoren Main Menu")
+        s = start_talvoren(self, self.dir, env=e)
+        past_start_up(s)
         return s
 
     def save_and_quit(self, s):
-        s.keys("w")
-        s.wait_for("Enter/edit output database file name")
-        s.keys("Enter")
-        s.wait_for("Ready")
+        save_database(s)
         s.keys("q")
         s.wait_for("Return to DOS? Y")
         s.keys("y")

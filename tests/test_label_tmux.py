@@ -4,10 +4,9 @@ alone, and indexing the disk afterwards reads the new label."""
 import os
 import shutil
 import subprocess
-import tempfile
 import unittest
 
-from tvn_tmux import Session, bin_path
+from tvn_steps import past_start_up, start_talvoren, temp_folder
 
 TESTDATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src", "platform", "testdata")
 HAVE_MTOOLS = shutil.which("mlabel") and shutil.which("mdir")
@@ -25,21 +24,11 @@ def files_of(image):
 
 class LabelDisk(unittest.TestCase):
     def folder(self):
-        d = tempfile.mkdtemp(prefix="tvnlabel")
-        self.addCleanup(shutil.rmtree, d, True)
-        return d
+        return temp_folder(self, "tvnlabel")
 
     def start(self, cwd, drive_a):
-        s = Session(bin_path("talvoren"), cwd=cwd,
-                    env={"TVNDISP": "", "TVNDRIVES": "A=" + drive_a + ";C=" + cwd})
-        self.addCleanup(s.close)
-        s.wait_for("Configuration unchanged")
-        s.keys("Enter")
-        s.wait_for("Enter/edit input database file name")
-        s.keys("Enter")
-        s.wait_for("not found, any in-memory")
-        s.keys("Enter")
-        s.wait_for("Talvoren Main Menu")
+        s = start_talvoren(self, cwd, env={"TVNDISP": "", "TVNDRIVES": "A=" + drive_a + ";C=" + cwd})
+        past_start_up(s)
         s.keys("a")
         s.wait_for("Talvoren Indexing Menu")
         return s

@@ -2,11 +2,9 @@
 wildcard, pages through the listing on the screen, and stops it with Esc and
 the abort question."""
 import os
-import shutil
-import tempfile
 import unittest
 
-from tvn_tmux import Session, bin_path
+from tvn_steps import index_one_disk, past_start_up, start_talvoren, temp_folder
 
 FILES = 300
 PER_PAGE = 22  # 24 lines of a page less the title and heading lines
@@ -23,39 +21,19 @@ def name(i):
 
 class Listing(unittest.TestCase):
     def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="tvnlist")
-        self.addCleanup(shutil.rmtree, self.dir, True)
+        self.dir = temp_folder(self, "tvnlist")
         for i in range(1, FILES + 1):
             with open(os.path.join(self.dir, "F%03d.TXT" % i), "w") as f:
                 f.write("x" * i)
         with open(os.path.join(self.dir, "OTHER.DAT"), "w") as f:
             f.write("other\n")
-        self.s = Session([bin_path("talvoren")], cwd=self.dir, env={"TVNDISP": ""})
-        self.addCleanup(self.s.close)
+        self.s = start_talvoren(self, self.dir)
         self.index_folder()
 
     def index_folder(self):
         s = self.s
-        s.wait_for("Configuration unchanged")
-        s.keys("Enter")
-        s.wait_for("Enter/edit input database file name")
-        s.keys("Enter")
-        s.wait_for("not found, any in-memory")
-        s.keys("Enter")
-        s.wait_for("Talvoren Main Menu")
-        s.keys("a")
-        s.wait_for("Talvoren Indexing Menu")
-        s.keys("i")
-        s.wait_for("Hit space bar to read next disk")
-        s.keys("Space")
-        s.wait_for("Enter option")
-        s.keys("e")
-        s.wait_for("Enter name for this disk")
-        s.type("FLOPPY1")
-        s.keys("Enter")
-        s.wait_for("Hit space bar to read next disk", 20)
-        s.keys("x", "Escape")
-        s.wait_for("Talvoren Main Menu")
+        past_start_up(s)
+        index_one_disk(s, "FLOPPY1", 20)
         s.keys("p")
         s.wait_for("File/volume listing Menu")
 

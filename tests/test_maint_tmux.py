@@ -2,12 +2,10 @@
 renamed, the other removed; the database is written, read back from the
 file and loaded again by a second run."""
 import os
-import shutil
-import tempfile
 import unittest
 
 from test_indexing import parse_database
-from tvn_tmux import Session, bin_path
+from tvn_steps import past_configuration, past_start_up, save_database, start_talvoren, temp_folder
 
 
 def write(path, text):
@@ -18,8 +16,7 @@ def write(path, text):
 
 class Maintenance(unittest.TestCase):
     def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="tvnmaint")
-        self.addCleanup(shutil.rmtree, self.dir, True)
+        self.dir = temp_folder(self, "tvnmaint")
         self.first = os.path.join(self.dir, "first")
         self.second = os.path.join(self.dir, "second")
         write(os.path.join(self.first, "ONE.TXT"), "one\n")
@@ -30,13 +27,8 @@ class Maintenance(unittest.TestCase):
         os.symlink(self.first, self.drive)
 
     def start(self):
-        s = Session([bin_path("talvoren")], cwd=self.dir,
-                    env={"TVNDISP": "", "TVNDRIVES": "A=" + self.drive})
-        self.addCleanup(s.close)
-        s.wait_for("Configuration unchanged")
-        s.keys("Enter")
-        s.wait_for("Enter/edit input database file name")
-        s.keys("Enter")
+        s = start_talvoren(self, self.dir, env={"TVNDISP": "", "TVNDRIVES": "A=" + self.drive})
+        past_configuration(s)
         return s
 
     def index_disk(self, s, name):
@@ -85,10 +77,7 @@ class Maintenance(unittest.TestCase):
         s.wait_for("return to main menu:", 5)
         s.keys("Enter")
 
-        s.keys("w")
-        s.wait_for("Enter/edit output database file name")
-        s.keys("Enter")
-        s.wait_for("Ready")
+        save_database(s)
         s.keys("q")
         s.wait_for("Return to DOS? Y")
         s.keys("y")
@@ -111,15 +100,8 @@ class Maintenance(unittest.TestCase):
         self.assertIn("2  subdirectories", text)
 
     def test_push_to_dos_and_back(self):
-        s = Session([bin_path("talvoren")], cwd=self.dir, env={"TVNDISP": "", "COMSPEC": "/bin/sh"})
-        self.addCleanup(s.close)
-        s.wait_for("Configuration unchanged")
-        s.keys("Enter")
-        s.wait_for("Enter/edit input database file name")
-        s.keys("Enter")
-        s.wait_for("not found, any in-memory")
-        s.keys("Enter")
-        s.wait_for("Talvoren Main Menu")
+        s = start_talvoren(self, self.dir, env={"TVNDISP": "", "COMSPEC": "/bin/sh"})
+        past_start_up(s)
         s.keys("s")
         s.wait_for("Loading secondary command processor, type EXIT to return to TALVOREN")
         s.wait_for("type EXIT to return to Talvoren")

@@ -2,12 +2,10 @@
 its title, Esc brings back the menu it came from exactly as it was drawn, and
 settings edited through the keys survive a saved configuration and a restart."""
 import os
-import shutil
-import tempfile
 import time
 import unittest
 
-from tvn_tmux import Session, bin_path
+from tvn_steps import past_start_up, start_talvoren, temp_folder
 
 # (hot key, text that shows the screen is open, what opens from there)
 CONFIG_TREE = [
@@ -40,14 +38,10 @@ MAIN_BOX_ROWS = 17  # the main menu's box covers rows 0 to 16
 
 class Menus(unittest.TestCase):
     def folder(self):
-        d = tempfile.mkdtemp(prefix="tvnmenus")
-        self.addCleanup(shutil.rmtree, d, True)
-        return d
+        return temp_folder(self, "tvnmenus")
 
     def start(self, cwd):
-        s = Session(bin_path("talvoren"), cwd=cwd, env={"TVNDISP": ""})
-        self.addCleanup(s.close)
-        return s
+        return start_talvoren(self, cwd)
 
     def wait_screen(self, s, want, rows=None, timeout=5.0):
         """Waits until the first `rows` lines equal `want` and the rest are blank."""
@@ -75,13 +69,7 @@ class Menus(unittest.TestCase):
 
     def test_every_menu_opens_and_esc_restores_the_one_below(self):
         s = self.start(self.folder())
-        s.wait_for("Configuration unchanged")
-        s.keys("Enter")
-        s.wait_for("Enter/edit input database file name")
-        s.keys("Enter")
-        s.wait_for("not found, any in-memory")
-        s.keys("Enter")
-        s.wait_for("No database loaded")
+        past_start_up(s, "No database loaded")
         main = s.capture()
         self.assertIn("Talvoren Main Menu", main[1])
         self.assertTrue(main[0].strip().startswith("\u2554") and main[0].strip().endswith("\u2557"))
@@ -100,13 +88,7 @@ class Menus(unittest.TestCase):
     def test_edited_settings_survive_save_and_restart(self):
         d = self.folder()
         s = self.start(d)
-        s.wait_for("Configuration unchanged")
-        s.keys("Enter")
-        s.wait_for("Enter/edit input database file name")
-        s.keys("Enter")
-        s.wait_for("not found, any in-memory")
-        s.keys("Enter")
-        s.wait_for("Talvoren Main Menu")
+        past_start_up(s)
         s.keys("o")
         s.wait_for("Primary Configuration Menu")
         s.keys("p")

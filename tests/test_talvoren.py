@@ -1,32 +1,19 @@
 """The main program in a real terminal: start-up names, quit, index, save and load."""
 import os
-import shutil
-import tempfile
 import unittest
 
-from tvn_tmux import Session, bin_path
+from tvn_steps import index_one_disk, past_configuration, past_start_up, save_database, start_talvoren, temp_folder
 
 
 class Talvoren(unittest.TestCase):
     def folder(self):
-        d = tempfile.mkdtemp(prefix="tvnmain")
-        self.addCleanup(shutil.rmtree, d, True)
-        return d
+        return temp_folder(self, "tvnmain")
 
     def start(self, cwd, args=(), env=None):
-        s = Session([bin_path("talvoren")] + list(args), cwd=cwd, env=env or {"TVNDISP": ""})
-        self.addCleanup(s.close)
-        return s
+        return start_talvoren(self, cwd, args, env)
 
     def to_menu(self, s):
-        """Past the missing configuration and database at start-up."""
-        s.wait_for("Configuration unchanged")
-        s.keys("Enter")
-        s.wait_for("Enter/edit input database file name")
-        s.keys("Enter")
-        s.wait_for("not found, any in-memory")
-        s.keys("Enter")
-        s.wait_for("Talvoren Main Menu")
+        past_start_up(s)
 
     def test_empty_folder_banner_notice_and_quit(self):
         s = self.start(self.folder())
@@ -85,23 +72,8 @@ class Talvoren(unittest.TestCase):
             f.write("hello\n")
         s = self.start(d)
         self.to_menu(s)
-        s.keys("a")
-        s.wait_for("Talvoren Indexing Menu")
-        s.keys("i")
-        s.wait_for("Hit space bar to read next disk")
-        s.keys("Space")
-        s.wait_for("Enter option")
-        s.keys("e")
-        s.wait_for("Enter name for this disk")
-        s.type("MYDISK")
-        s.keys("Enter")
-        s.wait_for("Hit space bar to read next disk", 10)
-        s.keys("x", "Escape")
-        s.wait_for("Talvoren Main Menu")
-        s.keys("w")
-        s.wait_for("Enter/edit output database file name")
-        s.keys("Enter")
-        s.wait_for("Ready")
+        index_one_disk(s, "MYDISK")
+        save_database(s)
         self.assertTrue(os.path.exists(os.path.join(d, "TALVOREN.DIR")))
         s.keys("q")
         s.wait_for("Return to DOS? Y")  # nothing unsaved
@@ -109,10 +81,7 @@ class Talvoren(unittest.TestCase):
         self.assertTrue(s.wait_exit())
 
         s = self.start(d)
-        s.wait_for("Configuration unchanged")
-        s.keys("Enter")
-        s.wait_for("Enter/edit input database file name")
-        s.keys("Enter")
+        past_configuration(s)
         s.wait_for("Talvoren Main Menu")
         s.keys("d")
         s.wait_for("1  disks")

@@ -2,20 +2,17 @@
 the program started in, try to leave unsaved, save, quit, start again, and use
 the information commands of the Main Menu, reading the screen at each step."""
 import os
-import shutil
-import tempfile
 import time
 import unittest
 
-from tvn_tmux import Session, bin_path
+from tvn_steps import past_configuration, past_start_up, save_database, start_talvoren, temp_folder
 
 MAIN_BOX_ROWS = 17
 
 
 class NewUser(unittest.TestCase):
     def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="tvnwalk")
-        self.addCleanup(shutil.rmtree, self.dir, True)
+        self.dir = temp_folder(self, "tvnwalk")
         os.mkdir(os.path.join(self.dir, "sub"))
         for name, text in [("readme.txt", "hello\n"), ("Long File Name.text", "x" * 28),
                            ("sub/a.dat", "x\n")]:
@@ -23,9 +20,7 @@ class NewUser(unittest.TestCase):
                 f.write(text)
 
     def start(self):
-        s = Session(bin_path("talvoren"), cwd=self.dir, env={"TVNDISP": ""})
-        self.addCleanup(s.close)
-        return s
+        return start_talvoren(self, self.dir)
 
     def menu_intact(self, s, main):
         end = time.time() + 3
@@ -47,13 +42,7 @@ class NewUser(unittest.TestCase):
 
     def test_first_session(self):
         s = self.start()
-        s.wait_for("Configuration unchanged")
-        s.keys("Enter")
-        s.wait_for("Enter/edit input database file name")
-        s.keys("Enter")
-        s.wait_for("not found, any in-memory")
-        s.keys("Enter")
-        s.wait_for("No database loaded")
+        past_start_up(s, "No database loaded")
         main = s.capture()[:MAIN_BOX_ROWS]
 
         s.keys("a")
@@ -81,10 +70,7 @@ class NewUser(unittest.TestCase):
         self.menu_intact(s, main)
         self.assertIsNone(s.exit_status())
 
-        s.keys("w")
-        s.wait_for("Enter/edit output database file name")
-        s.keys("Enter")
-        s.wait_for("Ready")
+        save_database(s)
         s.keys("q")
         s.wait_for("Return to DOS? Y")
         s.keys("Enter")
@@ -92,10 +78,7 @@ class NewUser(unittest.TestCase):
         self.assertEqual(s.exit_status(), 0)
 
         s = self.start()
-        s.wait_for("Configuration unchanged")
-        s.keys("Enter")
-        s.wait_for("Enter/edit input database file name")
-        s.keys("Enter")
+        past_configuration(s)
         s.wait_for("Talvoren Main Menu")
         time.sleep(0.3)
         self.assertNotIn("No database loaded", s.text())
