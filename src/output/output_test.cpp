@@ -581,6 +581,24 @@ TEST_F(OutputTest, PrinterDefinitionValues) {
     EXPECT_TRUE(shows("Error interpreting printer deinit field from printer config file"));
 }
 
+// The printer's name ends its line: the product's first question, written
+// next, starts on a line of its own.
+TEST_F(OutputTest, PrinterNameStandsOnItsOwnLine) {
+    std::ofstream(dir / "TVNPRINT.DEF", std::ios::binary) << definition;
+    dos_setenv("TVNPRINT", "T:\\TVNPRINT.DEF");
+    prt = printer_def{};
+    scr_clear(1);
+    vcon_type("\r");
+    EXPECT_EQ(read_printer_definition(1), 0);
+    prompt_puts("How many columns: ");
+    bool name_alone = false, question_alone = false;
+    for (int r = 0; r < 25; r++) {
+        name_alone |= vcon_row(r) == "Configured for Plain printer";
+        question_alone |= vcon_row(r) == "How many columns:";
+    }
+    EXPECT_TRUE(name_alone && question_alone) << vcon_screen();
+}
+
 TEST_F(OutputTest, MultiColumnListings) {
     std::ofstream(dir / "TVNPRINT.DEF", std::ios::binary) << definition;
     dos_setenv("TVNPRINT", "T:\\TVNPRINT.DEF");

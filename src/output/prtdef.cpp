@@ -204,7 +204,8 @@ int parse_printer_definition(const char* data, size_t size) {
         return 1;
     }
     prt.printer_name = line;
-    std::snprintf(prog.work_buffer, WORK_BUFFER_SIZE, "Configured for %s", line.c_str());
+    // The name ends its line, so the product's first question starts a new one.
+    std::snprintf(prog.work_buffer, WORK_BUFFER_SIZE, "Configured for %s\n", line.c_str());
     note(prog.work_buffer);
     if (!src.next(line)) {
         note("Error reading label id field");
