@@ -4,6 +4,7 @@
 #include "platform/dos.h"
 #include "platform/term.h"
 #include "platform/vconsole.h"
+#include "ui/console_fixture.h"
 #include "ui/keys.h"
 #include "ui/prompt.h"
 #include "ui/screen.h"
@@ -13,22 +14,7 @@
 
 namespace {
 
-struct KeysTest : ::testing::Test {
-    void SetUp() override {
-        settings_defaults(false);
-        dos_setenv("TVNDISP", "");
-        vcon_attach(25, 80);
-        scr = screen_state{};
-        kbd = keyboard_state{};
-        prm = prompt_state{};
-        int16_t m = -1;
-        display_setup(&m);
-        scr_clear(1);
-        user_break = 0;
-        stop_flag = 0;
-    }
-    void TearDown() override { vcon_detach(); }
-};
+struct KeysTest : console_fixture {};
 
 TEST_F(KeysTest, SettingsReinterpretKeys) {
     struct { int invert, ibm; uint16_t in, out; } cases[] = {

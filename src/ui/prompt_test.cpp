@@ -2,6 +2,7 @@
 #include "config/settings.h"
 #include "platform/dos.h"
 #include "platform/vconsole.h"
+#include "ui/console_fixture.h"
 #include "ui/keys.h"
 #include "ui/prompt.h"
 #include "ui/screen.h"
@@ -13,21 +14,7 @@
 
 namespace {
 
-struct PromptTest : ::testing::Test {
-    void SetUp() override {
-        settings_defaults(false);
-        dos_setenv("TVNDISP", "");
-        vcon_attach(25, 80);
-        scr = screen_state{};
-        kbd = keyboard_state{};
-        prm = prompt_state{};
-        int16_t m = -1;
-        display_setup(&m);
-        scr_clear(1);
-        user_break = 0;
-    }
-    void TearDown() override { vcon_detach(); }
-};
+struct PromptTest : console_fixture {};
 
 struct edit_case {
     const char* name;
