@@ -65,8 +65,8 @@ const char* pick(const char* a, const char* b, const char* c) { return *a ? a : 
 
 void print(const char* s) { scr_puts(s, 1); }
 
-// Waits until the DOS seconds have changed twice (between one and two
-// seconds), so that what was just written can be read.
+}  // namespace
+
 void reading_pause() {
     scr_present();
     dos_clock c;
@@ -80,8 +80,6 @@ void reading_pause() {
         }
     }
 }
-
-}  // namespace
 
 int date_too_early(uint16_t today) { return (today >> 9) + 1980 < 1994; }
 

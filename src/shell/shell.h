@@ -15,6 +15,9 @@ int complete(char* out, const char* given, const char* directory, const char* df
 void command_line(int argc, char** argv);
 
 void show_banner();
+// Waits until the DOS seconds have changed twice (between one and two
+// seconds), so that what was just written can be read.
+void reading_pause();
 // 1 when a DOS packed date lies before 1994: the clock was never set.
 int date_too_early(uint16_t today);
 void main_menu_hook();

@@ -66,18 +66,7 @@ void util_start(const char* title) {
 
 void util_pause() {
     if (utl.no_pause) return;
-    scr_present();
-    // Let the banner be read: until the seconds have changed twice.
-    dos_clock c;
-    dos_getclock(&c);
-    for (int changes = 0, last = c.second; changes < 2;) {
-        idle_release();
-        dos_getclock(&c);
-        if (c.second != last) {
-            ++changes;
-            last = c.second;
-        }
-    }
+    reading_pause();  // let the banner be read
 }
 
 void util_config() {
