@@ -750,6 +750,10 @@ TEST_F(OutputTest, VolumeSortQuestion) {
     vollist(VOL_FULL);
     EXPECT_TRUE(shows("Invalid sort option"));
     EXPECT_TRUE(shows("Enter sort option 0,1,2,3,U or ESC: "));
+    // The notice stands alone; the question is asked again on the next line.
+    int notice = vcon_find("Invalid sort option");
+    EXPECT_EQ(vcon_row(notice), "Invalid sort option") << vcon_screen();
+    EXPECT_EQ(vcon_row(notice + 1), "Enter sort option 0,1,2,3,U or ESC:") << vcon_screen();
     EXPECT_EQ(out.handle, -1);
     EXPECT_EQ(vcon_pending(), 0);
     EXPECT_EQ(cat.sel_valid, 1);  // Esc before the comment question keeps the selection

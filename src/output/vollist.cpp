@@ -39,6 +39,7 @@ int ask_sort_option() {
         if (key >= '0' && key <= '3') return key - '0';
         if (key == 'U') return VOL_UNSORTED;
         message("Invalid sort option", MSG_NO_WAIT);
+        scr_newline(1);  // the question again on a line of its own
     }
 }
 
