@@ -420,3 +420,29 @@ TEST(Diskadd, ReindexSeesAFileChangedInPlace) {
     ASSERT_GE(g, 0);
     EXPECT_EQ(cat.file[g].size, 16u);
 }
+
+// The file limit reached by an archive's members ends the disk as a limit
+// reached by a file does: nothing more of the tree is read and the limit is
+// reported once.
+TEST(Diskadd, FileLimitInsideAnArchiveEndsTheDisk) {
+    host_tree t;
+    std::ifstream in(fs::path(TVN_SOURCE_DIR) / "src/readers/testdata/basic.zip", std::ios::binary);
+    t.file("A.ZIP", std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    t.dir("SUB");
+    session s(t, 4);  // room for the archive and two of its five members
+    cfg.flag[F_MAKE_ID] = 0;
+    vcon_keys({' ', 'E'});
+    vcon_type("FULL");
+    vcon_keys({K_ENTER, 'x', 'x'});
+    diskadd(MODE_INDEX);
+    int limits = 0;
+    for (int r = 0; r < 25; r++) limits += vcon_row(r).find("Reached limit of 4 files") != std::string::npos;
+    EXPECT_EQ(limits, 1) << vcon_screen();
+    ASSERT_EQ(cat.nv, 1);
+    EXPECT_EQ(cat.nf, 3u);
+    EXPECT_EQ(cat.vol[0].file_count, 3);
+    EXPECT_EQ(find_subdir("\\SUB"), -1);
+    EXPECT_EQ(cat.vol[0].subdir_count, 0);
+    EXPECT_EQ(vcon_find("No files match A:\\SUB"), -1);
+    EXPECT_TRUE(stop_flag);
+}

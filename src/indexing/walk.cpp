@@ -265,6 +265,11 @@ char* filedirx(const char* mask, int attr, int mode) {
             char ext[4];
             std::strcpy(ext, rec.ext);
             run_readers(dir_mask.c_str(), e.name, ext);
+            // A reader that met the file limit ends the disk as a file would.
+            if (cat.index_stopped) {
+                stop_flag = 1;
+                break;
+            }
         }
     }
     if (gather && r != 0) {  // searched to the end: the names are complete
