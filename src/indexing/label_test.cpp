@@ -44,6 +44,8 @@ protected:
     }
     void TearDown() override {
         dos_map_drive(1, nullptr);
+        std::string mutable_again = "chattr -i '" + img + "' 2>/dev/null";
+        if (std::system(mutable_again.c_str())) {}
         display_leave();
         vcon_detach();
         std::remove(img.c_str());
@@ -121,7 +123,11 @@ TEST_F(label_screen, label_disk_creates_then_renames) {
 
 TEST_F(label_screen, write_protected_image_refuses_the_label) {
     chmod(img.c_str(), 0444);
-    if (access(img.c_str(), W_OK) == 0) GTEST_SKIP() << "running as a user who may write read-only files";
+    // Root writes read-only files: an immutable image is refused to it too.
+    std::string immutable = "chattr +i '" + img + "' 2>/dev/null";
+    if (access(img.c_str(), W_OK) == 0 && std::system(immutable.c_str()) != 0)
+        GTEST_SKIP() << "running as a user who may write read-only files";
+    dos_map_drive(1, img.c_str());  // opened again, now read-only
     crit_install();
     vcon_type("name\r");
     EXPECT_EQ(write_label("B:\\"), nullptr);

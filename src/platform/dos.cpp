@@ -72,8 +72,15 @@ void dos_pack_time(int64_t t, uint16_t* date, uint16_t* time) {
         tm.tm_sec = int(t - last.minute_start);
     } else {
         time_t tt = time_t(t);
-        if (!localtime_r(&tt, &tm)) tm = {};
-        last.valid = tm.tm_sec >= 0 && tm.tm_sec < 60;  // not a leap second
+        if (!localtime_r(&tt, &tm)) {
+            // Beyond what a broken-down year holds: far outside the DOS
+            // range, on the side the sign says.
+            tm = {};
+            tm.tm_year = t < 0 ? -1900 : 3000;
+            last.valid = false;
+        } else {
+            last.valid = tm.tm_sec >= 0 && tm.tm_sec < 60;  // not a leap second
+        }
         last.minute_start = t - tm.tm_sec;
         last.tz_set = tz != nullptr;
         last.tz = tz ? tz : "";
@@ -625,6 +632,27 @@ static int host_resolve(drive_slot& s, const dos_path& p, std::string& dir, host
     return 0;
 }
 
+std::string dos_unescape_label(const char* link) {
+    auto hex = [](char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::string name;
+    for (const char* c = link; *c; c++) {
+        // Exactly two hex digits (each test stops at the end of the text),
+        // so a name ending in "\x4" is taken as it stands.
+        if (c[0] == '\\' && c[1] == 'x' && hex(c[2]) >= 0 && hex(c[3]) >= 0) {
+            name += char(hex(c[2]) * 16 + hex(c[3]));
+            c += 3;
+        } else {
+            name += *c;
+        }
+    }
+    return name;
+}
+
 // The label of a host directory: the file-system label of its device when
 // the directory is a mount root, as /dev/disk/by-label names it.
 static int host_label(const std::string& dir, char label[12]) {
@@ -640,18 +668,7 @@ static int host_label(const std::string& dir, char label[12]) {
         if (de->d_name[0] == '.') continue;
         struct stat dev;
         if (fstatat(dirfd(dp), de->d_name, &dev, 0) != 0 || !S_ISBLK(dev.st_mode) || dev.st_rdev != st.st_dev) continue;
-        // udev writes unsafe bytes as \xNN.
-        std::string name;
-        for (const char* c = de->d_name; *c; c++) {
-            unsigned v;
-            if (c[0] == '\\' && c[1] == 'x' && sscanf(c + 2, "%2x", &v) == 1) {
-                name += char(v);
-                c += 3;
-            } else {
-                name += *c;
-            }
-        }
-        snprintf(label, 12, "%-11.11s", name.c_str());
+        snprintf(label, 12, "%-11.11s", dos_unescape_label(de->d_name).c_str());
         r = 0;
         break;
     }

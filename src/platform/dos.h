@@ -165,6 +165,9 @@ int dos_freespace(int drive, dos_space* s);
 // date and time those of the label's directory entry. 0 found,
 // -DOSE_NOT_FOUND none, -DOSE_CRITICAL.
 int dos_getlabel(int drive, char label[12], uint16_t* date, uint16_t* time);
+// A /dev/disk/by-label link name as the label it stands for: udev writes
+// unsafe bytes as \xNN.
+std::string dos_unescape_label(const char* link);
 // Create a label entry (dated now) on a disk without one, or rename the
 // existing one (its date and time stay). label: 11 characters, blank padded.
 // 0, -DOSE_DENIED (host directory, not allowed), -DOSE_CRITICAL (write protect...).

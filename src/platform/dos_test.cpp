@@ -108,13 +108,38 @@ TEST(alias, thousands_of_names_with_one_basis_number_densely) {
     EXPECT_EQ(numbers, want);
 }
 
+TEST(host_label, by_label_link_names_decode) {
+    struct row {
+        const char* link;
+        std::string label;
+    } rows[] = {
+        {"BACKUP", "BACKUP"},
+        {"MY\\x20DISK", "MY DISK"},
+        {"A\\x2fB\\x5C", "A/B\\"},
+        {"END\\x4", "END\\x4"},      // one digit: not an escape, and nothing read past the end
+        {"END\\x", "END\\x"},
+        {"X\\xZZ", "X\\xZZ"},
+    };
+    for (const row& r : rows) EXPECT_EQ(dos_unescape_label(r.link), r.label) << r.link;
+}
+
 TEST(dos_clock, dates_clamp_to_the_dos_range) {
     uint16_t d, t;
     dos_pack_time(0, &d, &t);  // 1970
     EXPECT_EQ(d, dos_date(1980, 1, 1));
     EXPECT_EQ(t, 0);
-    dos_pack_time(int64_t(7258118400) + 86400 * 400, &d, &t);  // 2201
-    EXPECT_EQ(d, dos_date(2107, 12, 31));
+    struct row {
+        int64_t t;
+        uint16_t date;
+    } far[] = {
+        {int64_t(7258118400) + 86400 * 400, dos_date(2107, 12, 31)},  // 2201
+        {int64_t(1) << 62, dos_date(2107, 12, 31)},     // past any broken-down year
+        {-(int64_t(1) << 62), dos_date(1980, 1, 1)},
+    };
+    for (const row& r : far) {
+        dos_pack_time(r.t, &d, &t);
+        EXPECT_EQ(d, r.date) << r.t;
+    }
     dos_clock c;
     dos_getclock(&c);
     EXPECT_GE(c.year, 2024);
