@@ -446,3 +446,102 @@ TEST(Diskadd, FileLimitInsideAnArchiveEndsTheDisk) {
     EXPECT_EQ(vcon_find("No files match A:\\SUB"), -1);
     EXPECT_TRUE(stop_flag);
 }
+
+// Completed disks come from the two indexing drives in turn; a disk left at
+// the naming menu (option D) is asked for again on the same drive.
+TEST(Diskadd, DrivesAlternateAfterCompletedDisksOnly) {
+    host_tree a, b;
+    a.file("ONE.TXT", "1");
+    b.file("TWO.TXT", "2");
+    session s(a);
+    dos_map_drive(1, b.root.c_str());
+    cfg.drive[DRV_INDEX2] = 'B';
+    vcon_keys({' ', 'D'});           // list drive A, then asked for A again
+    vcon_keys({' ', 'E'});
+    vcon_type("FIRST");
+    vcon_keys({K_ENTER, ' ', 'E'});  // the next disk comes from B
+    vcon_type("SECOND");
+    vcon_keys({K_ENTER, 'x'});
+    diskadd(MODE_INDEX);
+    dos_map_drive(1, nullptr);
+    EXPECT_EQ(vcon_pending(), 0);
+    ASSERT_EQ(cat.nv, 2);
+    EXPECT_STREQ(cat.vol[0].label, "FIRST      ");
+    EXPECT_STREQ(cat.vol[1].label, "SECOND     ");
+    EXPECT_EQ(disk_of(cat.file[find_rec("ONE", "TXT")]), 0);
+    EXPECT_EQ(disk_of(cat.file[find_rec("TWO", "TXT")]), 1);
+    // The third prompt is for drive A again.
+    EXPECT_NE(vcon_find("read next disk from drive A, any other key if done: X"), -1) << vcon_screen();
+}
+
+// "IndeX ignoring labels": the name is always asked for, mixed case kept when
+// chosen, and an empty name on an unlabeled disk ends the run.
+TEST(Diskadd, ManualNamesAndMixedCase) {
+    host_tree t;
+    t.file("A.TXT", "a");
+    session s(t);
+    vcon_keys({'y', ' '});
+    vcon_type("Mixed");
+    vcon_keys({K_ENTER, ' ', K_ENTER});
+    diskadd(MODE_MANUAL);
+    EXPECT_EQ(vcon_pending(), 0);
+    ASSERT_EQ(cat.nv, 1);
+    EXPECT_STREQ(cat.vol[0].label, "Mixed      ");
+    EXPECT_EQ(cat.file[0].date, 0);  // the disk's .ID entry: no label date
+    EXPECT_NE(vcon_find("Disk is unlabeled, enter name to use in database: "), -1);
+    EXPECT_NE(vcon_find("Name used but not written to disk"), -1);
+}
+
+namespace {
+
+std::string fixture(const char* name) {
+    std::ifstream in(fs::path(TVN_SOURCE_DIR) / "src/readers/testdata" / name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+struct reader_case {
+    const char* what;
+    const char* fixture;
+    const char* as;  // the name on the disk
+    int row;         // reader_table row set to setting (-1 none)
+    int setting;
+    int sfx_row;     // sfx_reader_table row set to 1 (-1 none)
+    bool members;
+    bool comment;    // the archive's own record gets the archive comment
+};
+
+const reader_case reader_cases[] = {
+    {"ZIP, members and comments", "basic.zip", "A.ZIP", X_ZIP, 1, -1, true, true},
+    {"ZIP, archive comment only", "basic.zip", "A.ZIP", X_ZIP, 2, -1, false, true},
+    {"ZIP row off", "basic.zip", "A.ZIP", X_ZIP, 0, -1, false, false},
+    {"A?? takes any A extension", "basic.arj", "A.A07", X_ARJ, 1, -1, true, true},
+    {"a ZIP named otherwise is not read", "basic.zip", "A.DAT", -1, 0, -1, false, false},
+    {"EXE: self-extracting rows are off by default", "lha_sfx.exe", "S.EXE", -1, 0, -1, false, false},
+    {"EXE: tried in order until one knows it", "lha_sfx.exe", "S.EXE", -1, 0, SFX_LZH, true, false},
+    {"EXE: ARJ and ZIP rows do not know an LZH", "lha_sfx.exe", "S.EXE", -1, 0, SFX_ZIP, false, false},
+};
+
+}  // namespace
+
+TEST(Diskadd, ReaderTableChoosesByExtensionAndSetting) {
+    for (const reader_case& c : reader_cases) {
+        SCOPED_TRACE(c.what);
+        host_tree t;
+        t.file(c.as, fixture(c.fixture));
+        session s(t);
+        cfg.flag[F_MAKE_ID] = 0;
+        cfg.flag[F_EXTRACT_ARC_COMMENTS] = 1;
+        cfg.flag[F_ASK_EXTRACT] = 0;
+        if (c.row >= 0) cfg.ext_flag[c.row] = int16_t(c.setting);
+        if (c.sfx_row >= 0) {
+            cfg.sfx_flag[SFX_ARJ] = 1;  // tried first, declines an LZH
+            cfg.sfx_flag[c.sfx_row] = 1;
+        }
+        index_as("READERS");
+        ASSERT_EQ(cat.nv, 1);
+        ASSERT_GE(cat.nf, 1u);
+        EXPECT_EQ(cat.nf > 1, c.members) << cat.nf;
+        for (uint32_t i = 1; i < cat.nf; i++) EXPECT_TRUE(is_member(cat.file[i]));
+        EXPECT_EQ(cat.file[0].comment != nullptr, c.comment);
+    }
+}
