@@ -81,11 +81,17 @@ TEST(crit, installs_nest_and_names_map) {
 }
 
 TEST_F(label_screen, readychk_asks_to_retry_and_knows_bad_letters) {
+    // A path without a drive letter is checked on the current drive (B:
+    // here, not the ready C:); Enter is no answer to the retry question.
+    ASSERT_EQ(dos_setdrive(1), 0);
     dos_map_drive(1, "/no/such/floppy");
-    vcon_keys({'n'});
-    EXPECT_EQ(Readychk("B:\\"), 1);
+    vcon_keys({K_ENTER, 'n'});
+    EXPECT_EQ(Readychk("SUB\\*.*"), 1);
+    dos_setdrive(2);
+    EXPECT_EQ(vcon_pending(), 0);
     EXPECT_GE(vcon_find("Error reading drive B:, is disk properly inserted?"), 0);
-    EXPECT_GE(vcon_find("Hit Y to retry, N to cancel operation: "), 0);
+    EXPECT_GE(vcon_find("Hit Y to retry, N to cancel operation:"), 0);
+    EXPECT_GE(vcon_find("Y or N answer required: "), 0);
 
     dos_map_drive(1, img.c_str());
     EXPECT_EQ(Readychk("B:\\*.*"), 0);
@@ -119,6 +125,43 @@ TEST_F(label_screen, label_disk_creates_then_renames) {
     EXPECT_STREQ(l, "OTHER      ");
     EXPECT_EQ(idx.label_time, created);  // a rename keeps the entry's date
     std::free(l);
+}
+
+// What the label reader hands back and prints: the stored bytes cleaned
+// (cut at CR or LF, FFh a blank, padded), and in listing mode the line only.
+TEST_F(label_screen, read_label_cleans_and_lists) {
+    struct row {
+        const char* stored;  // written raw; null: no label
+        const char* got;     // returned outside listing mode
+        const char* listed;  // the line in listing mode
+    } rows[] = {
+        {nullptr, nullptr, "Volume is not labeled"},
+        {"TVN DISK 01", "TVN DISK 01", "Volume label is TVN DISK 01"},
+        {"AB\xFF" "CD\rEFGH", "AB CD      ", "Volume label is AB"},
+        {"LINE\nTWO  ", "LINE       ", "Volume label is LINE"},
+        {"           ", "           ", "Volume label is"},
+    };
+    for (const row& r : rows) {
+        TearDown();  // a fresh unlabeled image and screen
+        SetUp();
+        if (r.stored) {
+            ASSERT_EQ(dos_label_create(1, r.stored), 0);
+        }
+        crit_install();
+        char* l = read_label("B:\\*.*", MODE_INDEX);
+        crit_remove();
+        if (!r.got) {
+            EXPECT_EQ(l, nullptr);
+            EXPECT_EQ(idx.label_date, 0);
+        } else {
+            ASSERT_NE(l, nullptr) << r.got;
+            EXPECT_STREQ(l, r.got);
+            EXPECT_EQ(idx.label_date, dos_getdate());
+        }
+        std::free(l);
+        EXPECT_EQ(read_label("B:\\*.*", MODE_LIST), nullptr);
+        EXPECT_GE(vcon_find(r.listed), 0) << r.listed;
+    }
 }
 
 TEST_F(label_screen, write_protected_image_refuses_the_label) {

@@ -108,6 +108,50 @@ TEST(alias, thousands_of_names_with_one_basis_number_densely) {
     EXPECT_EQ(numbers, want);
 }
 
+// TVNDRIVES is read afresh at every readiness check: what each letter
+// names, and what a letter left out or given no place answers.
+TEST(drive_map, tvndrives_parsed_and_read_again) {
+    std::string dir = tmpdir("map");
+    const char* old = getenv("TVNDRIVES");
+    std::string saved = old ? old : "";
+    setenv("TVNDRIVES",
+           ("b=" + dir + ";;junk;D=;E=/no/such/floppy;F=testdata/floppy160.img;G" + "=" + dir).c_str(), 1);
+    dos_reset();
+    struct row {
+        int drive;
+        int result;       // of dos_freespace
+        int total;        // clusters, when checked
+    } rows[] = {
+        {0, 0, -1},                 // A: the start-up directory unless named
+        {1, 0, -1},                 // a lower-case letter
+        {3, 0xFFFF, -1},            // no place: no such drive
+        {4, -DOSE_CRITICAL, -1},    // a place that is missing: not ready
+        {5, 0, 313},                // relative to the start-up directory, an image
+        {6, 0, -1},
+        {7, 0xFFFF, -1},            // never named
+    };
+    for (const row& r : rows) {
+        dos_space sp;
+        dos_last_crit = -1;
+        EXPECT_EQ(dos_freespace(r.drive, &sp), r.result) << char('A' + r.drive);
+        if (r.result == -DOSE_CRITICAL) {
+            EXPECT_EQ(dos_last_crit, CRIT_NOT_READY);
+        }
+        if (r.total >= 0) {
+            EXPECT_EQ(sp.total_clusters, r.total);
+        }
+    }
+    // The next disk: the list changed, the free-space call sees it at once.
+    setenv("TVNDRIVES", ("D=" + dir).c_str(), 1);
+    dos_space sp;
+    EXPECT_EQ(dos_freespace(1, &sp), 0xFFFF);
+    EXPECT_EQ(dos_freespace(3, &sp), 0);
+    if (old) setenv("TVNDRIVES", saved.c_str(), 1);
+    else unsetenv("TVNDRIVES");
+    dos_reset();
+    rmdir(dir.c_str());
+}
+
 TEST(host_label, by_label_link_names_decode) {
     struct row {
         const char* link;
