@@ -545,3 +545,101 @@ TEST(Diskadd, ReaderTableChoosesByExtensionAndSetting) {
         EXPECT_EQ(cat.file[0].comment != nullptr, c.comment);
     }
 }
+
+// The attribute filter on a FAT image with real DOS attributes: hidden and
+// system files only when asked, files whose archive bit is clear left out
+// when asked, read-only files always; the label names the disk.
+TEST(Diskadd, AttributeFiltersOnAnImage) {
+    struct attr_case {
+        int hidden, ignore_backed_up;
+        bool has_hidden, has_plain;
+    };
+    const attr_case cases[] = {
+        {0, 0, false, true},
+        {1, 0, true, true},
+        {0, 1, false, false},
+        {1, 1, true, false},
+    };
+    for (const attr_case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "hidden " << c.hidden << " backed up " << c.ignore_backed_up);
+        host_tree t;
+        session s(t);
+        dos_map_drive(0, (fs::path(TVN_SOURCE_DIR) / "src/platform/testdata/floppy360.img").c_str());
+        cfg.flag[F_INDEX_HIDDEN] = int16_t(c.hidden);
+        cfg.flag[F_IGNORE_BACKED_UP] = int16_t(c.ignore_backed_up);
+        vcon_keys({' ', 'x'});
+        diskadd(MODE_INDEX);
+        ASSERT_EQ(cat.nv, 1);
+        EXPECT_STREQ(cat.vol[0].label, "TVN_DISK01 ");
+        EXPECT_NE(cat.file[0].date, 0);  // the disk's .ID entry carries the label's date
+        EXPECT_EQ(find_rec("HIDDEN", "SYS") >= 0, c.has_hidden);
+        EXPECT_EQ(find_rec("PLAIN", "DAT") >= 0, c.has_plain);
+        EXPECT_GE(find_rec("EMPTY", "DAT"), 0);  // read-only
+        EXPECT_GE(find_rec("MEMO", "TXT"), 0);
+    }
+}
+
+// Comments and categories of a replaced disk move to the new records that
+// match by name, extension, directory and, for members, archive.
+TEST(Diskadd, ReplacedDiskHandsOnCommentsAndCategories) {
+    for (int ignore_ext = 0; ignore_ext <= 1; ignore_ext++) {
+        SCOPED_TRACE(testing::Message() << "ignore archive extension " << ignore_ext);
+        host_tree t;
+        t.file("DOCS/README.TXT", "docs");
+        t.file("OTHER/README.TXT", "other");
+        t.file("README.TXT", "hello");
+        t.file("OLD.ARC", "not an archive");
+        t.file("X.A01", "part");
+        t.file("A.ZIP", fixture("basic.zip"));
+        t.file("DESCRIPT.ION", "");
+        session s(t);
+        cfg.flag[F_IGNORE_ARC_EXT] = int16_t(ignore_ext);
+        cfg.flag[F_ASK_REPLACE] = 0;
+        cfg.flag[F_DESCRIPT_ION] = 1;
+        cfg.ext_flag[X_ARC] = cfg.ext_flag[X_LZH] = cfg.ext_flag[X_ARJ] = 0;
+        index_as("DISK1");
+        ASSERT_EQ(cat.nv, 1);
+        auto note = [](long i, const char* c, const char* g) {
+            ASSERT_GE(i, 0);
+            cat.file[i].comment = c ? strdup(c) : nullptr;
+            cat.file[i].category = g ? strdup(g) : nullptr;
+        };
+        long docs = -1;
+        for (uint32_t i = 0; i < cat.nf; i++)
+            if (!std::strcmp(cat.file[i].name, "README") && !is_member(cat.file[i]) &&
+                !std::strcmp(cat.subdir_name[cat.file[i].parent], "\\DOCS"))
+                docs = long(i);
+        note(docs, "docs readme", "DOC");
+        note(find_rec("OLD", "ARC"), "old archive", nullptr);
+        note(find_rec("X", "A01"), "a part", nullptr);
+        long member = -1;
+        for (uint32_t i = 0; i < cat.nf; i++)
+            if (is_member(cat.file[i]) && !std::strcmp(cat.file[i].name, "README")) member = long(i);
+        note(member, "member readme", nullptr);
+        long desc = find_rec("DESCRIPT", "ION");
+        note(desc, "old text", "OLDCAT");
+
+        fs::rename(t.root / "OLD.ARC", t.root / "OLD.LZH");
+        fs::rename(t.root / "X.A01", t.root / "X.A02");
+        index_as("DISK1");
+        ASSERT_EQ(cat.nv, 1);
+        auto comment_of = [](long i) { return i >= 0 && cat.file[i].comment ? std::string(cat.file[i].comment) : ""; };
+        for (uint32_t i = 0; i < cat.nf; i++) {
+            const file_rec& f = cat.file[i];
+            if (std::strcmp(f.name, "README") != 0) continue;
+            if (is_member(f)) {
+                EXPECT_EQ(comment_of(long(i)), "member readme");
+                continue;
+            }
+            bool in_docs = !std::strcmp(cat.subdir_name[f.parent], "\\DOCS");
+            EXPECT_EQ(comment_of(long(i)), in_docs ? "docs readme" : "") << cat.subdir_name[f.parent];
+            EXPECT_EQ(f.category != nullptr, in_docs);
+        }
+        EXPECT_EQ(comment_of(find_rec("OLD", "LZH")), ignore_ext ? "old archive" : "");
+        EXPECT_EQ(comment_of(find_rec("X", "A02")), "");  // A02 is no pattern of the reader table
+        desc = find_rec("DESCRIPT", "ION");
+        EXPECT_EQ(comment_of(desc), "old text");
+        ASSERT_NE(cat.file[desc].category, nullptr);
+        EXPECT_STREQ(cat.file[desc].category, "OLDCAT");
+    }
+}
