@@ -15,6 +15,7 @@
 #include <map>
 #include <set>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -150,6 +151,16 @@ TEST(drive_map, tvndrives_parsed_and_read_again) {
     else unsetenv("TVNDRIVES");
     dos_reset();
     rmdir(dir.c_str());
+}
+
+TEST(drive_map, host_errors_become_dos_critical_codes) {
+    struct row {
+        int err, code;
+    } rows[] = {
+        {ENOENT, CRIT_NOT_READY}, {ENOMEDIUM, CRIT_NOT_READY}, {ENXIO, CRIT_NOT_READY},
+        {EROFS, CRIT_WRITE_PROTECT}, {EIO, CRIT_READ_FAULT}, {ENOMEM, CRIT_GENERAL}, {EBADF, CRIT_GENERAL},
+    };
+    for (const row& r : rows) EXPECT_EQ(dos_crit_from_errno(r.err), r.code) << r.err;
 }
 
 TEST(host_label, by_label_link_names_decode) {
@@ -381,6 +392,19 @@ TEST_F(host_drive, space_labels_and_missing_drives) {
     ASSERT_EQ(dos_freespace(0, &s), 0);
     EXPECT_EQ(s.bytes_per_sector, 512);
     EXPECT_GT(s.total_clusters, 0);
+    // The host file system in 16-bit clusters, or, when even the largest
+    // cluster cannot make it fit, 65535 total and nothing free.
+    struct statvfs v;
+    ASSERT_EQ(statvfs(root.c_str(), &v), 0);
+    uint64_t total = uint64_t(v.f_blocks) * v.f_frsize;
+    uint64_t cluster = uint64_t(s.sectors_per_cluster) * s.bytes_per_sector;
+    if (total > 65535ull * 65536) {
+        EXPECT_EQ(s.total_clusters, 65535);
+        EXPECT_EQ(s.free_clusters, 0);
+    } else {
+        EXPECT_EQ(s.total_clusters, total / cluster);
+        EXPECT_LE(s.free_clusters, s.total_clusters);
+    }
     EXPECT_EQ(dos_freespace(25, &s), 0xFFFF);  // Z: unmapped
 
     char label[12];
