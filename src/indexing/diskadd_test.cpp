@@ -643,3 +643,78 @@ TEST(Diskadd, ReplacedDiskHandsOnCommentsAndCategories) {
         EXPECT_STREQ(cat.file[desc].category, "OLDCAT");
     }
 }
+
+namespace {
+std::vector<uint16_t> auto_commented;
+void record_auto_comment(uint16_t count) { auto_commented.assign(cat.sel_list, cat.sel_list + count); }
+}  // namespace
+
+// The auto-category goes to every new file and subdirectory entry; the
+// auto-comment pass is offered the records added for the disk.
+TEST(Diskadd, AutoCategoryAndAutoComment) {
+    {
+        host_tree t;
+        t.file("A.TXT", "a");
+        t.file("SUB/B.TXT", "b");
+        session s(t);
+        cfg.flag[F_AUTO_CATEGORY] = 1;
+        std::strcpy(cfg.auto_category, "games");
+        cfg.flag[F_AUTO_COMMENT] = 1;
+        idx.auto_comment = record_auto_comment;
+        auto_commented.clear();
+        index_as("CATS");
+        idx.auto_comment = nullptr;
+        ASSERT_EQ(cat.nf, 4u);  // disk .ID, A.TXT, SUB's .ID, B.TXT
+        EXPECT_EQ(cat.file[0].category, nullptr);  // the disk's own entry
+        for (uint32_t i = 1; i < cat.nf; i++) {
+            ASSERT_NE(cat.file[i].category, nullptr) << i;
+            EXPECT_STREQ(cat.file[i].category, "games");
+        }
+        EXPECT_EQ(auto_commented, (std::vector<uint16_t>{0, 1, 2, 3}));
+    }
+    // A disk that adds nothing has nothing to comment.
+    host_tree empty;
+    session s2(empty);
+    cfg.flag[F_MAKE_ID] = 0;
+    cfg.flag[F_AUTO_COMMENT] = 1;
+    idx.auto_comment = record_auto_comment;
+    auto_commented.clear();
+    index_as("NOTHING");
+    idx.auto_comment = nullptr;
+    EXPECT_TRUE(auto_commented.empty());
+    EXPECT_NE(vcon_find("No files for auto-commenting"), -1) << vcon_screen();
+}
+
+// "^D list directory": an empty answer lists the whole tree of the first
+// indexing drive page by page; a typed spec lists that one directory's
+// matching files.
+TEST(Diskadd, ListDirectoryCommand) {
+    host_tree t;
+    char n[16];
+    for (int i = 0; i < 30; i++) {
+        std::snprintf(n, sizeof n, "F%02d.TXT", i);
+        t.file(n, "x");
+    }
+    t.file("SUB/X.DAT", "y");
+    t.file("SUB/Y.TXT", "y");
+    session s(t);
+    vcon_keys({K_ENTER, ' ', 'x'});  // the answer, "--More--", the final wait
+    list_directory();
+    EXPECT_EQ(vcon_pending(), 0);
+    EXPECT_EQ(kbd.count, 0);
+    EXPECT_EQ(cat.nf, 0u);
+    // The second page: the rest of the root, then the subdirectory.
+    EXPECT_EQ(vcon_find("F22.TXT"), -1) << vcon_screen();
+    EXPECT_NE(vcon_find("  F29.TXT"), -1);
+    EXPECT_NE(vcon_find("A:\\SUB\\*.*"), -1);
+    EXPECT_NE(vcon_find("  X.DAT"), -1);
+
+    scr_clear(1);
+    vcon_type("A:\\SUB\\*.TXT");
+    vcon_keys({K_ENTER, 'x'});
+    list_directory();
+    EXPECT_EQ(vcon_pending(), 0);
+    EXPECT_NE(vcon_find("  Y.TXT"), -1) << vcon_screen();
+    EXPECT_EQ(vcon_find("X.DAT"), -1);
+    EXPECT_EQ(vcon_find("F00.TXT"), -1);
+}
