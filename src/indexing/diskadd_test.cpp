@@ -718,3 +718,33 @@ TEST(Diskadd, ListDirectoryCommand) {
     EXPECT_EQ(vcon_find("X.DAT"), -1);
     EXPECT_EQ(vcon_find("F00.TXT"), -1);
 }
+
+// The replace question looks only at the named volume's own first record: a
+// volume without records has no date to compare, even when the next disk's
+// first record carries the same label date.
+TEST(Diskadd, ReplaceQuestionIgnoresTheNextDisksRecords) {
+    host_tree t;
+    session s(t);
+    const std::string img = (fs::path(TVN_SOURCE_DIR) / "src/platform/testdata/floppy360.img").string();
+    cfg.flag[F_MAKE_ID] = 0;
+    index_as("TVN_DISK01");  // an empty folder: a volume with no records
+    ASSERT_EQ(cat.nv, 1);
+    ASSERT_EQ(cat.nf, 0u);
+    std::memcpy(cat.vol[0].label, "HIDDEN     ", LABEL_LEN);
+    cfg.flag[F_MAKE_ID] = 1;
+    dos_map_drive(0, img.c_str());
+    vcon_keys({' ', 'x'});
+    diskadd(MODE_INDEX);
+    ASSERT_EQ(cat.nv, 2);
+    ASSERT_TRUE(is_id_entry(cat.file[0]));
+    ASSERT_NE(cat.file[0].date, 0);
+    std::memcpy(cat.vol[0].label, "TVN_DISK01 ", LABEL_LEN);
+    std::memcpy(cat.vol[1].label, "OTHER      ", LABEL_LEN);
+    cfg.flag[F_ASK_REPLACE] = 1;
+    scr_clear(1);
+    vcon_keys({' ', 'N'});
+    diskadd(MODE_INDEX);
+    EXPECT_NE(vcon_find("This volume is already in the database (date not available), replace it?"), -1)
+        << vcon_screen();
+    EXPECT_EQ(cat.nv, 2);
+}
