@@ -37,9 +37,9 @@ bool same_ci(const char* a, const char* b) {
 // "\SRC\LIB"); the normalised text replaces the setting when it fits.
 std::string normalise_start_dir() {
     std::string p = cfg.start_dir[0] && cfg.start_dir[1] == ':' ? cfg.start_dir + 2 : cfg.start_dir;
-    while (!p.empty() && p.back() == ' ') p.pop_back();
     if (p.empty()) return p;
-    if (p[0] != '\\') p.insert(p.begin(), '\\');
+    while (!p.empty() && p.back() == ' ') p.pop_back();
+    if (p.empty() || p[0] != '\\') p.insert(p.begin(), '\\');
     if (p.back() == '\\') p.pop_back();
     for (char& c : p) c = upper(c);
     if (p.size() + 2 < sizeof cfg.start_dir) {

@@ -748,3 +748,26 @@ TEST(Diskadd, ReplaceQuestionIgnoresTheNextDisksRecords) {
         << vcon_screen();
     EXPECT_EQ(cat.nv, 2);
 }
+
+// "Indexing sTarts from" is normalised when a run starts: trailing blanks
+// go, a leading backslash is added, a trailing one dropped, all upper case.
+TEST(Diskadd, StartDirectoryIsNormalised) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"A:sub\\ ", "A:\\SUB"},
+        {"A:   ", "A:"},
+        {"A:\\", "A:"},
+        {"a:\\sub\\deep\\", "A:\\SUB\\DEEP"},
+        {"A:", "A:"},
+    };
+    for (const auto& [typed, stored] : cases) {
+        SCOPED_TRACE(typed);
+        host_tree t;
+        small_disk(t);
+        session s(t);
+        std::strcpy(cfg.start_dir, typed);
+        diskadd(MODE_LIST);
+        EXPECT_EQ(vcon_pending(), 0);
+        EXPECT_STREQ(cfg.start_dir, stored);
+        EXPECT_EQ(vcon_find("Starting subdirectory not found"), -1);
+    }
+}
