@@ -219,3 +219,24 @@ TEST(SaveCommand, CreateFailureNamesTheDatabase) {
     EXPECT_GE(vcon_find("Unable to open file C:\\X.DIR for output"), 0) << vcon_screen();
     EXPECT_EQ(cat.unsaved, 1);
 }
+
+// A name DOS cannot hold is refused at the first step, so no temporary
+// file is left; a name with over-long parts is saved under its 8.3 form.
+TEST(SaveCommand, NamesThatAreNotDosNames) {
+    struct row { const char* name; const char* listing; bool saved; };
+    const row rows[] = {
+        {"C:\\T2.DIREN.DIR", "", false},
+        {"C:\\CATS;1.DIR", "", false},
+        {"C:\\CATALOGUE.DIRS", "CATALOGU.DIR ", true},
+    };
+    for (const row& t : rows) {
+        save_command s(t.name, 1);
+        s.run();
+        EXPECT_EQ(s.c.listing(), t.listing) << t.name;
+        EXPECT_EQ(cat.unsaved, t.saved ? 0 : 1) << t.name;
+        if (!t.saved) {
+            std::string said = std::string("Unable to open file ") + t.name + " for output";
+            EXPECT_GE(vcon_find(said.c_str()), 0) << vcon_screen();
+        }
+    }
+}

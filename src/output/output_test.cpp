@@ -1094,3 +1094,56 @@ TEST_F(OutputTest, DiskCoversOnThePrinterPauseWithoutAnAdvance) {
 }
 
 }  // namespace
+
+// The sample definition shipped for a plain text printer: the reader takes
+// it, and the labels and covers it gives fit 80-column paper.
+TEST_F(OutputTest, SamplePrinterDefinitionFitsEightyColumns) {
+    std::string def = read_file(fs::path(TVN_SOURCE_DIR) / "share" / "TVNPRINT.DEF");
+    ASSERT_FALSE(def.empty());
+    prt = printer_def{};
+    ASSERT_EQ(parse_printer_definition(def.data(), def.size()), 0) << vcon_screen();
+    EXPECT_EQ(prt.printer_name, "Plain text printer, 80 columns");
+    EXPECT_EQ(prt.label_id, "");
+    for (const pd_string* s : {&prt.init, &prt.label_init, &prt.cover_init, &prt.deinit}) EXPECT_EQ(s->len, 0);
+    const int label[] = {prt.label_margin, prt.label_columns, prt.label_width, prt.label_separation,
+                         prt.label_length, prt.label_printable};
+    EXPECT_EQ(std::vector<int>(label, label + 6), (std::vector<int>{2, 2, 35, 3, 9, 8}));
+    const int cover[] = {prt.cover_margin, prt.cover_width, prt.cover_length};
+    EXPECT_EQ(std::vector<int>(cover, cover + 3), (std::vector<int>{2, 76, 60}));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(prt.cover_advance.bytes), prt.cover_advance.len), "\f");
+    for (const pd_string* s : {&prt.box_side, &prt.box_top, &prt.box_upper_left, &prt.box_upper_right,
+                               &prt.box_lower_left, &prt.box_lower_right})
+        EXPECT_EQ(s->len, 1);
+    EXPECT_EQ(prt.box_side.bytes[0], '|');
+    prt.read = 1;
+
+    // Labels: two across, every row 9 lines, no line past column 80.
+    vcon_type("\rDT:\\SLABELS.TXT\rYN");
+    EXPECT_EQ(print_labels(), 0);
+    while (vcon_pending()) key_get();
+    std::string t = file("SLABELS.TXT");
+    EXPECT_EQ(std::count(t.begin(), t.end(), '\n') % 9, 0);
+    for (const std::string& l : lines_of(t)) EXPECT_LE(l.size(), 80u) << l;
+    ASSERT_FALSE(t.empty());
+    EXPECT_EQ(lines_of(t)[0].substr(40, 5), "DISK2");  // the second label: margin 2 + 35 + 3
+
+    // Covers: one to a page, each 60 lines of the full 76 columns.
+    build_catalogue();
+    prt.read = 1;
+    lst.columns = 1;
+    vcon_type("2\rDT:\\SCOVERS.TXT\rY\r\r");
+    EXPECT_EQ(print_covers(), 0);
+    while (vcon_pending()) key_get();
+    t = file("SCOVERS.TXT");
+    int pages = 0;
+    for (size_t at = 0; at < t.size();) {
+        size_t ff = t.find('\f', at);
+        ASSERT_NE(ff, std::string::npos) << "a cover ends in a page advance";
+        std::vector<std::string> page = lines_of(t.substr(at, ff - at));
+        EXPECT_EQ(page.size(), 60u);
+        for (const std::string& l : page) EXPECT_EQ(l.size(), 76u) << l;
+        pages++;
+        at = ff + 1;
+    }
+    EXPECT_EQ(pages, 2);  // DISK1 and DISK2
+}

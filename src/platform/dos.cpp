@@ -277,6 +277,17 @@ static std::string upper(std::string s) {
     return s;
 }
 
+// One name part as DOS reads it: the name cut to 8 characters and the
+// extension to 3, a trailing dot dropped. A part with a second dot or a
+// leading one is left whole: it is no DOS name, so nothing finds it and
+// nothing is created under it.
+static std::string dos_part(const std::string& s) {
+    size_t dot = s.find('.');
+    if (dot == 0 || (dot != std::string::npos && s.find('.', dot + 1) != std::string::npos)) return s;
+    if (dot == std::string::npos) return s.substr(0, 8);
+    return s.substr(0, std::min<size_t>(dot, 8)) + (dot + 1 < s.size() ? "." + s.substr(dot + 1, 3) : "");
+}
+
 // Splits a DOS name; relative names start at the drive's current
 // directory. ".." never climbs above the root.
 static int parse_path(const char* name, dos_path& p) {
@@ -298,7 +309,7 @@ static int parse_path(const char* name, dos_path& p) {
             if (cur == "..") {
                 if (!p.parts.empty()) p.parts.pop_back();
             } else if (!cur.empty() && cur != ".") {
-                p.parts.push_back(upper(cur));
+                p.parts.push_back(upper(dos_part(cur)));
             }
             cur.clear();
         } else {
@@ -1057,6 +1068,7 @@ int dos_create(const char* name) {
     if ((r = medium_ready(s)) < 0) return r;
     if (s.kind == DK_IMAGE) return image_write_refused(s);
     if (p.parts.empty()) return -DOSE_DENIED;
+    if (!alias_is_83(p.parts.back())) return -DOSE_NO_PATH;  // as DOS answers a name it cannot hold
     std::string dir;
     host_ent ent;
     r = host_resolve(s, p, dir, ent);
@@ -1182,6 +1194,7 @@ int dos_rename(const char* from, const char* to) {
     if (r < 0) return r;
     r = host_path_of(to, pt, ht, et, false);
     if (r < 0) return r;
+    if (!alias_is_83(pt.parts.back())) return -DOSE_NO_PATH;
     if (pf.drive != pt.drive) return -DOSE_DENIED;
     struct stat st;
     if (lstat(ht.c_str(), &st) == 0) return -DOSE_EXISTS;

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -385,6 +386,55 @@ TEST_F(host_drive, files_by_dos_name) {
     EXPECT_EQ(dos_getcwd(0, cwd, sizeof cwd), 0);
     EXPECT_STREQ(cwd, "\\SUBDIR~1");
     EXPECT_EQ(dos_chdir("A:\\"), 0);
+}
+
+// Names DOS cannot hold are refused before anything is made on the host;
+// over-long parts are cut to 8.3 by every call alike, as DOS cuts them.
+TEST_F(host_drive, names_that_are_not_dos_names) {
+    auto host_names = [&] {
+        std::set<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(root)) names.insert(e.path().filename().string());
+        return names;
+    };
+    const std::set<std::string> before = host_names();
+    const char* refused[] = {
+        "A:\\T2.DIREN.$$$", "A:\\NAME..", "A:\\.PROFILE", "A:\\A B.TXT", "A:\\A*.TXT", "A:\\A?",
+        "A:\\A+B",          "A:\\A;B",    "A:\\A,B",      "A:\\A=B",    "A:\\A[B]",   "A:\\A<B>",
+        "A:\\A|B",          "A:\\A\"B",   "A:\\A\x01" "B", "A:\\\xc3\xa9T\xc3\xa9.TXT",
+    };
+    for (const char* name : refused) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(dos_create(name), -DOSE_NO_PATH);
+        EXPECT_EQ(dos_rename("A:\\README.TXT", name), -DOSE_NO_PATH);
+        EXPECT_EQ(dos_open(name, DOS_READ), -DOSE_NOT_FOUND);
+    }
+    EXPECT_EQ(host_names(), before);
+    EXPECT_EQ(read_host(root + "/README.TXT"), "hello");
+
+    // Create, open, stat, rename and delete all take the cut name.
+    int h = dos_create("A:\\LongerName.Text");
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(dos_write(h, "cut", 3), 3);
+    EXPECT_EQ(dos_close(h), 0);
+    EXPECT_EQ(read_host(root + "/LONGERNA.TEX"), "cut");
+    ASSERT_GE(h = dos_open("A:\\LONGERNAMES.TEXTS", DOS_READ), 0);
+    dos_close(h);
+    dos_dirent e;
+    ASSERT_EQ(dos_stat("A:\\LONGERNA.TEX", &e), 0);
+    EXPECT_STREQ(e.name, "LONGERNA.TEX");
+    EXPECT_EQ(dos_rename("A:\\LONGERNAME.TEXT", "A:\\ANOTHERNAME.DOCS"), 0);
+    EXPECT_EQ(read_host(root + "/ANOTHERN.DOC"), "cut");
+    EXPECT_EQ(dos_delete("A:\\ANOTHERNAMED.DOCUMENT"), 0);
+    EXPECT_EQ(host_names(), before);
+
+    // A trailing dot is no extension; directories are cut the same way.
+    ASSERT_GE(h = dos_create("A:\\TRAIL."), 0);
+    dos_close(h);
+    EXPECT_EQ(read_host(root + "/TRAIL"), "");
+    EXPECT_EQ(dos_delete("A:\\TRAIL"), 0);
+    ASSERT_GE(h = dos_open("A:\\SUBDIR~1X\\INNER.TXT", DOS_READ), 0);
+    dos_close(h);
+    EXPECT_EQ(host_names(), before);
 }
 
 TEST_F(host_drive, space_labels_and_missing_drives) {
