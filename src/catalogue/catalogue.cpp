@@ -11,12 +11,12 @@
 
 catalogue_state cat;
 
-uint16_t file_disk(const file_rec& f) {
-    uint16_t d = disk_of(f);
+rec_index file_disk(const file_rec& f) {
+    rec_index d = disk_of(f);
     return d < cat.nv ? d : 0;
 }
 
-uint16_t file_subdir(const file_rec& f) {
+rec_index file_subdir(const file_rec& f) {
     if (is_member(f) || f.parent >= cat.ns) return 0;
     return f.parent;
 }
@@ -125,7 +125,7 @@ int no_files() {
     return 0;
 }
 
-int remove_disk(const char* label, const char* verb, uint16_t first) {
+int remove_disk(const char* label, const char* verb, rec_index first) {
     uint32_t b = first;
     while (b < cat.nv && std::strncmp(cat.vol[b].label, label, LABEL_LEN) != 0) ++b;
     if (b >= cat.nv) return 1;
@@ -148,24 +148,24 @@ int remove_disk(const char* label, const char* verb, uint16_t first) {
     uint32_t out = 0, dropped = 0;
     for (uint32_t i = 0; i < cat.nf; ++i) {
         file_rec f = cat.file[i];
-        uint16_t d = disk_of(f);
+        rec_index d = disk_of(f);
         if (d == b) {
             free_texts(f);
             ++dropped;
             continue;
         }
         if (d > b) {
-            f.volume = uint16_t((f.volume & MEMBER_BIT) | (d - 1));
-            if (is_member(f)) f.parent = uint16_t(f.parent - dropped);
+            f.volume = rec_index((f.volume & MEMBER_BIT) | (d - 1));
+            if (is_member(f)) f.parent = rec_index(f.parent - dropped);
         }
         cat.file[out++] = f;
     }
     for (uint32_t i = out; i < cat.nf; ++i) std::memset(&cat.file[i], 0, sizeof(file_rec));
-    cat.nf = uint16_t(out);
+    cat.nf = rec_count(out);
 
     uint32_t sout = 1, first_dropped = 0, m = 0;
     for (uint32_t j = 1; j < cat.ns; ++j) {
-        uint16_t v = cat.subdir_volume[j];
+        rec_index v = cat.subdir_volume[j];
         if (v == b) {
             if (m == 0) first_dropped = j;
             std::free(cat.subdir_name[j]);
@@ -173,7 +173,7 @@ int remove_disk(const char* label, const char* verb, uint16_t first) {
             continue;
         }
         cat.subdir_name[sout] = cat.subdir_name[j];
-        cat.subdir_volume[sout] = v > b ? uint16_t(v - 1) : v;
+        cat.subdir_volume[sout] = v > b ? rec_index(v - 1) : v;
         ++sout;
     }
     for (uint32_t j = sout; j < cat.ns; ++j) {
@@ -183,9 +183,9 @@ int remove_disk(const char* label, const char* verb, uint16_t first) {
     if (m > 0) {
         for (uint32_t i = 0; i < cat.nf; ++i) {
             file_rec& f = cat.file[i];
-            if (!is_member(f) && f.parent >= first_dropped) f.parent = uint16_t(f.parent - m);
+            if (!is_member(f) && f.parent >= first_dropped) f.parent = rec_index(f.parent - m);
         }
-        cat.ns = uint16_t(cat.ns - m);
+        cat.ns = rec_count(cat.ns - m);
     }
     cat.unsaved = 1;
     return 0;
@@ -206,20 +206,20 @@ void cat_release() {
     cat.max_files = cat.max_subdirs = cat.max_disks = 0;
 }
 
-static uint16_t clamp_capacity(uint32_t v) {
+static rec_count clamp_capacity(uint32_t v) {
     if (v < 1) return 1;  // a zero-length array would make init_root write outside it
-    return uint16_t(v >= uint32_t(CAPACITY_MAX) ? uint32_t(CAPACITY_MAX) : v);
+    return rec_count(v >= uint32_t(CAPACITY_MAX) ? uint32_t(CAPACITY_MAX) : v);
 }
 
 int cat_allocate(uint32_t files, uint32_t subdirs, uint32_t disks) {
     cat_release();
     cat.sel_valid = 0;
-    uint16_t f = clamp_capacity(files), s = clamp_capacity(subdirs), d = clamp_capacity(disks);
+    rec_count f = clamp_capacity(files), s = clamp_capacity(subdirs), d = clamp_capacity(disks);
     cat.file = static_cast<file_rec*>(std::calloc(f, sizeof(file_rec)));
     cat.sel_list = cat.file ? static_cast<uint16_t*>(std::calloc(f, sizeof(uint16_t))) : nullptr;
     cat.subdir_name = cat.sel_list ? static_cast<char**>(std::calloc(s, sizeof(char*))) : nullptr;
     cat.subdir_volume =
-        cat.subdir_name ? static_cast<uint16_t*>(std::calloc(s, sizeof(uint16_t))) : nullptr;
+        cat.subdir_name ? static_cast<rec_index*>(std::calloc(s, sizeof(rec_index))) : nullptr;
     cat.vol = cat.subdir_volume ? static_cast<vol_rec*>(std::calloc(d, sizeof(vol_rec))) : nullptr;
     if (!cat.vol) {
         cat_release();

@@ -4,6 +4,13 @@
 #pragma once
 #include <cstdint>
 
+// Record numbers and record counts of the catalogue: a disk, subdirectory
+// or file index, and nv/ns/nf with their capacities. 16 bits as the
+// standard database file stores them; every struct and its users name
+// these types, so a wider catalogue changes them here.
+using rec_index = uint16_t;
+using rec_count = uint16_t;
+
 enum : uint16_t {
     MEMBER_BIT = 0x8000,     // in file_rec::volume: the record is an archive member
     CAPACITY_MAX = 16384,    // no capacity is ever larger
@@ -14,8 +21,8 @@ struct vol_rec {
     char label[LABEL_LEN + 1];  // 11 characters padded with blanks, then NUL
     uint32_t total_bytes;
     uint32_t free_bytes;
-    uint16_t file_count;        // file records of the disk, members included, .ID entries not
-    uint16_t subdir_count;
+    rec_count file_count;       // file records of the disk, members included, .ID entries not
+    rec_count subdir_count;
     uint16_t date_indexed;      // DOS packed date
     char system_flag;           // 'Y' COMMAND.COM found, 'N' not, '?' files not indexed
 };
@@ -27,8 +34,8 @@ struct file_rec {
     uint16_t date;    // DOS packed date
     uint16_t time;    // DOS packed time
     uint32_t size;
-    uint16_t volume;  // bits 0-14 disk index; MEMBER_BIT: archive member
-    uint16_t parent;  // subdirectory index, or for a member the archive's file index
+    rec_index volume; // bits 0-14 disk index; MEMBER_BIT: archive member
+    rec_index parent; // subdirectory index, or for a member the archive's file index
     char* comment;    // owned; null means none (an empty text is never stored)
     char* category;   // owned; null means none
 };
@@ -37,10 +44,10 @@ struct catalogue_state {
     vol_rec* vol;
     file_rec* file;
     char** subdir_name;       // entry 0 is always "Root"
-    uint16_t* subdir_volume;
+    rec_index* subdir_volume;
     uint16_t* sel_list;       // bits 0-14 file index, bit 15 a paging flag of the listings
-    uint16_t nv, ns, nf;
-    uint16_t max_files, max_subdirs, max_disks;
+    rec_count nv, ns, nf;
+    rec_count max_files, max_subdirs, max_disks;
     int unsaved;              // differs from what was last saved
     int sel_valid;            // sel_list holds a valid selection (the previous-subset flag)
     int index_stopped;        // set by the limit checks: the current disk's indexing ends early
@@ -50,7 +57,7 @@ struct catalogue_state {
 extern catalogue_state cat;
 
 inline bool is_member(const file_rec& f) { return (f.volume & MEMBER_BIT) != 0; }
-inline uint16_t disk_of(const file_rec& f) { return uint16_t(f.volume & ~MEMBER_BIT); }
+inline rec_index disk_of(const file_rec& f) { return rec_index(f.volume & ~MEMBER_BIT); }
 // A member named ".profile" has an empty name too, but is no .ID entry.
 inline bool is_id_entry(const file_rec& f) { return f.name[0] == '\0' && !is_member(f); }
 
@@ -59,8 +66,8 @@ inline bool is_id_entry(const file_rec& f) { return f.name[0] == '\0' && !is_mem
 // read, so they save back unchanged); every record -> disk and
 // record -> subdirectory lookup goes through these. An out-of-range disk
 // shows as disk 0, an out-of-range subdirectory as the root directory.
-uint16_t file_disk(const file_rec& f);    // always < nv when nv > 0, else 0
-uint16_t file_subdir(const file_rec& f);  // subdirectory index < ns, 0 for members
+rec_index file_disk(const file_rec& f);    // always < nv when nv > 0, else 0
+rec_index file_subdir(const file_rec& f);  // subdirectory index < ns, 0 for members
 
 // Requests of the allocation step.
 enum alloc_request {
@@ -78,7 +85,7 @@ int add_subdir();   // after filling cat.subdir_*[cat.ns]; 1 when the limit was 
 int disk_limit();   // before adding a disk; 1 when no more disks fit
 int no_disks();     // "No disks in database" guard
 int no_files();     // "No files in database" guard
-int remove_disk(const char* label, const char* verb, uint16_t first);  // 1 when none found
+int remove_disk(const char* label, const char* verb, rec_index first);  // 1 when none found
 
 // The array part of the allocation step: frees the catalogue and its arrays
 // and obtains new ones for these capacities (each at least 1, at most

@@ -24,11 +24,6 @@ void show(const char* text, int flags) { message(text, flags); }
 
 void print(const char* text) { scr_puts(text, 1); }
 
-long fill_from_handle(void* ctx, uint8_t* buf, size_t cap) {
-    int64_t got = dos_read(*static_cast<int*>(ctx), buf, cap);
-    return got < 0 ? -1 : long(got);
-}
-
 // A fresh copy in place of a file-spec list; out of memory keeps the old one.
 void renew_list(spec_node** head) {
     if (!*head) return;
@@ -94,7 +89,7 @@ void load_named_database() {
     print("...");
 
     static db_in in;
-    db_in_source(&in, fill_from_handle, &h);
+    db_in_source(&in, db_fill_from_handle, &h);
     load_report r;
     int rc = db_load(&in, cat.merge, &r);
     report_events(r);

@@ -204,6 +204,24 @@ TEST(DbLineReader, StreamedInput) {
     EXPECT_EQ(save_bytes(), sample());
 }
 
+TEST(DbExtended, LayoutSizesAreTheStoredOnes) {
+    EXPECT_EQ(db_counts_pos("5.31"), 14u);
+    EXPECT_EQ(db_header_size(DB_STANDARD, "5.31"), 20u);
+    EXPECT_EQ(db_header_size(DB_EXTENDED, "5.31"), 26u);
+    EXPECT_EQ(db_volume_size(DB_STANDARD), 26u);
+    EXPECT_EQ(db_volume_size(DB_EXTENDED), 28u);
+    EXPECT_EQ(db_file_fixed_size(DB_STANDARD), 25u);
+    EXPECT_EQ(db_file_fixed_size(DB_EXTENDED), 29u);
+    EXPECT_EQ(db_file_least_size(DB_STANDARD, 1), 26u);
+    EXPECT_EQ(db_subdir_least_size(DB_EXTENDED), 5u);
+    uint8_t b[12];
+    const uint32_t n[3] = {0x10203, 2, 0x70000};
+    ASSERT_EQ(db_encode_counts(b, DB_STANDARD, n, 3), 6u);
+    EXPECT_EQ(bytes(reinterpret_cast<char*>(b), 6), bytes("\x03\x02\x02\x00\x00\x00", 6));
+    ASSERT_EQ(db_encode_counts(b, DB_EXTENDED, n + 2, 1), 4u);
+    EXPECT_EQ(bytes(reinterpret_cast<char*>(b), 4), bytes("\x00\x00\x07\x00", 4));
+}
+
 TEST(DbExtended, RecordsRoundTripInBothWidths) {
     for (int width : {DB_STANDARD, DB_EXTENDED}) {
         bytes out;

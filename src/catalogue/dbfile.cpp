@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/bytes.h"
+#include "platform/dos.h"
 
 const char DB_VERSION[] = "5.31";
 
@@ -96,7 +97,31 @@ static bool get_num(db_in* in, int bytes, uint32_t* v) {
     return true;
 }
 
-static int wide(int width) { return width == DB_EXTENDED ? 4 : 2; }
+static int wide(int width) { return int(db_count_width(width)); }
+
+// A count-width number at p.
+static uint32_t get_count(const uint8_t* p, int width) {
+    return width == DB_EXTENDED ? get32le(p) : get16le(p);
+}
+
+size_t db_counts_pos(const char* version) { return DB_MAGIC_BOUND + std::strlen(version) + 1; }
+
+size_t db_header_size(int width, const char* version) {
+    return db_counts_pos(version) + 3 * db_count_width(width);
+}
+
+size_t db_counts_field_pos(int width, const char* version, int first) {
+    return db_counts_pos(version) + size_t(first) * db_count_width(width);
+}
+
+size_t db_encode_counts(uint8_t* out, int width, const uint32_t* counts, int n) {
+    size_t w = db_count_width(width);
+    for (int i = 0; i < n; ++i) {
+        if (w == 2) put16le(out + 2 * i, uint16_t(counts[i]));
+        else put32le(out + 4 * i, counts[i]);
+    }
+    return size_t(n) * w;
+}
 
 int db_get_counts(db_in* in, int width, uint32_t counts[3]) {
     for (int i = 0; i < 3; ++i)
@@ -104,21 +129,40 @@ int db_get_counts(db_in* in, int width, uint32_t counts[3]) {
     return 0;
 }
 
+int db_get_header(db_in* in, db_header* h) {
+    *h = db_header{};
+    h->magic = db_get_magic(in);
+    if (h->magic == DB_MAGIC_EOF) return DB_HEADER_EMPTY;
+    if (h->magic == DB_MAGIC_FOREIGN) return DB_HEADER_FOREIGN;
+    h->width = h->magic == DB_MAGIC_EXTENDED ? DB_EXTENDED : DB_STANDARD;
+    if (db_get_version(in, h->version) != 0) return DB_HEADER_BAD_VERSION;
+    h->release1 = h->version[0] == '1';
+    uint32_t c[3];
+    if (db_get_counts(in, h->width, c) != 0) return DB_HEADER_BAD_COUNTS;
+    h->nv = c[0];
+    h->ns = c[1];
+    h->nf = c[2];
+    return DB_HEADER_OK;
+}
+
+uint64_t db_least_size(const db_header& h) {
+    return db_header_size(h.width, h.version) + uint64_t(h.nv) * db_volume_size(h.width) +
+           uint64_t(h.ns) * db_subdir_least_size(h.width) +
+           uint64_t(h.nf) * db_file_least_size(h.width, h.release1);
+}
+
 int db_get_volume(db_in* in, int width, db_volume* v) {
-    // label 11, total 4, free 4, file_count 2|4, subdir_count 2, date 2, flag 1
-    uint8_t b[28];
-    size_t fc = size_t(wide(width));
-    size_t size = 11 + 4 + 4 + fc + 2 + 2 + 1;
+    uint8_t b[DB_RECORD_MAX];
+    size_t size = db_volume_size(width);
     if (db_read(in, b, size) != size) return -1;
-    std::memcpy(v->label, b, DB_LABEL_LEN);
+    std::memcpy(v->label, b + DB_VOL_LABEL, DB_LABEL_LEN);
     v->label[DB_LABEL_LEN] = '\0';
-    v->total_bytes = get32le(b + 11);
-    v->free_bytes = get32le(b + 15);
-    v->file_count = fc == 2 ? get16le(b + 19) : get32le(b + 19);
-    const uint8_t* p = b + 19 + fc;
-    v->subdir_count = get16le(p);
-    v->date_indexed = get16le(p + 2);
-    v->system_flag = char(p[4]);
+    v->total_bytes = get32le(b + DB_VOL_TOTAL);
+    v->free_bytes = get32le(b + DB_VOL_FREE);
+    v->file_count = get_count(b + DB_VOL_FILE_COUNT, width);
+    v->subdir_count = get16le(b + db_vol_subdir_count(width));
+    v->date_indexed = get16le(b + db_vol_date(width));
+    v->system_flag = char(b[db_vol_flag(width)]);
     return 0;
 }
 
@@ -135,27 +179,18 @@ static void copy_field(char* dst, const uint8_t* src, size_t n) {
 }
 
 int db_get_file(db_in* in, int width, db_file* f) {
-    // name 9, ext 4, date 2, time 2, size 4, volume 2|4, parent 2|4
-    uint8_t b[29];
-    size_t w = size_t(wide(width));
-    size_t size = 21 + 2 * w;
+    uint8_t b[DB_RECORD_MAX];
+    size_t size = db_file_fixed_size(width);
     if (db_read(in, b, size) != size) return -1;
-    copy_field(f->name, b, 9);
-    copy_field(f->ext, b + 9, 4);
-    f->date = get16le(b + 13);
-    f->time = get16le(b + 15);
-    f->size = get32le(b + 17);
-    if (w == 2) {
-        uint16_t v = get16le(b + 21);
-        f->member = (v & 0x8000) != 0;
-        f->volume = v & 0x7FFF;
-        f->parent = get16le(b + 23);
-    } else {
-        uint32_t v = get32le(b + 21);
-        f->member = (v & 0x80000000u) != 0;
-        f->volume = v & 0x7FFFFFFFu;
-        f->parent = get32le(b + 25);
-    }
+    copy_field(f->name, b + DB_FILE_NAME, DB_NAME_LEN);
+    copy_field(f->ext, b + DB_FILE_EXT, DB_EXT_LEN);
+    f->date = get16le(b + DB_FILE_DATE);
+    f->time = get16le(b + DB_FILE_TIME);
+    f->size = get32le(b + DB_FILE_SIZE);
+    uint32_t v = get_count(b + DB_FILE_VOLUME, width);
+    f->member = (v & db_member_bit(width)) != 0;
+    f->volume = v & (db_member_bit(width) - 1);
+    f->parent = get_count(b + db_file_parent(width), width);
     return 0;
 }
 
@@ -247,21 +282,36 @@ int db_put_subdir(db_out* out, int width, uint32_t volume, const char* path) {
 }
 
 int db_put_file(db_out* out, int width, const db_file& f) {
-    db_write(out, f.name, 9);
-    db_write(out, f.ext, 4);
+    db_write(out, f.name, DB_NAME_LEN);
+    db_write(out, f.ext, DB_EXT_LEN);
     put_num(out, 2, f.date);
     put_num(out, 2, f.time);
     put_num(out, 4, f.size);
-    if (width == DB_EXTENDED) {
-        put_num(out, 4, (f.volume & 0x7FFFFFFFu) | (f.member ? 0x80000000u : 0));
-        return put_num(out, 4, f.parent);
-    }
-    put_num(out, 2, (f.volume & 0x7FFF) | (f.member ? 0x8000 : 0));
-    return put_num(out, 2, f.parent & 0xFFFF);
+    uint32_t bit = db_member_bit(width);
+    put_num(out, wide(width), (f.volume & (bit - 1)) | (f.member ? bit : 0));
+    return put_num(out, wide(width), f.parent);
 }
 
 int db_put_text(db_out* out, const char* text, size_t bound) {
     if (!text || !*text) return db_write(out, " ", 1);
     db_write(out, "C", 1);
     return put_bounded_line(out, text, bound);
+}
+
+// ---- DOS file handles as streams ---------------------------------------
+
+long db_fill_from_handle(void* ctx, uint8_t* buf, size_t cap) {
+    int64_t got = dos_read(*static_cast<int*>(ctx), buf, cap);
+    return got < 0 ? -1 : long(got);
+}
+
+int db_flush_to_handle(void* ctx, const uint8_t* data, size_t len) {
+    int h = *static_cast<int*>(ctx);
+    while (len > 0) {
+        int64_t put = dos_write(h, data, len);
+        if (put <= 0) return -1;
+        data += put;
+        len -= size_t(put);
+    }
+    return 0;
 }

@@ -1,18 +1,34 @@
 // The database file, byte by byte, in both widths: the standard file the
 // main program reads and writes, and the extended file ("TVNEXTND") of the
 // companion programs. Readers and writers work on byte streams (a memory
-// buffer or a fill/flush callback), never on files themselves.
+// buffer or a fill/flush callback); the handle callbacks at the end tie a
+// stream to a DOS file. Every offset and size below is computed here and
+// nowhere else. w is the count width: 2 standard, 4 extended.
 //
-//   magic line     "TALVOREN\n" or "TVNEXTND\n"
-//   version line   at most 6 characters + "\n" ("5.31"; "1..." = release 1)
-//   nv, ns, nf     16-bit each (extended: 32-bit each)
-//   nv volumes     label 11 (no terminator), total 4, free 4,
-//                  file_count 2 (ext. 4), subdir_count 2, date 2, flag 1
-//   ns subdirs     volume 2 (ext. 4), path line
-//   nf files       name 9, ext 4, date 2, time 2, size 4,
-//                  volume 2 (ext. 4; member bit 15, ext. bit 31),
-//                  parent 2 (ext. 4), then comment marker 'C' + line or ' ',
-//                  then (not in release 1) category marker 'C' + line or ' '
+//   header         offset  size
+//     magic line   0       9     "TALVOREN\n" or "TVNEXTND\n"
+//     version line 9       n+1   n <= 6 characters ("5.31"; "1..." = release 1)
+//     nv, ns, nf   10+n    3w    the counts, patched in place by the companions
+//   volume record          24+w
+//     label        0       11    blank padded, no terminator
+//     total_bytes  11      4
+//     free_bytes   15      4
+//     file_count   19      w
+//     subdir_count 19+w    2
+//     date_indexed 21+w    2     DOS packed date
+//     system_flag  23+w    1
+//   subdir entry           w+1 at least
+//     volume       0       w
+//     path line    w       up to 255 bytes with its line feed
+//   file record            21+2w fixed, then the text fields
+//     name         0       9     NUL padded
+//     ext          9       4     NUL padded
+//     date, time   13, 15  2, 2  DOS packed
+//     size         17      4
+//     volume       21      w     member bit 15 (extended: bit 31)
+//     parent       21+w    w     subdirectory, or a member's archive record
+//     comment      21+2w   1+    marker 'C' + line (bound 1024), or ' '
+//     category     then    1+    the same (bound 255); not in release 1
 //
 // All numbers little-endian; a line ends with one line feed, no CR.
 #pragma once
@@ -23,6 +39,8 @@ enum db_width { DB_STANDARD = 0, DB_EXTENDED = 1 };
 
 enum {
     DB_LABEL_LEN = 11,
+    DB_NAME_LEN = 9,
+    DB_EXT_LEN = 4,
     DB_MAGIC_BOUND = 9,     // "TALVOREN" + line feed
     DB_VERSION_BOUND = 7,   // at most 6 characters + line feed
     DB_PATH_BOUND = 255,    // subdirectory path line
@@ -32,6 +50,41 @@ enum {
 };
 
 extern const char DB_VERSION[];  // "5.31", what this program writes
+
+// ---- Layout ----------------------------------------------------------------
+// Offsets of the fixed fields; those after a count-width field are
+// functions of the width.
+enum {
+    DB_VOL_LABEL = 0,
+    DB_VOL_TOTAL = 11,
+    DB_VOL_FREE = 15,
+    DB_VOL_FILE_COUNT = 19,
+    DB_FILE_NAME = 0,
+    DB_FILE_EXT = 9,
+    DB_FILE_DATE = 13,
+    DB_FILE_TIME = 15,
+    DB_FILE_SIZE = 17,
+    DB_FILE_VOLUME = 21,
+    DB_RECORD_MAX = 29,   // the longest fixed record (an extended file record)
+};
+
+constexpr size_t db_count_width(int width) { return width == DB_EXTENDED ? 4 : 2; }
+constexpr size_t db_vol_subdir_count(int width) { return DB_VOL_FILE_COUNT + db_count_width(width); }
+constexpr size_t db_vol_date(int width) { return db_vol_subdir_count(width) + 2; }
+constexpr size_t db_vol_flag(int width) { return db_vol_date(width) + 2; }
+constexpr size_t db_volume_size(int width) { return db_vol_flag(width) + 1; }
+constexpr size_t db_file_parent(int width) { return DB_FILE_VOLUME + db_count_width(width); }
+constexpr size_t db_file_fixed_size(int width) { return db_file_parent(width) + db_count_width(width); }
+// The least a subdirectory entry or a file record takes: an empty path
+// line; blank markers only.
+constexpr size_t db_subdir_least_size(int width) { return db_count_width(width) + 1; }
+constexpr size_t db_file_least_size(int width, int release1) {
+    return db_file_fixed_size(width) + (release1 ? 1 : 2);
+}
+constexpr uint32_t db_member_bit(int width) { return width == DB_EXTENDED ? 0x80000000u : 0x8000u; }
+// Where the counts start in a file with this version line.
+size_t db_counts_pos(const char* version);
+size_t db_header_size(int width, const char* version);
 
 // ---- Input -------------------------------------------------------------
 // A fill callback returns the bytes it stored (0 at the end), or -1 on error.
@@ -88,8 +141,8 @@ struct db_volume {
 };
 
 struct db_file {
-    char name[9];    // the field's 9 bytes as stored
-    char ext[4];
+    char name[DB_NAME_LEN];  // the field's bytes as stored
+    char ext[DB_EXT_LEN];
     uint16_t date, time;
     uint32_t size;
     uint32_t volume;  // disk number without the member bit
@@ -98,6 +151,28 @@ struct db_file {
 };
 
 enum db_magic { DB_MAGIC_STANDARD = 0, DB_MAGIC_EXTENDED = 1, DB_MAGIC_FOREIGN = 2, DB_MAGIC_EOF = 3 };
+
+// The header as the loader and the companions read it. The fields are
+// filled as far as the read got: width after the magic line, version and
+// release1 after the version line, the counts last.
+struct db_header {
+    int magic;            // db_magic
+    int width;            // DB_STANDARD or DB_EXTENDED
+    char version[8];
+    int release1;         // no category fields in the file records
+    uint32_t nv, ns, nf;
+};
+enum db_header_result {
+    DB_HEADER_OK = 0,
+    DB_HEADER_EMPTY,        // no byte at all
+    DB_HEADER_FOREIGN,      // not one of the two magic lines
+    DB_HEADER_BAD_VERSION,  // version line missing or too long
+    DB_HEADER_BAD_COUNTS,   // the input ended inside the counts
+};
+int db_get_header(db_in* in, db_header* h);
+// The least number of bytes a file with this header can have: a header
+// whose counts do not fit the file's size is damage.
+uint64_t db_least_size(const db_header& h);
 
 // Reads and classifies the magic line. Anything but exactly "TALVOREN\n"
 // or "TVNEXTND\n" is foreign (text holds what was read, for messages).
@@ -114,6 +189,12 @@ int db_get_text(db_in* in, char* text, size_t bound);
 
 int db_put_header(db_out* out, int width, const char* version, uint32_t nv, uint32_t ns,
                   uint32_t nf);
+// The counts fields first .. first+n-1 (0 nv, 1 ns, 2 nf) as they are
+// stored, for patching a written header in place: their offset in a file
+// with this version line, and their bytes in out (n * width bytes, at most
+// 12). Returns the number of bytes.
+size_t db_counts_field_pos(int width, const char* version, int first);
+size_t db_encode_counts(uint8_t* out, int width, const uint32_t* counts, int n);
 int db_put_volume(db_out* out, int width, const db_volume& v);
 int db_put_subdir(db_out* out, int width, uint32_t volume, const char* path);
 int db_put_file(db_out* out, int width, const db_file& f);
@@ -121,3 +202,8 @@ int db_put_file(db_out* out, int width, const db_file& f);
 // readers would stop (bound - 1 characters, or a line feed), so whatever
 // is written can be read back.
 int db_put_text(db_out* out, const char* text, size_t bound);
+
+// ---- DOS file handles as streams ---------------------------------------
+// ctx points at the handle (an int).
+long db_fill_from_handle(void* ctx, uint8_t* buf, size_t cap);
+int db_flush_to_handle(void* ctx, const uint8_t* data, size_t len);

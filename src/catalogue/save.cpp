@@ -55,17 +55,6 @@ int replace_ext(char* out, size_t size, const char* name, const char* ext) {
 
 namespace {
 
-int flush_to_handle(void* ctx, const uint8_t* data, size_t len) {
-    int h = *static_cast<int*>(ctx);
-    while (len > 0) {
-        int64_t w = dos_write(h, data, len);
-        if (w <= 0) return -1;
-        data += w;
-        len -= size_t(w);
-    }
-    return 0;
-}
-
 bool exists(const char* name) {
     dos_dirent e;
     return dos_stat(name, &e) == 0;
@@ -91,7 +80,7 @@ int save_file(const char* name, const char* bak_name, int make_bak, save_report*
         return SAVE_CANT_CREATE;
     }
     static db_out out;  // 4 KiB buffer: not on the stack
-    db_out_init(&out, flush_to_handle, &h);
+    db_out_init(&out, db_flush_to_handle, &h);
     int wrote = db_write_catalogue(&out);
     int closed = dos_close(h);
     if (wrote != 0 || closed != 0) {

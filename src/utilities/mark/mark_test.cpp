@@ -6,7 +6,6 @@
 
 #include <cstring>
 
-#include "platform/bytes.h"
 #include "ui/keys.h"
 #include "utilities/split/db_fixture.h"
 
@@ -52,9 +51,9 @@ int mark_bytes(const std::string& input, std::string* out, uint32_t* k) {
     int r = mark_copy(&in, width, n[0], n[1], n[2], &o, k);
     db_out_flush(&o);
     if (r == MARK_OK) {
-        uint8_t* p = reinterpret_cast<uint8_t*>(out->data()) + util_counts_pos();
-        if (width == DB_EXTENDED) put32le(p + 8, n[2] + *k);
-        else put16le(p + 4, uint16_t(n[2] + *k));
+        uint8_t* p = reinterpret_cast<uint8_t*>(out->data()) + db_counts_field_pos(width, DB_VERSION, 2);
+        uint32_t nf = n[2] + *k;
+        db_encode_counts(p, width, &nf, 1);
     }
     return r;
 }
@@ -115,7 +114,7 @@ TEST(MarkCopy, DamagedInputs) {
     uint32_t k;
     EXPECT_EQ(mark_bytes(fx::bytes(d), &out, &k), MARK_READ_ERROR);
     std::string good = fx::bytes(plain(DB_EXTENDED));
-    for (size_t len = util_counts_pos() + 12; len < good.size(); ++len)
+    for (size_t len = db_header_size(DB_EXTENDED, DB_VERSION); len < good.size(); ++len)
         EXPECT_EQ(mark_bytes(good.substr(0, len), &out, &k), MARK_READ_ERROR) << len;
 }
 

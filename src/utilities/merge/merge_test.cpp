@@ -178,7 +178,7 @@ TEST(MergeWrite, DamagedInputs) {
         EXPECT_EQ(merge_bytes(a, fx::bytes(b), nullptr, nullptr, &out), MERGE_READ_2) << t.what;
     }
     std::string b = fx::bytes(second(DB_EXTENDED));
-    size_t after_counts = util_counts_pos() + 12;
+    size_t after_counts = db_header_size(DB_EXTENDED, DB_VERSION);
     for (size_t len = after_counts; len < b.size(); ++len) {
         std::string out;
         EXPECT_EQ(merge_bytes(a, b.substr(0, len), nullptr, nullptr, &out), MERGE_READ_2) << len;

@@ -9,7 +9,6 @@
 #include "config/settings.h"
 #include "indexing/crit.h"
 #include "indexing/readychk.h"
-#include "platform/bytes.h"
 #include "platform/dos.h"
 #include "shell/shell.h"
 #include "ui/keys.h"
@@ -26,24 +25,6 @@ int break_saved = -1;
 void restore_break() {
     if (break_saved >= 0) dos_break_check(break_saved);
 }
-
-long fill_from_handle(void* ctx, uint8_t* buf, size_t cap) {
-    int64_t got = dos_read(*static_cast<int*>(ctx), buf, cap);
-    return got < 0 ? -1 : long(got);
-}
-
-int flush_to_handle(void* ctx, const uint8_t* data, size_t len) {
-    int h = *static_cast<int*>(ctx);
-    while (len > 0) {
-        int64_t put = dos_write(h, data, len);
-        if (put <= 0) return -1;
-        data += put;
-        len -= size_t(put);
-    }
-    return 0;
-}
-
-int count_width(int width) { return width == DB_EXTENDED ? 4 : 2; }
 
 }  // namespace
 
@@ -105,32 +86,24 @@ int util_open(const char* name, util_input* u) {
     u->h = dos_open(name, DOS_READ);
     if (u->h < 0) return -1;
     u->size = dos_filesize(u->h);
-    db_in_source(&u->in, fill_from_handle, &u->h);
+    db_in_source(&u->in, db_fill_from_handle, &u->h);
     return 0;
 }
 
 int util_header(util_input* u) {
-    int magic = db_get_magic(&u->in);
-    if (magic == DB_MAGIC_EOF || magic == DB_MAGIC_FOREIGN) return u->in.error ? UH_READ_ERROR : UH_FOREIGN;
-    u->width = magic == DB_MAGIC_EXTENDED ? DB_EXTENDED : DB_STANDARD;
-    char ver[8];
-    if (db_get_version(&u->in, ver) != 0) return UH_READ_ERROR;
-    if (ver[0] == '1') return UH_RELEASE1;
-    uint32_t c[3];
-    if (db_get_counts(&u->in, u->width, c) != 0) return UH_READ_ERROR;
-    u->nv = c[0];
-    u->ns = c[1];
-    u->nf = c[2];
+    db_header h;
+    int got = db_get_header(&u->in, &h);
+    if (got == DB_HEADER_EMPTY || got == DB_HEADER_FOREIGN) return u->in.error ? UH_READ_ERROR : UH_FOREIGN;
+    u->width = h.width;
+    if (got == DB_HEADER_BAD_VERSION) return UH_READ_ERROR;
+    if (h.release1) return UH_RELEASE1;
+    if (got != DB_HEADER_OK) return UH_READ_ERROR;
+    u->nv = h.nv;
+    u->ns = h.ns;
+    u->nf = h.nf;
     // Tables are sized from the counts: a file whose size is unknown could
     // make them any size.
-    if (u->size < 0) return UH_READ_ERROR;
-    {
-        int w = count_width(u->width);
-        uint64_t header = 9 + std::strlen(ver) + 1 + 3 * uint64_t(w);
-        uint64_t least = uint64_t(u->nv) * (24 + uint64_t(w)) + uint64_t(u->ns) * (uint64_t(w) + 1) +
-                         uint64_t(u->nf) * (21 + 2 * uint64_t(w) + 2);
-        if (header + least > uint64_t(u->size)) return UH_READ_ERROR;
-    }
+    if (u->size < 0 || db_least_size(h) > uint64_t(u->size)) return UH_READ_ERROR;
     return UH_OK;
 }
 
@@ -166,22 +139,18 @@ int util_output_check(const char* name, const char* const* others, int n_others)
 int util_create(const char* name, util_output* o) {
     o->h = dos_create(name);
     if (o->h < 0) return -1;
-    db_out_init(&o->out, flush_to_handle, &o->h);
+    db_out_init(&o->out, db_flush_to_handle, &o->h);
     return 0;
 }
 
-int64_t util_counts_pos() { return 9 + int64_t(std::strlen(DB_VERSION)) + 1; }
+int64_t util_counts_pos() { return int64_t(db_counts_pos(DB_VERSION)); }
 
 int util_patch_counts(util_output* o, int width, const uint32_t* counts, int first, int n) {
     if (db_out_flush(&o->out) != 0) return -1;
-    int w = count_width(width);
-    if (dos_seek(o->h, util_counts_pos() + int64_t(first) * w, DOS_SEEK_SET) < 0) return -1;
+    if (dos_seek(o->h, int64_t(db_counts_field_pos(width, DB_VERSION, first)), DOS_SEEK_SET) < 0) return -1;
     uint8_t b[12];
-    for (int i = 0; i < n; ++i) {
-        if (w == 2) put16le(b + 2 * i, uint16_t(counts[i]));
-        else put32le(b + 4 * i, counts[i]);
-    }
-    return dos_write(o->h, b, size_t(n * w)) == n * w ? 0 : -1;
+    size_t len = db_encode_counts(b, width, counts, n);
+    return dos_write(o->h, b, len) == int64_t(len) ? 0 : -1;
 }
 
 int util_finish(util_output* o) {

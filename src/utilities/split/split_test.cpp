@@ -6,7 +6,6 @@
 
 #include <cstring>
 
-#include "platform/bytes.h"
 #include "ui/keys.h"
 #include "ui/screen.h"
 #include "utilities/split/db_fixture.h"
@@ -36,10 +35,7 @@ fx::db sample(int width) {
 void patch(std::string* s, int width, const split_counts& n) {
     uint8_t* p = reinterpret_cast<uint8_t*>(s->data()) + util_counts_pos();
     uint32_t v[3] = {n.nv, n.ns, n.nf};
-    for (int i = 0; i < 3; ++i) {
-        if (width == DB_EXTENDED) put32le(p + 4 * i, v[i]);
-        else put16le(p + 2 * i, uint16_t(v[i]));
-    }
+    db_encode_counts(p, width, v, 3);
 }
 
 // Runs the writer over an input image; the outputs get their final counts.
@@ -166,7 +162,7 @@ TEST(SplitWrite, DamagedInputIsAReadError) {
 
 TEST(SplitWrite, TruncatedAnywhereIsAReadError) {
     std::string input = fx::bytes(sample(DB_EXTENDED));
-    size_t body = util_counts_pos() + 12 + 4 * 28;  // after the volumes
+    size_t body = db_header_size(DB_EXTENDED, DB_VERSION) + 4 * db_volume_size(DB_EXTENDED);  // after the volumes
     for (size_t len = body; len < input.size(); ++len) {
         std::string out[2];
         EXPECT_EQ(split_bytes(input.substr(0, len), {1, 0, 1, 0}, out), SPLIT_READ_ERROR) << len;
