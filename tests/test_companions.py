@@ -1,30 +1,15 @@
 """The three companion programs in a real terminal: split, merge, mark."""
 import os
-import struct
 import tempfile
 import unittest
 
+import tvn_db
 from tvn_tmux import Session, bin_path
 
 
 def database(labels, subs, files):
     """A standard database: labels, (volume, path) entries, (name, ext, volume, parent)."""
-    b = b"TALVOREN\n5.31\n" + struct.pack("<HHH", len(labels), len(subs), len(files))
-    for label in labels:
-        b += label.ljust(11).encode() + struct.pack("<IIHHHc", 1440000, 5000, 1, 0, 0x5A21, b"N")
-    for volume, path in subs:
-        b += struct.pack("<H", volume) + path.encode() + b"\n"
-    for name, ext, volume, parent in files:
-        b += name.encode().ljust(9, b"\0") + ext.encode().ljust(4, b"\0")
-        b += struct.pack("<HHIHH", 0, 0, 10, volume, parent) + b"  "
-    return b
-
-
-def counts(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    assert data.startswith(b"TALVOREN\n5.31\n"), data[:16]
-    return struct.unpack("<HHH", data[14:20])
+    return tvn_db.build(labels, subs, [dict(name=n, ext=e, volume=v, parent=p) for n, e, v, p in files])
 
 
 SAMPLE = database(["ZETA", "ALPHA", "MIDDLE"], [(0, "Root"), (1, "\\SUB")],
@@ -64,8 +49,8 @@ class Companions(unittest.TestCase):
         self.assertTrue(s.wait_exit())
         self.assertEqual(s.exit_status(), 0)
         self.assertIn("** Done **", s.text())
-        self.assertEqual(counts(self.path("1ST_HALF.DIR")), (2, 2, 2))
-        self.assertEqual(counts(self.path("2ND_HALF.DIR")), (1, 1, 1))
+        self.assertEqual(tvn_db.counts(self.path("1ST_HALF.DIR")), (2, 2, 2))
+        self.assertEqual(tvn_db.counts(self.path("2ND_HALF.DIR")), (1, 1, 1))
 
     def test_merge_from_the_command_line(self):
         self.put("A.DIR", SAMPLE)
@@ -74,7 +59,7 @@ class Companions(unittest.TestCase):
         self.assertTrue(s.wait_exit())
         self.assertEqual(s.exit_status(), 0)
         self.assertIn("** Done **", s.text())
-        self.assertEqual(counts(self.path("OUT.DIR")), (4, 3, 4))
+        self.assertEqual(tvn_db.counts(self.path("OUT.DIR")), (4, 3, 4))
 
     def test_mark_refuses_the_input_as_output(self):
         self.put("TALVOREN.DIR", SAMPLE)
@@ -91,7 +76,7 @@ class Companions(unittest.TestCase):
         self.assertEqual(s.exit_status(), 0)
         with open(self.path("TALVOREN.DIR"), "rb") as f:
             self.assertEqual(f.read(), SAMPLE)
-        self.assertEqual(counts(self.path("ID-ADDED.DIR")), (3, 2, 7))  # 3 disks + 1 subdirectory
+        self.assertEqual(tvn_db.counts(self.path("ID-ADDED.DIR")), (3, 2, 7))  # 3 disks + 1 subdirectory
 
 
 if __name__ == "__main__":

@@ -2,65 +2,14 @@
 quits; the saved TALVOREN.DIR is then read record by record."""
 import os
 import shutil
-import struct
 import subprocess
 import unittest
 
+import tvn_db
 from tvn_steps import past_start_up, save_database, start_talvoren, temp_folder
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FLOPPY = os.path.join(HERE, "..", "src", "platform", "testdata", "floppy360.img")
-MEMBER_BIT = 0x8000
-
-
-def read_line(data, pos):
-    end = data.index(b"\n", pos)
-    return data[pos:end].decode("cp437"), end + 1
-
-
-def parse_database(path):
-    """The standard file: header, volumes, subdirectories, files."""
-    with open(path, "rb") as f:
-        data = f.read()
-    magic, pos = read_line(data, 0)
-    assert magic == "TALVOREN", magic
-    _version, pos = read_line(data, pos)
-    nv, ns, nf = struct.unpack_from("<HHH", data, pos)
-    pos += 6
-    vols = []
-    for _ in range(nv):
-        label = data[pos:pos + 11].decode("cp437")
-        total, free, files, subdirs, date = struct.unpack_from("<IIHHH", data, pos + 11)
-        vols.append(dict(label=label, total=total, free=free, files=files, subdirs=subdirs,
-                         date=date, system=chr(data[pos + 25])))
-        pos += 26
-    dirs = []
-    for _ in range(ns):
-        vol, = struct.unpack_from("<H", data, pos)
-        name, pos = read_line(data, pos + 2)
-        dirs.append((vol, name))
-    recs = []
-    for _ in range(nf):
-        name = data[pos:pos + 9].split(b"\0")[0].decode("cp437")
-        ext = data[pos + 9:pos + 13].split(b"\0")[0].decode("cp437")
-        date, time, size, volume, parent = struct.unpack_from("<HHIHH", data, pos + 13)
-        pos += 25
-        texts = []
-        for _field in ("comment", "category"):
-            marker = data[pos:pos + 1]
-            pos += 1
-            text = None
-            if marker == b"C":
-                text, pos = read_line(data, pos)
-            else:
-                assert marker == b" ", (name, marker)
-            texts.append(text)
-        recs.append(dict(name=name, ext=ext, size=size, volume=volume & ~MEMBER_BIT,
-                         member=bool(volume & MEMBER_BIT), parent=parent,
-                         comment=texts[0], category=texts[1]))
-    assert pos == len(data), "bytes after the last file record"
-    return vols, dirs, recs
-
 
 def dos_name(r):
     return r["name"] + ("." + r["ext"] if r["ext"] else "")
@@ -84,7 +33,7 @@ class Indexing(unittest.TestCase):
         s.keys("y")
         self.assertTrue(s.wait_exit())
         self.assertEqual(s.exit_status(), 0)
-        return parse_database(os.path.join(self.dir, "TALVOREN.DIR"))
+        return tvn_db.read(os.path.join(self.dir, "TALVOREN.DIR"))
 
     def test_folder_with_subdirectories_hidden_empty_and_zip(self):
         d = self.dir

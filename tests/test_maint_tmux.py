@@ -4,7 +4,7 @@ file and loaded again by a second run."""
 import os
 import unittest
 
-from test_indexing import parse_database
+import tvn_db
 from tvn_steps import past_configuration, past_start_up, save_database, start_talvoren, temp_folder
 
 
@@ -83,7 +83,7 @@ class Maintenance(unittest.TestCase):
         s.keys("y")
         self.assertTrue(s.wait_exit())
 
-        vols, dirs, recs = parse_database(os.path.join(self.dir, "TALVOREN.DIR"))
+        vols, dirs, recs = tvn_db.read(os.path.join(self.dir, "TALVOREN.DIR"))
         self.assertEqual([v["label"] for v in vols], ["RENAMED    "])
         self.assertEqual([name for _vol, name in dirs], ["Root", "\\SUB"])
         names = sorted(r["name"] for r in recs if r["name"])
