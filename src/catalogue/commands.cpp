@@ -66,6 +66,28 @@ void report_events(const load_report& r) {
     }
 }
 
+// The line of a save, once its file has been created.
+void saving_to(const char* name) {
+    print("\nSaving to file ");
+    print(name);
+    print("...");
+}
+
+// "not found", with the files where the data of a save that was cut off
+// (or the previous copy) is.
+void say_not_found(const char* name) {
+    save_leftover l;
+    save_leftovers(name, &l);
+    char* text = prog.work_buffer;
+    int n = std::snprintf(text, WORK_BUFFER_SIZE,
+                          "File %s not found, any in-memory\ndata preserved, default name updated", name);
+    if (l.temp[0] && n > 0 && n < WORK_BUFFER_SIZE)
+        n += std::snprintf(text + n, size_t(WORK_BUFFER_SIZE - n), "\nA complete new copy is in %s", l.temp);
+    if (l.bak[0] && n > 0 && n < WORK_BUFFER_SIZE)
+        std::snprintf(text + n, size_t(WORK_BUFFER_SIZE - n), "\nThe previous copy is in %s", l.bak);
+    show(text, 0);
+}
+
 void load_named_database() {
     if (!prog.db_name_given) {
         ask_db_name(0);
@@ -76,10 +98,7 @@ void load_named_database() {
     char* text = prog.work_buffer;
     int h = dos_open(prog.database_name, DOS_READ);
     if (h < 0) {
-        std::snprintf(text, WORK_BUFFER_SIZE,
-                      "File %s not found, any in-memory\ndata preserved, default name updated",
-                      prog.database_name);
-        show(text, 0);
+        say_not_found(prog.database_name);
         return;
     }
     cat.sel_valid = 0;
@@ -246,11 +265,8 @@ void save_database() {
             return;
         }
     }
-    print("\nSaving to file ");
-    print(name);
-    print("...");
     save_report r;
-    int rc = save_file(name, bak, make_bak, &r);
+    int rc = save_file(name, bak, make_bak, &r, saving_to);
     // The old files move only after the new one is complete, so these
     // lines follow the "Saving to file" line.
     if (r.erased_bak || r.renamed_old) print("\n");

@@ -51,8 +51,8 @@ int db_write_catalogue(db_out* out);
 
 // Steps of a save, for the command and for tests. The new database is
 // written to a temporary file in the same directory and renamed over the
-// old one only after a complete write and close, so a failed save leaves
-// the old file and the old .BAK as they were.
+// old one only after a complete write, close and sync, so a failed save
+// leaves the old file and the old .BAK as they were.
 enum save_result {
     SAVE_OK = 0,
     SAVE_CANT_CREATE,     // "Unable to open file %s for output" (or write protect)
@@ -72,9 +72,24 @@ struct save_report {
 // or -1 when the result would not fit `size` (out is then unchanged: a
 // name is never silently cut).
 int replace_ext(char* out, size_t size, const char* name, const char* ext);
-// Writes the catalogue to `name`; with make_bak an existing file becomes
-// bak_name first (an older .BAK is erased). Clears the unsaved flag on success.
-int save_file(const char* name, const char* bak_name, int make_bak, save_report* r);
+// The temporary name of a save: ".$$$" in place of the extension, ".$$@"
+// for a name that already ends so. 0, or -1 when it would not fit.
+int save_temp_name(char* out, size_t size, const char* name);
+// Writes the catalogue to `name`; with make_bak an existing file is kept
+// as bak_name too (an older .BAK is erased). The temporary file is synced
+// and then renamed over `name` in one step, so at every instant `name`
+// holds the old database or the complete new one. `created`, when set, is
+// called once the temporary file has been created. Clears the unsaved flag
+// on success.
+int save_file(const char* name, const char* bak_name, int make_bak, save_report* r,
+              void (*created)(const char* name) = nullptr);
+// Where the data of a database that is missing may be: the complete
+// temporary file of a save that was cut off, and the .BAK ("" when none).
+struct save_leftover {
+    char temp[FILE_NAME_MAX + 8];
+    char bak[FILE_NAME_MAX + 8];
+};
+void save_leftovers(const char* name, save_leftover* l);
 
 // The commands.
 void gettvn(int g_flag);   // "Get or merge database" (0), "^G get database and CNF file" (1)

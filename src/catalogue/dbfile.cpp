@@ -151,6 +151,27 @@ uint64_t db_least_size(const db_header& h) {
            uint64_t(h.nf) * db_file_least_size(h.width, h.release1);
 }
 
+int db_scan(db_in* in) {
+    db_header h;
+    if (db_get_header(in, &h) != DB_HEADER_OK) return -1;
+    db_volume v;
+    for (uint32_t i = 0; i < h.nv; ++i)
+        if (db_get_volume(in, h.width, &v) != 0) return -1;
+    uint32_t volume;
+    char path[DB_PATH_BOUND];
+    for (uint32_t j = 0; j < h.ns; ++j)
+        if (db_get_subdir(in, h.width, &volume, path) != 0) return -1;
+    db_file f;
+    static_assert(DB_COMMENT_BOUND >= DB_CATEGORY_BOUND);
+    char text[DB_COMMENT_BOUND];
+    for (uint32_t k = 0; k < h.nf; ++k) {
+        if (db_get_file(in, h.width, &f) != 0 || db_get_text(in, text, DB_COMMENT_BOUND) != 0) return -1;
+        if (!h.release1 && db_get_text(in, text, DB_CATEGORY_BOUND) != 0) return -1;
+    }
+    uint8_t more;
+    return db_read(in, &more, 1) == 0 && !in->error ? 0 : -1;
+}
+
 int db_get_volume(db_in* in, int width, db_volume* v) {
     uint8_t b[DB_RECORD_MAX];
     size_t size = db_volume_size(width);

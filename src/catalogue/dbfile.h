@@ -170,6 +170,9 @@ enum db_header_result {
     DB_HEADER_BAD_COUNTS,   // the input ended inside the counts
 };
 int db_get_header(db_in* in, db_header* h);
+// 0 when the input is one whole database: a header, every record its
+// counts announce, and nothing after them; else -1.
+int db_scan(db_in* in);
 // The least number of bytes a file with this header can have: a header
 // whose counts do not fit the file's size is damage.
 uint64_t db_least_size(const db_header& h);

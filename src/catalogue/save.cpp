@@ -4,6 +4,7 @@
 
 #include "catalogue/database.h"
 #include "platform/dos.h"
+#include "platform/replace.h"
 
 int db_write_catalogue(db_out* out) {
     db_put_header(out, DB_STANDARD, DB_VERSION, cat.nv, cat.ns, cat.nf);
@@ -68,48 +69,70 @@ bool same_name(const char* a, const char* b) {
 
 }  // namespace
 
-int save_file(const char* name, const char* bak_name, int make_bak, save_report* r) {
+int save_temp_name(char* out, size_t size, const char* name) {
+    if (replace_ext(out, size, name, ".$$$") != 0) return -1;
+    if (same_name(out, name)) return replace_ext(out, size, name, ".$$@");
+    return 0;
+}
+
+int save_file(const char* name, const char* bak_name, int make_bak, save_report* r,
+              void (*created)(const char* name)) {
     *r = save_report{};
-    replace_ext(r->temp_name, sizeof r->temp_name, name, ".$$$");
-    if (same_name(r->temp_name, name))
-        replace_ext(r->temp_name, sizeof r->temp_name, name, ".$$@");
+    save_temp_name(r->temp_name, sizeof r->temp_name, name);
 
     int h = dos_create(r->temp_name);
     if (h < 0) {
         r->crit = h == -DOSE_CRITICAL;
         return SAVE_CANT_CREATE;
     }
+    if (created) created(name);
     static db_out out;  // 4 KiB buffer: not on the stack
     db_out_init(&out, db_flush_to_handle, &h);
     int wrote = db_write_catalogue(&out);
     int closed = dos_close(h);
+    // On the disk before it takes the name, or a crash could leave the
+    // name on an empty file.
+    if (wrote == 0 && closed == 0 && dos_sync(r->temp_name) != 0) wrote = -1;
     if (wrote != 0 || closed != 0) {
         dos_delete(r->temp_name);
         return wrote != 0 ? SAVE_WRITE_ERROR : SAVE_CLOSE_ERROR;
     }
 
-    // Only now, with the new file complete, do the old files move.
-    if (exists(name)) {
-        if (make_bak) {
-            if (exists(bak_name)) {
-                if (dos_delete(bak_name) != 0) {
-                    dos_delete(r->temp_name);
-                    return SAVE_BAK_ERASE;
-                }
-                r->erased_bak = 1;
-            }
-            if (dos_rename(name, bak_name) != 0) {
+    // The old file keeps its name until the new one takes it in one step:
+    // the .BAK is a second name of the old file, not the old file moved.
+    if (make_bak && exists(name)) {
+        if (exists(bak_name)) {
+            if (dos_delete(bak_name) != 0) {
                 dos_delete(r->temp_name);
-                return SAVE_RENAME_OLD;
+                return SAVE_BAK_ERASE;
             }
-            r->renamed_old = 1;
-        } else if (dos_delete(name) != 0) {
-            dos_delete(r->temp_name);
-            return SAVE_RENAME_NEW;
+            r->erased_bak = 1;
         }
+        if (dos_keep_old(name, bak_name) != 0) {
+            dos_delete(r->temp_name);
+            return SAVE_RENAME_OLD;
+        }
+        r->renamed_old = 1;
     }
     // A failure here keeps the temporary file: it is the only new copy.
-    if (dos_rename(r->temp_name, name) != 0) return SAVE_RENAME_NEW;
+    if (dos_replace(r->temp_name, name) != 0) return SAVE_RENAME_NEW;
     cat.unsaved = 0;
     return SAVE_OK;
+}
+
+void save_leftovers(const char* name, save_leftover* l) {
+    *l = save_leftover{};
+    if (save_temp_name(l->temp, sizeof l->temp, name) == 0) {
+        int h = dos_open(l->temp, DOS_READ);
+        bool whole = false;
+        if (h >= 0) {
+            db_in in;
+            db_in_source(&in, db_fill_from_handle, &h);
+            whole = db_scan(&in) == 0;
+            dos_close(h);
+        }
+        if (!whole) l->temp[0] = '\0';
+    }
+    if (replace_ext(l->bak, sizeof l->bak, name, ".BAK") != 0 || same_name(l->bak, name) || !exists(l->bak))
+        l->bak[0] = '\0';
 }

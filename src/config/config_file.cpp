@@ -27,6 +27,7 @@
 #include "indexing/readychk.h"
 #include "platform/bytes.h"
 #include "platform/dos.h"
+#include "platform/replace.h"
 #include "ui/keys.h"
 #include "ui/listedit.h"
 #include "ui/prompt.h"
@@ -323,14 +324,16 @@ void putconf() {
     }
     bool ok = dos_write(h, image.data(), image.size()) == int64_t(image.size());
     ok = dos_close(h) == 0 && ok;
+    // Synced before it takes the name, which it does in one step: the old
+    // file is there until the new one replaces it.
+    ok = ok && dos_sync(tmp.c_str()) == 0;
     crit_remove();
-    int gone = ok ? dos_delete(name) : -1;
-    if (gone != 0 && gone != -DOSE_NOT_FOUND) {
+    if (!ok) {
         dos_delete(tmp.c_str());  // the old file is still there
         message("Error writing configuration file", 0);
         return;
     }
-    if (dos_rename(tmp.c_str(), name) != 0) {
+    if (dos_replace(tmp.c_str(), name) != 0) {
         // The new settings stay in the temporary file; nothing is deleted.
         message("Error writing configuration file", 0);
         return;

@@ -1472,3 +1472,13 @@ void dos_break_remove() {
     sigaction(SIGINT, &old_int, nullptr);
     break_installed = false;
 }
+
+// ---- Host paths for platform/replace.cpp -----------------------------------
+
+int dos_host_path(const char* name, std::string* path, int must_exist) {
+    dos_path p;
+    host_ent e;
+    return host_path_of(name, p, *path, e, must_exist != 0);
+}
+
+int dos_host_error(int err) { return open_error(err); }
