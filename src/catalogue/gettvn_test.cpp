@@ -99,6 +99,36 @@ TEST(Gettvn, MissingFileKeepsTheCatalogue) {
     EXPECT_EQ(cat.nf, 2);
 }
 
+// A save cut off before its new file took the name leaves the data in the
+// temporary file or the .BAK: the message says where.
+TEST(Gettvn, MissingFileNamesWhereTheDataIs) {
+    const std::string good = sample_file();
+    struct row { const char* temp; const char* bak; bool temp_named, bak_named; };
+    const row rows[] = {
+        {nullptr, nullptr, false, false},
+        {"whole", nullptr, true, false},
+        {"cut", nullptr, false, false},     // an unfinished temporary file is no copy
+        {nullptr, "any", false, true},
+        {"whole", "any", true, true},
+    };
+    for (const row& t : rows) {
+        load_env e;
+        auto write = [&](const char* name, const std::string& bytes) {
+            std::ofstream f(e.dir / name, std::ios::binary);
+            f << bytes;
+        };
+        if (t.temp) write("TALVOREN.$$$", std::string(t.temp) == "whole" ? good : good.substr(0, good.size() - 1));
+        if (t.bak) write("TALVOREN.BAK", "older");
+        e.load();
+        std::string screen = vcon_screen();
+        EXPECT_GE(vcon_find("File C:\\TALVOREN.DIR not found, any in-memory"), 0) << screen;
+        EXPECT_GE(vcon_find("data preserved, default name updated"), 0) << screen;
+        EXPECT_EQ(vcon_find("A complete new copy is in C:\\TALVOREN.$$$") >= 0, t.temp_named) << screen;
+        EXPECT_EQ(vcon_find("The previous copy is in C:\\TALVOREN.BAK") >= 0, t.bak_named) << screen;
+        EXPECT_EQ(cat.nv, 0);
+    }
+}
+
 TEST(Gettvn, TooLargeNamesTheNeeds) {
     load_env e;
     cat_allocate(1, 10, 10);

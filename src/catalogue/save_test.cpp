@@ -2,13 +2,18 @@
 // failure destroys the previous database.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 #include "catalogue/database.h"
 #include "config/settings.h"
@@ -217,6 +222,8 @@ TEST(SaveCommand, CreateFailureNamesTheDatabase) {
     fs::create_directory(s.c.dir / "X.$$$");  // where the new file is written first
     s.run();
     EXPECT_GE(vcon_find("Unable to open file C:\\X.DIR for output"), 0) << vcon_screen();
+    // The save says where it writes only once its file is there.
+    EXPECT_LT(vcon_find("Saving to file"), 0) << vcon_screen();
     EXPECT_EQ(cat.unsaved, 1);
 }
 
@@ -238,5 +245,109 @@ TEST(SaveCommand, NamesThatAreNotDosNames) {
             std::string said = std::string("Unable to open file ") + t.name + " for output";
             EXPECT_GE(vcon_find(said.c_str()), 0) << vcon_screen();
         }
+    }
+}
+
+// ---- A save killed at each of its file-system calls -------------------------
+//
+// The test runs its own binary (the SaveKill.Child case) under strace, which
+// kills it on the Nth call of one system call, for every N and every call
+// that changes files. After each kill TALVOREN.DIR must be there and load:
+// the old database or the new one, never none.
+
+namespace {
+
+const char KILL_DIR[] = "TVN_SAVE_KILL_DIR";
+const char KILL_BAK[] = "TVN_SAVE_KILL_BAK";
+
+// A catalogue of the given disks, saved into dir as TALVOREN.DIR.
+void catalogue_of(std::initializer_list<const char*> labels) {
+    settings_defaults(false);
+    ASSERT_EQ(cat_allocate(100, 10, 10), 0);
+    for (const char* l : labels) pad_label(cat.vol[cat.nv++].label, l);
+}
+
+// 1 killed, 0 ran to its end, -1 could not be run.
+int run_killed(const fs::path& dir, int make_bak, const char* call, int n) {
+    std::string inject = std::string(call) + ":signal=KILL:when=" + std::to_string(n);
+    std::string filter = "--gtest_filter=SaveKill.Child";
+    std::string self = fs::read_symlink("/proc/self/exe").string();
+    pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        setenv(KILL_DIR, dir.c_str(), 1);
+        setenv(KILL_BAK, make_bak ? "1" : "0", 1);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        execlp("strace", "strace", "-f", "-qq", "-o", "/dev/null", "-e", ("trace=" + std::string(call)).c_str(),
+               "-e", ("inject=" + inject).c_str(), self.c_str(), filter.c_str(), (char*)nullptr);
+        _exit(127);
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) return 1;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return 0;
+    return -1;
+}
+
+// The disks of the database in dir, or -1 when it is missing or does not load.
+int disks_in(const fs::path& dir) {
+    if (!fs::exists(dir / "TALVOREN.DIR")) return -1;
+    std::string bytes = slurp(dir / "TALVOREN.DIR");
+    catalogue_of({});
+    db_in in;
+    db_in_memory(&in, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    load_report r;
+    int got = db_load(&in, 0, &r) == LOAD_OK ? cat.nv : -1;
+    cat_release();
+    return got;
+}
+
+}  // namespace
+
+TEST(SaveKill, Child) {
+    const char* dir = std::getenv(KILL_DIR);
+    if (!dir) GTEST_SKIP() << "run by SaveKill.EveryStepLeavesADatabase";
+    dos_map_drive(2, dir);
+    catalogue_of({"OLD", "NEW"});
+    save_report r;
+    EXPECT_EQ(save_file("C:\\TALVOREN.DIR", "C:\\TALVOREN.BAK", std::atoi(std::getenv(KILL_BAK)), &r), SAVE_OK);
+    cat_release();
+}
+
+TEST(SaveKill, EveryStepLeavesADatabase) {
+    if (std::system("strace -qq -o /dev/null true >/dev/null 2>&1") != 0) GTEST_SKIP() << "no strace that can trace";
+    drive_c c;  // C: and a catalogue of one disk: the old database
+    save_report r;
+    ASSERT_EQ(save_file("C:\\TALVOREN.DIR", "C:\\TALVOREN.BAK", 1, &r), SAVE_OK);
+    const std::string old_db = slurp(c.dir / "TALVOREN.DIR");
+    const char* calls[] = {"openat", "write", "close", "fsync", "unlink", "unlinkat",
+                           "link", "linkat", "rename", "renameat", "renameat2"};
+    for (int make_bak : {1, 0}) {
+        int kills = 0;
+        for (const char* call : calls) {
+            for (int n = 1;; ++n) {
+                ASSERT_LT(n, 1000) << call << " never ran to the end";
+                fs::remove_all(c.dir);
+                fs::create_directory(c.dir);
+                put(c.dir / "TALVOREN.DIR", old_db);
+                put(c.dir / "TALVOREN.BAK", "older");
+                int killed = run_killed(c.dir, make_bak, call, n);
+                ASSERT_GE(killed, 0) << call << " " << n;
+                int disks = disks_in(c.dir);
+                EXPECT_TRUE(disks == 1 || disks == 2) << "killed at " << call << " #" << n << ", .BAK " << make_bak
+                                                      << ": " << c.listing();
+                if (!killed) {
+                    EXPECT_EQ(disks, 2) << call;
+                    if (make_bak) {
+                        EXPECT_EQ(slurp(c.dir / "TALVOREN.BAK"), old_db);
+                    }
+                    break;
+                }
+                ++kills;
+            }
+        }
+        EXPECT_GT(kills, 10) << "the save was hardly traced";
     }
 }
