@@ -2,22 +2,18 @@
 // failure destroys the previous database.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <vector>
 
 #include "catalogue/database.h"
 #include "config/settings.h"
 #include "platform/dos.h"
+#include "platform/kill_fixture.h"
 #include "platform/vconsole.h"
 #include "ui/keys.h"
 #include "ui/screen.h"
@@ -250,9 +246,8 @@ TEST(SaveCommand, NamesThatAreNotDosNames) {
 
 // ---- A save killed at each of its file-system calls -------------------------
 //
-// The test runs its own binary (the SaveKill.Child case) under strace, which
-// kills it on the Nth call of one system call, for every N and every call
-// that changes files. After each kill TALVOREN.DIR must be there and load:
+// SaveKill.Child is the save, run again under strace and killed at each
+// call that changes files (kill_fixture.h). After each kill TALVOREN.DIR must be there and load:
 // the old database or the new one, never none.
 
 namespace {
@@ -265,30 +260,6 @@ void catalogue_of(std::initializer_list<const char*> labels) {
     settings_defaults(false);
     ASSERT_EQ(cat_allocate(100, 10, 10), 0);
     for (const char* l : labels) pad_label(cat.vol[cat.nv++].label, l);
-}
-
-// 1 killed, 0 ran to its end, -1 could not be run.
-int run_killed(const fs::path& dir, int make_bak, const char* call, int n) {
-    std::string inject = std::string(call) + ":signal=KILL:when=" + std::to_string(n);
-    std::string filter = "--gtest_filter=SaveKill.Child";
-    std::string self = fs::read_symlink("/proc/self/exe").string();
-    pid_t pid = fork();
-    if (pid < 0) return -1;
-    if (pid == 0) {
-        setenv(KILL_DIR, dir.c_str(), 1);
-        setenv(KILL_BAK, make_bak ? "1" : "0", 1);
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        execlp("strace", "strace", "-f", "-qq", "-o", "/dev/null", "-e", ("trace=" + std::string(call)).c_str(),
-               "-e", ("inject=" + inject).c_str(), self.c_str(), filter.c_str(), (char*)nullptr);
-        _exit(127);
-    }
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
-    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) return 1;
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return 0;
-    return -1;
 }
 
 // The disks of the database in dir, or -1 when it is missing or does not load.
@@ -317,23 +288,21 @@ TEST(SaveKill, Child) {
 }
 
 TEST(SaveKill, EveryStepLeavesADatabase) {
-    if (std::system("strace -qq -o /dev/null true >/dev/null 2>&1") != 0) GTEST_SKIP() << "no strace that can trace";
+    if (!kill_fx::strace_usable()) GTEST_SKIP() << "no strace that can trace";
     drive_c c;  // C: and a catalogue of one disk: the old database
     save_report r;
     ASSERT_EQ(save_file("C:\\TALVOREN.DIR", "C:\\TALVOREN.BAK", 1, &r), SAVE_OK);
     const std::string old_db = slurp(c.dir / "TALVOREN.DIR");
-    const char* calls[] = {"openat", "write", "close", "fsync", "unlink", "unlinkat",
-                           "link", "linkat", "rename", "renameat", "renameat2"};
     for (int make_bak : {1, 0}) {
         int kills = 0;
-        for (const char* call : calls) {
+        for (const char* call : kill_fx::file_calls()) {
             for (int n = 1;; ++n) {
                 ASSERT_LT(n, 1000) << call << " never ran to the end";
                 fs::remove_all(c.dir);
                 fs::create_directory(c.dir);
                 put(c.dir / "TALVOREN.DIR", old_db);
                 put(c.dir / "TALVOREN.BAK", "older");
-                int killed = run_killed(c.dir, make_bak, call, n);
+                int killed = kill_fx::run_killed("SaveKill.Child", {{KILL_DIR, c.dir.string()}, {KILL_BAK, make_bak ? "1" : "0"}}, call, n);
                 ASSERT_GE(killed, 0) << call << " " << n;
                 int disks = disks_in(c.dir);
                 EXPECT_TRUE(disks == 1 || disks == 2) << "killed at " << call << " #" << n << ", .BAK " << make_bak

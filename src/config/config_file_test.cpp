@@ -12,6 +12,7 @@
 
 #include "config/settings.h"
 #include "platform/dos.h"
+#include "platform/kill_fixture.h"
 #include "platform/vconsole.h"
 #include "ui/keys.h"
 #include "ui/screen.h"
@@ -412,3 +413,72 @@ TEST_F(ConfFileDisk, MissingAndDamagedFilesReportFailure) {
 }
 
 }  // namespace
+
+// ---- A configuration save killed at each of its file-system calls -----------
+// ConfKill.Child is the save of "new" settings over "old" ones, run again
+// under strace and killed at each call that changes files: TALVOREN.CNF is
+// always there and reads as one of the two.
+
+namespace {
+
+const char CONF_KILL_DIR[] = "TVN_CONF_KILL_DIR";
+
+void macro_text(const char* text) {
+    settings_defaults(false);
+    std::strcpy(cfg.macro[4], text);
+}
+
+// The macro of the configuration file in dir, "" when it is missing or damaged.
+std::string macro_in(const std::filesystem::path& dir) {
+    std::ifstream f(dir / "TALVOREN.CNF", std::ios::binary);
+    if (!f) return "";
+    std::string data{std::istreambuf_iterator<char>(f), {}};
+    settings_defaults(false);
+    if (conf_parse(reinterpret_cast<const uint8_t*>(data.data()), data.size()) != CONF_OK) return "";
+    return cfg.macro[4];
+}
+
+}  // namespace
+
+TEST(ConfKill, Child) {
+    const char* dir = std::getenv(CONF_KILL_DIR);
+    if (!dir) GTEST_SKIP() << "run by ConfKill.EveryStepLeavesAConfiguration";
+    dos_map_drive('T' - 'A', dir);
+    vcon_attach(25, 80);
+    int16_t m = METHOD_VGA;
+    display_setup(&m);
+    macro_text("new");
+    std::strcpy(prog.config_name, "T:\\TALVOREN.CNF");
+    key_push(13);  // accept the name
+    putconf();
+    EXPECT_NE(vcon_find("Configuration file T:\\TALVOREN.CNF saved"), -1);
+    vcon_detach();
+}
+
+TEST(ConfKill, EveryStepLeavesAConfiguration) {
+    if (!kill_fx::strace_usable()) GTEST_SKIP() << "no strace that can trace";
+    auto dir = std::filesystem::temp_directory_path() / ("tvn_confkill_" + std::to_string(std::random_device{}()));
+    macro_text("old");
+    const std::string old_conf = conf_build();
+    int kills = 0;
+    for (const char* call : kill_fx::file_calls()) {
+        for (int n = 1;; ++n) {
+            ASSERT_LT(n, 1000) << call << " never ran to the end";
+            std::filesystem::remove_all(dir);
+            std::filesystem::create_directories(dir);
+            std::ofstream(dir / "TALVOREN.CNF", std::ios::binary) << old_conf;
+            int killed = kill_fx::run_killed("ConfKill.Child", {{CONF_KILL_DIR, dir.string()}}, call, n);
+            ASSERT_GE(killed, 0) << call << " " << n;
+            std::string got = macro_in(dir);
+            EXPECT_TRUE(got == "old" || got == "new") << "killed at " << call << " #" << n;
+            if (!killed) {
+                EXPECT_EQ(got, "new") << call;
+                break;
+            }
+            ++kills;
+        }
+    }
+    EXPECT_GT(kills, 10) << "the save was hardly traced";
+    std::filesystem::remove_all(dir);
+    settings_defaults(false);
+}
