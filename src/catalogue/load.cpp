@@ -151,7 +151,7 @@ int read_file_fixed(db_in* in, load_state& s, uint32_t k, bool* member) {
         else if (parent > 0)
             parent += s.F - 1;  // entry p >= 1 of the file's table is now F + p - 1
     }
-    if (disk > 0x7FFF) disk = 0x7FFF;  // out of range, never a valid disk
+    if (disk >= MEMBER_BIT) disk = MEMBER_BIT - 1;  // out of range, never a valid disk
     rec.volume = rec_index(disk | (f.member ? MEMBER_BIT : 0));
     rec.parent = clamp_index(parent);
     *member = f.member != 0;

@@ -198,7 +198,7 @@ void selection_totals() {
     // summed in 64 bits so capped sizes cannot wrap the total.
     uint64_t kib = 0;
     for (uint32_t i = 0; i < sel.count; ++i) {
-        uint16_t f = uint16_t(cat.sel_list[i] & 0x7FFF);
+        rec_index f = rec_index(cat.sel_list[i] & SEL_INDEX_MASK);
         if (f < cat.nf) kib += (uint64_t(cat.file[f].size) + 1023) / 1024;
     }
     char count[32], total[40], text[120];

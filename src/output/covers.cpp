@@ -136,7 +136,7 @@ bool fill_covers(cover_layout& c) {
     for (uint16_t k = 0; k < sel.count; k++) {
         uint16_t f = cat.sel_list[k] & SEL_INDEX_MASK;
         if (f >= cat.nf || own_id_entry(cat.file[f])) continue;
-        uint16_t disk = file_disk(cat.file[f]);
+        rec_index disk = file_disk(cat.file[f]);
         if (c.disk != int(disk)) {
             if (!print_cover(c)) return false;
             start_cover(c, disk);

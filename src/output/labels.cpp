@@ -205,7 +205,7 @@ int print_labels() {
             aborted = true;
             break;
         }
-        uint16_t disk = file_disk(cat.file[cat.sel_list[k] & SEL_INDEX_MASK]);
+        rec_index disk = file_disk(cat.file[cat.sel_list[k] & SEL_INDEX_MASK]);
         uint16_t end = k;
         while (end < sel.count && file_disk(cat.file[cat.sel_list[end] & SEL_INDEX_MASK]) == disk) end++;
         place(r, disk_label(r, disk, k, end));

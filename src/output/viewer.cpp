@@ -111,7 +111,7 @@ bool safe_part(const char* s, size_t n) {
 // holds what was built so far for the message.
 bool view_path(const file_rec& f, std::string& path) {
     path = drive_root(DRV_INDEX1);
-    uint16_t sub = file_subdir(f);
+    rec_index sub = file_subdir(f);
     bool ok = true;
     if (sub != 0 && cat.subdir_name && cat.subdir_name[sub]) {
         const char* s = cat.subdir_name[sub];

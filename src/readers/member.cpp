@@ -122,7 +122,7 @@ member_run member_start(const char* reader, int setting) {
     r.reader = reader;
     r.setting = setting;
     r.comments = cfg.flag[F_EXTRACT_ARC_COMMENTS] != 0;
-    r.archive = cat.nf > 0 ? uint16_t(cat.nf - 1) : 0;
+    r.archive = cat.nf > 0 ? rec_index(cat.nf - 1) : 0;
     ms.full = 0;
     return r;
 }
@@ -163,7 +163,7 @@ file_rec* member_new(const member_run& r, const char* stored, size_t len, int up
     f.date = date;
     f.time = time;
     f.size = size;
-    f.volume = uint16_t(cat.nv | MEMBER_BIT);
+    f.volume = rec_index(cat.nv | MEMBER_BIT);
     f.parent = r.archive;
     return &f;
 }

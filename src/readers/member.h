@@ -15,6 +15,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include "catalogue/catalogue.h"
 #include "readers/reader.h"
 
 struct file_rec;
@@ -58,7 +59,7 @@ struct member_run {
     const char* reader;  // routine name, for "Out of memory in " + reader
     int setting;         // 1 members and comments, 2 archive comment only
     int comments;        // "Extract comments from archive files"
-    uint16_t archive;    // index of the archive's own record
+    rec_index archive;   // index of the archive's own record
 };
 member_run member_start(const char* reader, int setting);
 
