@@ -336,3 +336,12 @@ int db_flush_to_handle(void* ctx, const uint8_t* data, size_t len) {
     }
     return 0;
 }
+
+int db_patch_counts(db_out* out, int h, int width, const uint32_t* counts, int first, int n) {
+    if (first < 0 || n < 0 || first + n > 3) return -1;  // there are three counts
+    if (db_out_flush(out) != 0) return -1;
+    if (dos_seek(h, int64_t(db_counts_field_pos(width, DB_VERSION, first)), DOS_SEEK_SET) < 0) return -1;
+    uint8_t b[12];
+    size_t len = db_encode_counts(b, width, counts, n);
+    return dos_write(h, b, len) == int64_t(len) ? 0 : -1;
+}

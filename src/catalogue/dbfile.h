@@ -210,3 +210,6 @@ int db_put_text(db_out* out, const char* text, size_t bound);
 // ctx points at the handle (an int).
 long db_fill_from_handle(void* ctx, uint8_t* buf, size_t cap);
 int db_flush_to_handle(void* ctx, const uint8_t* data, size_t len);
+// Flushes a stream written to handle h, then rewrites counts first ..
+// first+n-1 of its header (written with our version line) in place: 0, or -1.
+int db_patch_counts(db_out* out, int h, int width, const uint32_t* counts, int first, int n);

@@ -143,14 +143,8 @@ int util_create(const char* name, util_output* o) {
     return 0;
 }
 
-int64_t util_counts_pos() { return int64_t(db_counts_pos(DB_VERSION)); }
-
 int util_patch_counts(util_output* o, int width, const uint32_t* counts, int first, int n) {
-    if (db_out_flush(&o->out) != 0) return -1;
-    if (dos_seek(o->h, int64_t(db_counts_field_pos(width, DB_VERSION, first)), DOS_SEEK_SET) < 0) return -1;
-    uint8_t b[12];
-    size_t len = db_encode_counts(b, width, counts, n);
-    return dos_write(o->h, b, len) == int64_t(len) ? 0 : -1;
+    return db_patch_counts(&o->out, o->h, width, counts, first, n);
 }
 
 int util_finish(util_output* o) {

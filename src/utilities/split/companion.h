@@ -51,13 +51,11 @@ struct util_output {
 // skipped), N to the overwrite question. 0 when the name may be used.
 int util_output_check(const char* name, const char* const* others, int n_others);
 int util_create(const char* name, util_output* o);   // 0, or -1
-// Flushes, then rewrites the counts at their place after the header.
+// Flushes, then rewrites counts first .. first+n-1 (0 nv, 1 ns, 2 nf) in
+// the header written with our version line.
 int util_patch_counts(util_output* o, int width, const uint32_t* counts, int first, int n);
 int util_finish(util_output* o);   // flush and close: 0, or -1
 void util_drop(util_output* o);    // close after a failure
-
-// Position of nv in a file written with our version line.
-int64_t util_counts_pos();
 
 // Copies one comment or category field: a blank marker stays a blank, any
 // other marker becomes "C" and the line read with the bound. 0, or 1 on a

@@ -33,7 +33,7 @@ fx::db sample(int width) {
 }
 
 void patch(std::string* s, int width, const split_counts& n) {
-    uint8_t* p = reinterpret_cast<uint8_t*>(s->data()) + util_counts_pos();
+    uint8_t* p = reinterpret_cast<uint8_t*>(s->data()) + db_counts_pos(DB_VERSION);
     uint32_t v[3] = {n.nv, n.ns, n.nf};
     db_encode_counts(p, width, v, 3);
 }
@@ -280,7 +280,7 @@ TEST(Tvnsplit, RefusedInputs) {
     release1.replace(9, 4, "1.00");
     std::string good = fx::bytes(sample(DB_STANDARD));
     std::string big = good;
-    big[util_counts_pos()] = '\xff';  // more disks than the file can hold
+    big[db_counts_pos(DB_VERSION)] = '\xff';  // more disks than the file can hold
     struct row { std::string bytes; const char* error; };
     const row rows[] = {
         {release1, "Bad version"},
