@@ -222,6 +222,24 @@ TEST(DbExtended, LayoutSizesAreTheStoredOnes) {
     EXPECT_EQ(bytes(reinterpret_cast<char*>(b), 4), bytes("\x00\x00\x07\x00", 4));
 }
 
+// Whether a file is one whole database, as the start-up checks a
+// temporary file left by a save.
+TEST(DbFormat, ScanTakesOnlyAWholeDatabase) {
+    const bytes good = sample();
+    bytes ext = good;
+    ext.replace(0, 8, "TVNEXTND");  // the same bytes read with 32-bit counts are damage
+    struct row { bytes data; int want; };
+    const row rows[] = {
+        {good, 0}, {good + " ", -1}, {good.substr(0, good.size() - 1), -1}, {good.substr(0, 20), -1},
+        {ext, -1}, {"", -1},
+    };
+    for (const row& t : rows) {
+        db_in in;
+        db_in_memory(&in, reinterpret_cast<const uint8_t*>(t.data.data()), t.data.size());
+        EXPECT_EQ(db_scan(&in), t.want) << t.data.size();
+    }
+}
+
 TEST(DbExtended, RecordsRoundTripInBothWidths) {
     for (int width : {DB_STANDARD, DB_EXTENDED}) {
         bytes out;

@@ -40,11 +40,10 @@ std::string files(const fx::db& d) {
 int mark_bytes(const std::string& input, std::string* out, uint32_t* k) {
     db_in in;
     db_in_memory(&in, reinterpret_cast<const uint8_t*>(input.data()), input.size());
-    int width = db_get_magic(&in) == DB_MAGIC_EXTENDED ? DB_EXTENDED : DB_STANDARD;
-    char ver[8];
-    uint32_t n[3] = {0, 0, 0};
-    db_get_version(&in, ver);
-    db_get_counts(&in, width, n);
+    db_header h;
+    db_get_header(&in, &h);  // damage shows in the copy
+    int width = h.width;
+    uint32_t n[3] = {h.nv, h.ns, h.nf};
     out->clear();
     db_out o;
     db_out_init(&o, fx::to_string_flush, out);

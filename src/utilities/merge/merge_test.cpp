@@ -49,10 +49,12 @@ struct image {
 void open_image(image* m, const std::string& bytes) {
     m->bytes = bytes;
     db_in_memory(&m->in, reinterpret_cast<const uint8_t*>(m->bytes.data()), m->bytes.size());
-    m->width = db_get_magic(&m->in) == DB_MAGIC_EXTENDED ? DB_EXTENDED : DB_STANDARD;
-    char ver[8];
-    db_get_version(&m->in, ver);
-    db_get_counts(&m->in, m->width, m->n);
+    db_header h;
+    db_get_header(&m->in, &h);  // damage shows in the merge
+    m->width = h.width;
+    m->n[0] = h.nv;
+    m->n[1] = h.ns;
+    m->n[2] = h.nf;
 }
 
 // The two sections of the merge over memory images.

@@ -121,14 +121,11 @@ inline bool parse(const std::string& s, db* d) {
     *d = db{};
     db_in in;
     db_in_memory(&in, reinterpret_cast<const uint8_t*>(s.data()), s.size());
-    int m = db_get_magic(&in);
-    if (m != DB_MAGIC_STANDARD && m != DB_MAGIC_EXTENDED) return false;
-    d->width = m == DB_MAGIC_EXTENDED ? DB_EXTENDED : DB_STANDARD;
-    char ver[8];
-    if (db_get_version(&in, ver) != 0) return false;
-    d->version = ver;
-    uint32_t n[3];
-    if (db_get_counts(&in, d->width, n) != 0) return false;
+    db_header h;
+    if (db_get_header(&in, &h) != DB_HEADER_OK) return false;
+    d->width = h.width;
+    d->version = h.version;
+    const uint32_t n[3] = {h.nv, h.ns, h.nf};
     for (uint32_t i = 0; i < n[0]; ++i) {
         db_volume v;
         if (db_get_volume(&in, d->width, &v) != 0) return false;

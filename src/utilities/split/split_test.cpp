@@ -42,12 +42,10 @@ void patch(std::string* s, int width, const split_counts& n) {
 int split_bytes(const std::string& input, const std::vector<uint8_t>& assign, std::string out[2]) {
     db_in in;
     db_in_memory(&in, reinterpret_cast<const uint8_t*>(input.data()), input.size());
-    EXPECT_LE(db_get_magic(&in), DB_MAGIC_EXTENDED);
-    int width = input.compare(0, 8, "TVNEXTND") == 0 ? DB_EXTENDED : DB_STANDARD;
-    char ver[8];
-    uint32_t n[3];
-    EXPECT_EQ(db_get_version(&in, ver), 0);
-    EXPECT_EQ(db_get_counts(&in, width, n), 0);
+    db_header h;
+    EXPECT_EQ(db_get_header(&in, &h), DB_HEADER_OK);
+    int width = h.width;
+    const uint32_t n[3] = {h.nv, h.ns, h.nf};
     std::vector<db_volume> vols(n[0]);
     for (auto& v : vols) EXPECT_EQ(db_get_volume(&in, width, &v), 0);
     db_out o[2];
