@@ -221,5 +221,5 @@ int print_covers() {
     if (out.destination == 'P') ready_printer();
     if (out.headers_on && !c.to_screen) write_control_string(prt.cover_init, 0, 0);
 
-    return finish_pages(!fill_covers(c), c.to_screen);
+    return finish_pages(!fill_covers(c), c.to_screen, out.headers_on);
 }

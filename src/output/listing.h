@@ -61,6 +61,12 @@ void date_numbers(uint16_t date, unsigned v[3]);
 const char* month_abbrev(unsigned month);  // "Jan".."Dec", "???" outside 1..12
 // Page header and the column heading line.
 void column_headings(const char* title, int to_screen, int* page, int* lines);
+// The height the entry in lst.entry takes on a page with `room` lines left:
+// a taller entry is cut to the room (at least one line) so it is written on
+// the fresh page it was moved to. Callers move an entry to a new page first.
+int fit_entry_to_page(int height, int room);
+// Writes lst.entry at the left margin, trailing blanks dropped, no newline.
+void write_entry(int to_screen);
 // The column heading text alone.
 std::string heading_text();
 

@@ -176,7 +176,7 @@ int multi_run(int product) {
     for (auto& c : p.col) any = any || !c.empty();
     if (!aborted && any && !print_page(p)) aborted = true;
     for (uint16_t i = 0; i < sel.count; i++) cat.sel_list[i] &= SEL_INDEX_MASK;
-    return finish_pages(aborted, p.to_screen);
+    return finish_pages(aborted, p.to_screen, out.headers_on);
 }
 
 }  // namespace

@@ -228,6 +228,20 @@ TEST_F(OutputTest, LongWordMovesWholeThenBreaks) {
               "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKL\x01MNOPQRSTUVWXYZ");
 }
 
+// An entry taller than the room on a fresh page is cut to that room, never
+// to less than one line; file and volume listings share the cut.
+TEST_F(OutputTest, EntryCutToThePageRoom) {
+    struct row { int room; const char* kept; int height; };
+    const row rows[] = {{5, "a\x01" "b\x01" "c", 3}, {3, "a\x01" "b\x01" "c", 3},
+                        {2, "a\x01" "b", 2},        {1, "a", 1},
+                        {0, "a", 1},                 {-4, "a", 1}};
+    for (const row& r : rows) {
+        lst.entry = "a\x01" "b\x01" "c";
+        EXPECT_EQ(fit_entry_to_page(3, r.room), r.height) << r.room;
+        EXPECT_EQ(lst.entry, r.kept) << r.room;
+    }
+}
+
 TEST_F(OutputTest, ExportQuoting) {
     struct row {
         char sep;
