@@ -176,15 +176,11 @@ int print_covers() {
     out.left_margin = prt.cover_margin;
     out.line_width = int(prt.cover_width) - int(prt.cover_margin) - 4;
     lst.volume_field = 0;
-    int slot = columns > 0 && out.line_width > 0 ? (out.line_width + 2) / int(columns) : 0;
-    if (slot < 14) {
-        close_output();
-        message("Columns too narrow", 0);
-        return 0;
-    }
+    const int width = multi_column_width(columns, out.line_width);
+    if (width == 0) return 0;
     cover_layout c;
     c.columns = int(columns);
-    c.column_width = slot - 2;
+    c.column_width = width;
     c.full_width = (c.column_width + 2) * c.columns - 2;
     c.to_screen = out.destination == 'S';
     c.col.assign(size_t(c.columns), {});

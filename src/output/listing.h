@@ -38,6 +38,11 @@ int multi_column_choice();
 // "How many columns for WHAT: " with the last answer as the default; the
 // answer is kept in lst.columns. False when the entry was cancelled.
 bool ask_columns(const char* what, long* columns);
+// The column width of a multi-column page (listing or disk cover) of
+// `columns` columns across `line_width`: the slot (line width + 2) /
+// columns less the two blanks between columns. A slot under 14, no column
+// or no width closes the output after "Columns too narrow" and gives 0.
+int multi_column_width(long columns, int line_width);
 
 // lst.entry as the lines of a column: continuation lines start with the
 // wrap indentation, trailing blanks removed.

@@ -100,16 +100,11 @@ int multi_run(int product) {
     long columns = 0;
     if (!ask_columns(product_name(product), &columns)) return 0;
     if (choose_output(0, 0, 0) != OUT_READY) return 0;
-    // A count of 0 leaves no room for any column, like a negative one.
-    int slot = columns > 0 ? (out.line_width + 2) / int(columns) : 0;
-    if (slot < 14) {
-        close_output();
-        message("Columns too narrow", 0);
-        return 0;
-    }
+    const int width = multi_column_width(columns, out.line_width);
+    if (width == 0) return 0;
     page_layout p;
     p.columns = int(columns);
-    p.column_width = slot - 2;
+    p.column_width = width;
     p.full_width = (p.column_width + 2) * p.columns - 2;
     p.to_screen = out.destination == 'S';
     p.page = 1;
@@ -210,6 +205,19 @@ std::string column_row(const std::vector<std::vector<std::string>>& col, int r, 
     }
     while (!row.empty() && row.back() == ' ') row.pop_back();
     return row;
+}
+
+int multi_column_width(long columns, int line_width) {
+    enum { MIN_SLOT = 14 };  // a 12-character name and the two blanks between columns
+    // A count of 0 leaves no room for any column, like a negative one; so
+    // does a line width of 0 or below.
+    const long slot = columns > 0 && line_width > 0 ? (long(line_width) + 2) / columns : 0;
+    if (slot < MIN_SLOT) {
+        close_output();
+        message("Columns too narrow", 0);
+        return 0;
+    }
+    return int(slot - 2);
 }
 
 bool ask_columns(const char* what, long* columns) {

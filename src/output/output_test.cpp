@@ -613,6 +613,22 @@ TEST_F(OutputTest, PrinterNameStandsOnItsOwnLine) {
     EXPECT_TRUE(name_alone && question_alone) << vcon_screen();
 }
 
+// The one column check of multi-column listings and disk covers: the slot
+// (line width + 2) / columns must be 14 or more.
+TEST_F(OutputTest, ColumnCheckSharedByListingsAndCovers) {
+    struct row { long columns; int line_width, width; };
+    const row rows[] = {
+        {1, 79, 79}, {2, 26, 12}, {2, 25, 0}, {5, 68, 12}, {5, 67, 0},
+        {0, 79, 0},  {-3, 79, 0}, {1, 0, 0},  {1, -40, 0}, {-1, -40, 0}, {99, 79, 0},
+    };
+    for (const row& r : rows) {
+        scr_clear(1);
+        EXPECT_EQ(multi_column_width(r.columns, r.line_width), r.width) << r.columns << " " << r.line_width;
+        EXPECT_EQ(shows("Columns too narrow - hit any key"), r.width == 0) << r.columns << " " << r.line_width;
+        while (vcon_pending()) key_get();
+    }
+}
+
 TEST_F(OutputTest, MultiColumnListings) {
     std::ofstream(dir / "TVNPRINT.DEF", std::ios::binary) << definition;
     dos_setenv("TVNPRINT", "T:\\TVNPRINT.DEF");
