@@ -280,7 +280,7 @@ int do_command(int code, int arg) {
 }
 
 int talvoren_main(int argc, char** argv) {
-    // The work buffer is part of the program state, so step 1 cannot fail.
+    // The work buffer is part of the program state, so allocating it cannot fail.
     crit_setup();  // the critical-error answer follows the DOS version
     cat.nf = cat.nv = 0;
     cat.unsaved = 0;
