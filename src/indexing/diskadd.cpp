@@ -183,9 +183,10 @@ void finish_totals(vol_rec& v, uint32_t first_new, uint16_t ns0,
     }
 }
 
-// What indexing one disk comes to. DISK_GO_ON: the stage is done and the
-// next one runs.
-enum disk_result { DISK_NEXT, DISK_AGAIN, DISK_END, DISK_GO_ON };
+// What indexing one disk comes to. Within the stages, DISK_GO_ON: the
+// stage is done and the next one runs; DISK_RELABELLED: a label was just
+// written, to be read again.
+enum disk_result { DISK_NEXT, DISK_AGAIN, DISK_END, DISK_GO_ON, DISK_RELABELLED };
 
 // One disk being indexed, handed from stage to stage.
 struct disk_run {
@@ -276,8 +277,7 @@ disk_result typed_name(disk_run& r, bool have, const char* label) {
     return DISK_GO_ON;
 }
 
-// A disk without a label: the options menu. DISK_NEXT here means a label
-// was written and is to be read again.
+// A disk without a label: the options menu.
 disk_result unlabelled_options(disk_run& r) {
     std::string menu = std::string("No volume name found, enter\n    \fL\t  - to write a label on the disk in drive ") +
                        r.d +
@@ -296,7 +296,7 @@ disk_result unlabelled_options(disk_run& r) {
             return DISK_END;
         }
         std::free(nl);
-        return DISK_NEXT;
+        return DISK_RELABELLED;
     }
     if (k == 'E' || k == 5) {
         if (!read_typed_name("Enter name for this disk: ", k == 'E', r.name)) {
@@ -341,7 +341,7 @@ disk_result name_disk(disk_run& r) {
             return DISK_GO_ON;
         }
         disk_result o = unlabelled_options(r);
-        if (o != DISK_NEXT) return o;
+        if (o != DISK_RELABELLED) return o;
     }
 }
 
