@@ -221,7 +221,7 @@ void add_keyword(addcom_run& r, int macro) {
     r.new_category[len] = 0;
 }
 
-// Step 2.4: edits the two fields of file n until a key moves on.
+// Edits the two fields of file n until a key moves on.
 step_result edit_file(addcom_run& r, uint16_t n) {
     file_rec& f = cat.file[n];
     r.active = 0;
@@ -293,8 +293,8 @@ step_result edit_file(addcom_run& r, uint16_t n) {
     }
 }
 
-// Step 3: with a menu run on a plain file-name selection the user may
-// type the next file spec. 1 when a new list is ready.
+// When the list is used up: with a menu run on a plain file-name
+// selection the user may type the next file spec. 1 when a new list is ready.
 int select_again(uint16_t mode) {
     if (mode != 0 || sel.option_count != 1 || sel.option[0] != 1) {
         message("No more files match specification", MSG_LAST_ROW | MSG_NO_ALARM);

@@ -215,7 +215,7 @@ void preview(text_file* f, int strip) {
     text_rewind(f);
 }
 
-// Step 12: the smallest line that can hold a field, and where each field stops.
+// The smallest line that can hold a field, and where each field stops.
 void derive_limits(import_pass& p) {
     int n = p.name_col, m = p.comment_col, k = p.category_col;
     p.min_len = NO_MIN;
@@ -288,7 +288,8 @@ int replace_text(char** slot, const char* text) {
     return 1;
 }
 
-// Step 14 for one line. 0 when memory ran out.
+// One line of the input file: its fields onto every matching file. 0 when
+// memory ran out.
 int import_line(import_pass& p, const import_run& run, const char* line) {
     ++p.lines;
     if (int(std::strlen(line)) < p.min_len) return 1;
@@ -326,7 +327,8 @@ int import_line(import_pass& p, const import_run& run, const char* line) {
     return 1;
 }
 
-// Steps 3 to 15 on an open file. 0 when the run must end.
+// One pass over an open file: the questions on its layout, then every
+// line imported and the counts shown. 0 when the run must end.
 int import_pass_run(import_run& run, text_file* f) {
     import_pass p{};
     prompt_puts("Strip high-bits from file? (Y/N): ");

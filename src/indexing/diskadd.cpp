@@ -158,7 +158,7 @@ bool read_typed_name(const char* prompt, int upper_case, char out[LABEL_LEN + 1]
     return true;
 }
 
-// Steps 17 and onward for a completed walk: totals and system flag.
+// The totals and system flag of a completed walk.
 void finish_totals(vol_rec& v, uint32_t first_new, uint16_t ns0,
                    const dos_space& sp) {
     uint32_t ids = 0;
@@ -183,252 +183,309 @@ void finish_totals(vol_rec& v, uint32_t first_new, uint16_t ns0,
     }
 }
 
-enum disk_result { DISK_NEXT, DISK_AGAIN, DISK_END };
+// What indexing one disk comes to. Within the stages, DISK_GO_ON: the
+// stage is done and the next one runs; DISK_RELABELLED: a label was just
+// written, to be read again.
+enum disk_result { DISK_NEXT, DISK_AGAIN, DISK_END, DISK_GO_ON, DISK_RELABELLED };
 
-// One disk from drive letter d. option_key is the naming-menu key.
-disk_result index_one(int mode, char d, const std::string& start_path, int* option_key) {
-    char root[4] = {d, ':', '\\', 0};
-    char dmask[8] = {d, ':', '\\', '*', '.', '*', 0};
-    cfg.start_dir[0] = d;
-    std::string walk_root = std::string(1, d) + ":" + start_path + "\\";
-    *option_key = ' ';
+// One disk being indexed, handed from stage to stage.
+struct disk_run {
+    int mode;
+    char d;                      // drive letter
+    const std::string& start_path;
+    int* option_key;             // the naming-menu key, ' ' when none was asked
+    char root[4];                // "A:\"
+    char dmask[8];               // "A:\*.*"
+    std::string walk_root;       // the drive and start path with a backslash
+    dos_space sp;
+    vol_rec scratch;             // stands in for the volume in error reports before it exists
+    char name[LABEL_LEN + 1];    // the name the disk gets in the database
+    long replaced;               // the older copy of the disk, -1 none
+    uint32_t first_new;          // the disk's first record
+    uint16_t ns0;                // the disk's first subdirectory
+    uint32_t id_made;            // 1 when the disk's .ID entry was recorded
+    bool sick;                   // a disk error during the walk
+    uint32_t added_for_comment;  // records the auto-comment pass offers
+};
 
+// The volume record being filled: the slot after the last disk.
+vol_rec& new_volume() { return cat.vol[cat.nv]; }
+
+// The error ending of a walk that recorded part of a disk: the disk stays,
+// renamed; the volume it would replace is kept.
+disk_result keep_sick_disk() {
+    disk_error_report(0, &new_volume());
+    cat.unsaved = 1;
+    cat.sel_valid = 0;
+    return DISK_END;
+}
+
+// Room for the disk, the question for the next one and a ready drive.
+disk_result ask_for_disk(disk_run& r) {
     if (cat.nf >= cat.max_files || cat.nf + 1 >= cat.max_files) {
         // No room for another record: add_file gives the limit message.
         add_file();
         return DISK_END;
     }
     if (disk_limit()) return DISK_END;
-
-    if (mode != MODE_LIST) {
-        std::string p = std::string("\vHit space bar to read next disk from drive ") + d +
+    if (r.mode != MODE_LIST) {
+        std::string p = std::string("\vHit space bar to read next disk from drive ") + r.d +
                         ", any other key if done: ";
         prompt_puts(p.c_str());
         if (get_answer_key(0xFF) != ' ') return DISK_END;
     }
-    if (Readychk(root)) return DISK_END;
+    if (Readychk(r.root)) return DISK_END;
+    return DISK_GO_ON;
+}
 
+// The drive's size and free space, under the critical-error handler that
+// stays installed until the disk is done.
+disk_result read_free_space(disk_run& r) {
     stop_flag = 0;
     crit_install();
-    dos_space sp{};
-    int fr = dos_freespace(d - 'A', &sp);
-    vol_rec scratch{};
+    int fr = dos_freespace(r.d - 'A', &r.sp);
     if (crit_error) {
-        disk_error_report(1, &scratch);
+        disk_error_report(1, &r.scratch);
         return DISK_END;
     }
     if (fr == 0xFFFF) {
         crit_remove();
         char msg[64];
-        std::snprintf(msg, sizeof msg, "Invalid indexing drive mode letter %c:", d);
+        std::snprintf(msg, sizeof msg, "Invalid indexing drive mode letter %c:", r.d);
         message(msg, 0);
         return DISK_END;
     }
+    return DISK_GO_ON;
+}
 
-    char name[LABEL_LEN + 1] = {};
-    for (;;) {  // step 6: the label, read again after option L
+// "IndeX ignoring labels": the name is always typed; Enter keeps the label.
+disk_result typed_name(disk_run& r, bool have, const char* label) {
+    idx.label_date = idx.label_time = 0;
+    std::string p = have ? std::string("Volume label is ") + label + " enter name in database if different: "
+                         : std::string("Disk is unlabeled, enter name to use in database: ");
+    if (!read_typed_name(p.c_str(), !idx.mixed_case, r.name)) {
+        crit_remove();
+        return DISK_END;
+    }
+    if (!r.name[0]) {
+        if (!have) {
+            crit_remove();
+            return DISK_END;
+        }
+        std::memcpy(r.name, label, sizeof r.name);
+    }
+    return DISK_GO_ON;
+}
+
+// A disk without a label: the options menu.
+disk_result unlabelled_options(disk_run& r) {
+    std::string menu = std::string("No volume name found, enter\n    \fL\t  - to write a label on the disk in drive ") +
+                       r.d +
+                       "\n    \fE\t  - to enter a name to use without writing on disk\n"
+                       "    \f^E\t - to enter a mixed-case name\n"
+                       "    \fD\t  - to list directory\n"
+                       "    \fENTER\t - to return to menu\n";
+    prompt_puts(menu.c_str());
+    prompt_puts("Enter option L,E,^E,D,ENTER: ");
+    int k = get_answer_key(0xFF);
+    *r.option_key = k;
+    if (k == 'L') {
+        char* nl = write_label(r.root);
+        if (!nl) {
+            crit_remove();
+            return DISK_END;
+        }
+        std::free(nl);
+        return DISK_RELABELLED;
+    }
+    if (k == 'E' || k == 5) {
+        if (!read_typed_name("Enter name for this disk: ", k == 'E', r.name)) {
+            crit_remove();
+            return DISK_END;
+        }
+        if (!r.name[0]) {
+            crit_remove();
+            return DISK_AGAIN;
+        }
+        return DISK_GO_ON;
+    }
+    if (k == 'D' || k == 4) {
+        crit_remove();
+        list_reset();
+        tvnifl(r.root, MODE_LIST, 0);
+        return DISK_AGAIN;
+    }
+    crit_remove();
+    return DISK_END;
+}
+
+// The disk's name: its label, a typed name or one chosen from the options;
+// the label is read again after option L writes one.
+disk_result name_disk(disk_run& r) {
+    for (;;) {
         scr_fresh_line();
-        char* lab = filedirx(dmask, FD_LABEL, mode);
+        char* lab = filedirx(r.dmask, FD_LABEL, r.mode);
         if (crit_error) {
             std::free(lab);
-            disk_error_report(1, &scratch);
+            disk_error_report(1, &r.scratch);
             return DISK_END;
         }
         bool have = lab && !blank_label(lab);
         char label[LABEL_LEN + 1] = {};
         if (have) pad_label(label, lab);
         std::free(lab);
-        if (mode == MODE_LIST) break;
-        if (mode == MODE_MANUAL) {
-            idx.label_date = idx.label_time = 0;
-            std::string p = have ? std::string("Volume label is ") + label +
-                                       " enter name in database if different: "
-                                 : std::string("Disk is unlabeled, enter name to use in database: ");
-            if (!read_typed_name(p.c_str(), !idx.mixed_case, name)) {
-                crit_remove();
-                return DISK_END;
-            }
-            if (!name[0]) {
-                if (!have) {
-                    crit_remove();
-                    return DISK_END;
-                }
-                std::memcpy(name, label, sizeof name);
-            }
-            break;
-        }
+        if (r.mode == MODE_LIST) return DISK_GO_ON;
+        if (r.mode == MODE_MANUAL) return typed_name(r, have, label);
         if (have) {
-            std::memcpy(name, label, sizeof name);
-            break;
+            std::memcpy(r.name, label, sizeof r.name);
+            return DISK_GO_ON;
         }
-        std::string menu = std::string("No volume name found, enter\n    \fL\t  - to write a label on the disk in drive ") + d +
-                           "\n    \fE\t  - to enter a name to use without writing on disk\n"
-                           "    \f^E\t - to enter a mixed-case name\n"
-                           "    \fD\t  - to list directory\n"
-                           "    \fENTER\t - to return to menu\n";
-        prompt_puts(menu.c_str());
-        prompt_puts("Enter option L,E,^E,D,ENTER: ");
-        int k = get_answer_key(0xFF);
-        *option_key = k;
-        if (k == 'L') {
-            char* nl = write_label(root);
-            if (!nl) {
-                crit_remove();
-                return DISK_END;
-            }
-            std::free(nl);
-            continue;
-        }
-        if (k == 'E' || k == 5) {
-            if (!read_typed_name("Enter name for this disk: ", k == 'E', name)) {
-                crit_remove();
-                return DISK_END;
-            }
-            if (!name[0]) {
-                crit_remove();
-                return DISK_AGAIN;
-            }
-            break;
-        }
-        if (k == 'D' || k == 4) {
-            crit_remove();
-            list_reset();
-            tvnifl(root, MODE_LIST, 0);
-            return DISK_AGAIN;
-        }
-        crit_remove();
-        return DISK_END;
+        disk_result o = unlabelled_options(r);
+        if (o != DISK_RELABELLED) return o;
     }
+}
 
-    long replaced = -1;
-    uint32_t first_new = cat.nf;
-    uint16_t ns0 = cat.ns;
-    uint32_t id_made = 0;
-    vol_rec& v = cat.vol[cat.nv];
-    if (mode != MODE_LIST) {
-        std::string p = std::string("Volume name: ") + name + "\n";
+// The new volume record (after the replace question for a disk of the same
+// name) and the disk's .ID entry.
+disk_result open_volume(disk_run& r) {
+    r.first_new = cat.nf;
+    r.ns0 = cat.ns;
+    vol_rec& v = new_volume();
+    if (r.mode != MODE_LIST) {
+        std::string p = std::string("Volume name: ") + r.name + "\n";
         scr_puts(p.c_str(), 1);
         for (uint16_t i = 0; i < cat.nv; i++) {
-            if (std::memcmp(cat.vol[i].label, name, LABEL_LEN) != 0) continue;
+            if (std::memcmp(cat.vol[i].label, r.name, LABEL_LEN) != 0) continue;
             if (cfg.flag[F_ASK_REPLACE] && !ask_replace(i)) {
                 crit_remove();
                 return DISK_END;
             }
-            replaced = i;
+            r.replaced = i;
             break;
         }
         v = vol_rec{};
-        std::memcpy(v.label, name, sizeof v.label);
+        std::memcpy(v.label, r.name, sizeof v.label);
         v.date_indexed = prog.today;
-        uint32_t bpc = uint32_t(sp.sectors_per_cluster) * sp.bytes_per_sector;
-        v.total_bytes = uint32_t(uint64_t(sp.total_clusters) * bpc);
-        v.free_bytes = uint32_t(uint64_t(sp.free_clusters) * bpc);
+        uint32_t bpc = uint32_t(r.sp.sectors_per_cluster) * r.sp.bytes_per_sector;
+        v.total_bytes = uint32_t(uint64_t(r.sp.total_clusters) * bpc);
+        v.free_bytes = uint32_t(uint64_t(r.sp.free_clusters) * bpc);
     }
     idx.cur_subdir = 0;
-    if (mode != MODE_LIST && cfg.flag[F_MAKE_ID]) {
+    if (r.mode != MODE_LIST && cfg.flag[F_MAKE_ID]) {
         make_id_entry(ID_DISK);
         if (commit_file(cat.file[cat.nf])) {
             crit_remove();
             return DISK_END;
         }
-        id_made = 1;
+        r.id_made = 1;
     }
     user_break = 0;
+    return DISK_GO_ON;
+}
 
-    bool sick = false;
-    uint32_t added_for_comment = 0;
-    if (mode == MODE_DUMMY) {
-        v.file_count = 1;
-        v.subdir_count = 0;
-        v.system_flag = '?';
-        if (cfg.flag[F_DUMMY_TREE]) {
-            tvnifl(root, MODE_DUMMY, 1);
-            v.subdir_count = uint16_t(cat.ns - ns0);
-            if (crit_error) sick = true;
-        }
-        added_for_comment = 1;
-    } else {
-        if (mode != MODE_LIST) scr_puts("Indexing...", 1);
-        list_reset();  // the "--More--" page starts with this disk's output
-        if (!start_path.empty()) {
-            std::string sd = std::string(1, d) + ":" + start_path;
-            char* found = filedirx(sd.c_str(), FD_DIRS, mode);
-            if (!found) {
-                crit_remove();
-                message(SICK_OOM, 0);
-                return DISK_END;
-            }
-            bool ok = found[0] != 0;
-            std::free(found);
-            if (crit_error) {
-                if (mode == MODE_LIST) {
-                    disk_error_report(1, &scratch);
-                    return DISK_END;
-                }
-                finish_totals(v, first_new, ns0, sp);
-                disk_error_report(0, &v);
-                cat.unsaved = 1;
-                cat.sel_valid = 0;
-                return DISK_END;
-            }
-            if (!ok) {
-                if (id_made) {
-                    cat.nf--;
-                    id_made = 0;
-                }
-                crit_remove();
-                message("Starting subdirectory not found", 0);
-                return DISK_END;
-            }
-            if (mode != MODE_LIST) {
-                int r = commit_subdir(start_path.c_str());
-                if (r) {
-                    crit_remove();
-                    if (r == 2) message(SICK_OOM, 0);
-                    return DISK_END;
-                }
-                idx.cur_subdir = uint16_t(cat.ns - 1);
-            }
-        }
-        wk.stack.clear();
-        wk.next_id.clear();
-        tvnifl(walk_root.c_str(), mode, 0);
-        if (crit_error) sick = true;
-        if (mode == MODE_LIST) {
-            if (sick) disk_error_report(1, &scratch);
-            else crit_remove();
-            return DISK_END;
-        }
-        finish_totals(v, first_new, ns0, sp);
-        added_for_comment = cat.nf - first_new;
+// "Dummy entry index": the .ID entry stands for the disk, with the
+// subdirectory tree when that is asked for.
+disk_result read_dummy(disk_run& r) {
+    vol_rec& v = new_volume();
+    v.file_count = 1;
+    v.subdir_count = 0;
+    v.system_flag = '?';
+    if (cfg.flag[F_DUMMY_TREE]) {
+        tvnifl(r.root, MODE_DUMMY, 1);
+        v.subdir_count = uint16_t(cat.ns - r.ns0);
+        if (crit_error) r.sick = true;
     }
+    r.added_for_comment = 1;
+    return DISK_GO_ON;
+}
 
-    if (sick) {
-        // The disk stays, renamed; the volume it would replace is kept.
-        disk_error_report(0, &v);
-        cat.unsaved = 1;
-        cat.sel_valid = 0;
+// The starting subdirectory of "Indexing sTarts from": it must exist, and
+// it becomes the subdirectory the walk records under.
+disk_result enter_start_dir(disk_run& r) {
+    std::string sd = std::string(1, r.d) + ":" + r.start_path;
+    char* found = filedirx(sd.c_str(), FD_DIRS, r.mode);
+    if (!found) {
+        crit_remove();
+        message(SICK_OOM, 0);
         return DISK_END;
     }
+    bool ok = found[0] != 0;
+    std::free(found);
+    if (crit_error) {
+        if (r.mode == MODE_LIST) {
+            disk_error_report(1, &r.scratch);
+            return DISK_END;
+        }
+        finish_totals(new_volume(), r.first_new, r.ns0, r.sp);
+        return keep_sick_disk();
+    }
+    if (!ok) {
+        if (r.id_made) {
+            cat.nf--;
+            r.id_made = 0;
+        }
+        crit_remove();
+        message("Starting subdirectory not found", 0);
+        return DISK_END;
+    }
+    if (r.mode != MODE_LIST) {
+        int c = commit_subdir(r.start_path.c_str());
+        if (c) {
+            crit_remove();
+            if (c == 2) message(SICK_OOM, 0);
+            return DISK_END;
+        }
+        idx.cur_subdir = uint16_t(cat.ns - 1);
+    }
+    return DISK_GO_ON;
+}
+
+// The walk over the disk (or over the start directory), then its totals.
+disk_result read_tree(disk_run& r) {
+    if (r.mode != MODE_LIST) scr_puts("Indexing...", 1);
+    list_reset();  // the "--More--" page starts with this disk's output
+    if (!r.start_path.empty()) {
+        disk_result s = enter_start_dir(r);
+        if (s != DISK_GO_ON) return s;
+    }
+    wk.stack.clear();
+    wk.next_id.clear();
+    tvnifl(r.walk_root.c_str(), r.mode, 0);
+    if (crit_error) r.sick = true;
+    if (r.mode == MODE_LIST) {
+        if (r.sick) disk_error_report(1, &r.scratch);
+        else crit_remove();
+        return DISK_END;
+    }
+    finish_totals(new_volume(), r.first_new, r.ns0, r.sp);
+    r.added_for_comment = cat.nf - r.first_new;
+    return DISK_GO_ON;
+}
+
+disk_result read_contents(disk_run& r) { return r.mode == MODE_DUMMY ? read_dummy(r) : read_tree(r); }
+
+// The disk joins the catalogue, replacing its older copy; then the memory
+// warning and the auto-comment pass.
+disk_result keep_disk(disk_run& r) {
+    if (r.sick) return keep_sick_disk();
     crit_remove();
     uint32_t end_new = cat.nf;
     cat.nv++;
-
-    if (replaced >= 0) {
-        if (!carry_over(uint16_t(replaced), first_new, end_new)) {
+    if (r.replaced >= 0) {
+        if (!carry_over(uint16_t(r.replaced), r.first_new, end_new)) {
             message(SICK_OOM, 0);
             cat.unsaved = 1;
             cat.sel_valid = 0;
             return DISK_END;
         }
-        if (remove_disk(cat.vol[replaced].label, "replaced ", 0))
+        if (remove_disk(cat.vol[r.replaced].label, "replaced ", 0))
             message("Internal error, unable to remove old disk from database", 0);
     }
     cat.unsaved = 1;
     cat.sel_valid = 0;
     idx.drive_idx = 1 - idx.drive_idx;
     scr_fresh_line();
-    if (*option_key == 'E' || mode == MODE_MANUAL) scr_puts_nl("Name used but not written to disk", 1);
+    if (*r.option_key == 'E' || r.mode == MODE_MANUAL) scr_puts_nl("Name used but not written to disk", 1);
     uint32_t mem = dos_free_memory();
     if (mem < MEMORY_FLOOR) {
         char msg[64];
@@ -437,7 +494,7 @@ disk_result index_one(int mode, char d, const std::string& start_path, int* opti
     }
     if (stop_flag) return DISK_END;
     if (cfg.flag[F_AUTO_COMMENT]) {
-        uint32_t count = added_for_comment;
+        uint32_t count = r.added_for_comment;
         if (count > cat.nf) count = cat.nf;
         if (count == 0) {
             scr_puts_nl("No files for auto-commenting", 1);
@@ -448,6 +505,21 @@ disk_result index_one(int mode, char d, const std::string& start_path, int* opti
         }
     }
     return DISK_NEXT;
+}
+
+// One disk from drive letter d, stage by stage until one ends the disk.
+// option_key is the naming-menu key.
+disk_result index_one(int mode, char d, const std::string& start_path, int* option_key) {
+    disk_run r{mode, d, start_path, option_key, {d, ':', '\\', 0}, {d, ':', '\\', '*', '.', '*', 0},
+               std::string(1, d) + ":" + start_path + "\\", dos_space{}, vol_rec{}, {}, -1,
+               cat.nf, cat.ns, 0, false, 0};
+    cfg.start_dir[0] = d;
+    *option_key = ' ';
+    for (disk_result (*stage)(disk_run&) : {ask_for_disk, read_free_space, name_disk, open_volume, read_contents}) {
+        disk_result s = stage(r);
+        if (s != DISK_GO_ON) return s;
+    }
+    return keep_disk(r);
 }
 
 }  // namespace

@@ -21,12 +21,10 @@
 
 namespace {
 
-struct cover_layout {
-    int columns, column_width, full_width;  // full_width: W, the text width inside the box
+// The columns' full width is W, the text width inside the box; their rows
+// are those under the cover's header lines.
+struct cover_layout : column_page {
     int to_screen;
-    std::vector<std::vector<std::string>> col;
-    int current;     // column being filled
-    int rows;        // rows of the cover under its header lines
     int disk;        // disk of the cover being filled, -1 none yet
 };
 
@@ -142,22 +140,13 @@ bool fill_covers(cover_layout& c) {
             start_cover(c, disk);
             lst.prev = -1;  // no group gap at the top of a new cover
         }
-        auto* col = &c.col[size_t(c.current)];
-        if (lst.prev >= 0 && first_key_changed(lst.prev, f))
-            for (int i = 0; i < lst.blank_lines && int(col->size()) < c.rows; i++) col->push_back("");
-        format_entry(f);
-        std::vector<std::string> lines = entry_lines(c.column_width);
-        if (int(col->size() + lines.size()) > c.rows && !col->empty()) {
-            if (++c.current == c.columns) {
-                // The disk goes on on a fresh cover with its header again.
-                if (!print_cover(c)) return false;
-                start_cover(c, disk);
-            }
-            col = &c.col[size_t(c.current)];
+        std::vector<std::string> lines = column_entry(c, f);
+        if (!fits_column(c, lines) && ++c.current == c.columns) {
+            // The disk goes on on a fresh cover with its header again.
+            if (!print_cover(c)) return false;
+            start_cover(c, disk);
         }
-        // An entry taller than an empty column is cut at the column end.
-        if (int(lines.size()) > c.rows) lines.resize(size_t(c.rows));
-        for (auto& l : lines) col->push_back(l);
+        put_in_column(c, std::move(lines));
         lst.prev = f;
     }
     return print_cover(c);
@@ -176,20 +165,9 @@ int print_covers() {
     out.left_margin = prt.cover_margin;
     out.line_width = int(prt.cover_width) - int(prt.cover_margin) - 4;
     lst.volume_field = 0;
-    int slot = columns > 0 && out.line_width > 0 ? (out.line_width + 2) / int(columns) : 0;
-    if (slot < 14) {
-        close_output();
-        message("Columns too narrow", 0);
-        return 0;
-    }
     cover_layout c;
-    c.columns = int(columns);
-    c.column_width = slot - 2;
-    c.full_width = (c.column_width + 2) * c.columns - 2;
+    if (!start_columns(c, columns, out.line_width)) return 0;
     c.to_screen = out.destination == 'S';
-    c.col.assign(size_t(c.columns), {});
-    c.current = 0;
-    c.rows = 1;
     c.disk = -1;
     lst.line_width = c.column_width;
 
@@ -221,5 +199,5 @@ int print_covers() {
     if (out.destination == 'P') ready_printer();
     if (out.headers_on && !c.to_screen) write_control_string(prt.cover_init, 0, 0);
 
-    return finish_pages(!fill_covers(c), c.to_screen);
+    return finish_pages(!fill_covers(c), c.to_screen, out.headers_on);
 }

@@ -10,7 +10,6 @@
 #include "output/covers.h"
 #include "output/listing.h"
 #include "output/output.h"
-#include "output/postscript.h"
 #include "output/prtdef.h"
 #include "selection/select.h"
 #include "selection/sort.h"
@@ -214,21 +213,7 @@ int print_labels() {
         if (out.error) break;
     }
     if (!aborted && r.used > 0) print_row(r, to_screen);
-    if (aborted || output_error_check()) {
-        close_output();
-        return 0;
-    }
-    if (to_screen) {
-        wait_menu_key();
-        close_output();
-        return 0;
-    }
-    write_control_string(prt.deinit, 0, 0);
-    if (out.postscript_on) {
-        std::string t;
-        ps_trailer(t);
-        out_write_raw(t.data(), t.size());
-    }
-    close_checked();
-    return 0;
+    // Labels reset the printer whether or not headers are on: the label
+    // set-up string was sent at the start either way.
+    return finish_pages(aborted, to_screen, true);
 }

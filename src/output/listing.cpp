@@ -25,25 +25,6 @@ void clear_page_bits() {
     for (uint16_t i = 0; i < sel.count; i++) cat.sel_list[i] &= SEL_INDEX_MASK;
 }
 
-// Keeps the first n lines of the entry text (an entry taller than a page).
-void cut_entry_lines(int n) {
-    std::string& e = lst.entry;
-    size_t pos = 0;
-    for (int i = 0; i < n; i++) {
-        pos = e.find(WRAP_MARK, pos);
-        if (pos == std::string::npos) return;
-        if (i + 1 < n) pos++;
-    }
-    e.resize(pos);
-}
-
-void write_entry(int to_screen) {
-    std::string& e = lst.entry;
-    while (!e.empty() && e.back() == ' ') e.pop_back();
-    out_spaces(out.left_margin, to_screen);
-    out_puts(e.c_str(), to_screen);
-}
-
 void run_listing(const char* title) {
     const int to_screen = out.destination == 'S';
     const int lpp = out.lines_per_page;
@@ -109,14 +90,7 @@ void run_listing(const char* title) {
                 }
                 continue;
             }
-            // An entry taller than an empty page is written there, cut at
-            // the page end, instead of starting new pages for ever.
-            if (lines + height > lpp) {
-                int room = lpp - lines > 1 ? lpp - lines : 1;
-                cut_entry_lines(room);
-                height = room;
-            }
-            lines += height;
+            lines += fit_entry_to_page(height, lpp - lines);
             write_entry(to_screen);
             out_newline(to_screen);
         }
@@ -135,6 +109,29 @@ void run_listing(const char* title) {
 }
 
 }  // namespace
+
+int fit_entry_to_page(int height, int room) {
+    // An entry taller than an empty page is written there, cut at the page
+    // end, instead of starting new pages for ever.
+    if (height <= room) return height;
+    if (room < 1) room = 1;
+    std::string& e = lst.entry;
+    size_t pos = 0;
+    for (int i = 0; i < room; i++) {
+        pos = e.find(WRAP_MARK, pos);
+        if (pos == std::string::npos) return room;
+        if (i + 1 < room) pos++;
+    }
+    e.resize(pos);
+    return room;
+}
+
+void write_entry(int to_screen) {
+    std::string& e = lst.entry;
+    while (!e.empty() && e.back() == ' ') e.pop_back();
+    out_spaces(out.left_margin, to_screen);
+    out_puts(e.c_str(), to_screen);
+}
 
 void column_headings(const char* title, int to_screen, int* page, int* lines) {
     page_header(lines, page, title, to_screen);

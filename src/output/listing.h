@@ -38,6 +38,31 @@ int multi_column_choice();
 // "How many columns for WHAT: " with the last answer as the default; the
 // answer is kept in lst.columns. False when the entry was cancelled.
 bool ask_columns(const char* what, long* columns);
+// A page of columns held in memory until it is printed: the page of a
+// multi-column listing or a disk cover.
+struct column_page {
+    int columns, column_width, full_width;  // full_width: the columns and the blanks between
+    int rows;                               // rows a column holds
+    int current;                            // column being filled
+    std::vector<std::vector<std::string>> col;
+};
+// Empty columns across line_width, one row each until the caller sets the
+// rows; false after "Columns too narrow" (see multi_column_width).
+bool start_columns(column_page& p, long columns, int line_width);
+// File f formatted to the column width, after the blank lines between
+// groups (put into the current column, within its rows).
+std::vector<std::string> column_entry(column_page& p, uint16_t f);
+// Whether the entry's lines go into the current column: an empty column
+// takes any entry (cut at its end).
+bool fits_column(const column_page& p, const std::vector<std::string>& lines);
+// The entry's lines into the current column, cut to its rows.
+void put_in_column(column_page& p, std::vector<std::string> lines);
+
+// The column width of a multi-column page (listing or disk cover) of
+// `columns` columns across `line_width`: the slot (line width + 2) /
+// columns less the two blanks between columns. A slot under 14, no column
+// or no width closes the output after "Columns too narrow" and gives 0.
+int multi_column_width(long columns, int line_width);
 
 // lst.entry as the lines of a column: continuation lines start with the
 // wrap indentation, trailing blanks removed.
@@ -61,6 +86,12 @@ void date_numbers(uint16_t date, unsigned v[3]);
 const char* month_abbrev(unsigned month);  // "Jan".."Dec", "???" outside 1..12
 // Page header and the column heading line.
 void column_headings(const char* title, int to_screen, int* page, int* lines);
+// The height the entry in lst.entry takes on a page with `room` lines left:
+// a taller entry is cut to the room (at least one line) so it is written on
+// the fresh page it was moved to. Callers move an entry to a new page first.
+int fit_entry_to_page(int height, int room);
+// Writes lst.entry at the left margin, trailing blanks dropped, no newline.
+void write_entry(int to_screen);
 // The column heading text alone.
 std::string heading_text();
 

@@ -29,13 +29,10 @@ const char* product_name(int product) {
     }
 }
 
-struct page_layout {
-    int columns, column_width, full_width, rows;
+struct page_layout : column_page {
     int page;
     int to_screen;
     const char* title;
-    std::vector<std::vector<std::string>> col;
-    int current;  // column being filled
 };
 
 void write_page_header(page_layout& p) {
@@ -100,21 +97,10 @@ int multi_run(int product) {
     long columns = 0;
     if (!ask_columns(product_name(product), &columns)) return 0;
     if (choose_output(0, 0, 0) != OUT_READY) return 0;
-    // A count of 0 leaves no room for any column, like a negative one.
-    int slot = columns > 0 ? (out.line_width + 2) / int(columns) : 0;
-    if (slot < 14) {
-        close_output();
-        message("Columns too narrow", 0);
-        return 0;
-    }
     page_layout p;
-    p.columns = int(columns);
-    p.column_width = slot - 2;
-    p.full_width = (p.column_width + 2) * p.columns - 2;
+    if (!start_columns(p, columns, out.line_width)) return 0;
     p.to_screen = out.destination == 'S';
     p.page = 1;
-    p.current = 0;
-    p.col.assign(size_t(p.columns), {});
     lst.line_width = p.column_width;
     lst.volume_field = cfg.flag[F_VOLUME];
 
@@ -155,28 +141,19 @@ int multi_run(int product) {
     for (uint16_t k = 0; k < sel.count && !aborted; k++) {
         uint16_t f = cat.sel_list[k] & SEL_INDEX_MASK;
         if (f >= cat.nf) continue;
-        auto* col = &p.col[size_t(p.current)];
-        if (lst.prev >= 0 && first_key_changed(lst.prev, f))
-            for (int i = 0; i < lst.blank_lines && int(col->size()) < p.rows; i++) col->push_back("");
-        format_entry(f);
-        std::vector<std::string> lines = entry_lines(p.column_width);
-        if (int(col->size() + lines.size()) > p.rows && !col->empty()) {
-            if (++p.current == p.columns && !print_page(p)) {
-                aborted = true;
-                break;
-            }
-            col = &p.col[size_t(p.current)];
+        std::vector<std::string> lines = column_entry(p, f);
+        if (!fits_column(p, lines) && ++p.current == p.columns && !print_page(p)) {
+            aborted = true;
+            break;
         }
-        // An entry taller than an empty column is cut at the column end.
-        if (int(lines.size()) > p.rows) lines.resize(size_t(p.rows));
-        for (auto& l : lines) col->push_back(l);
+        put_in_column(p, std::move(lines));
         lst.prev = f;
     }
     bool any = false;
     for (auto& c : p.col) any = any || !c.empty();
     if (!aborted && any && !print_page(p)) aborted = true;
     for (uint16_t i = 0; i < sel.count; i++) cat.sel_list[i] &= SEL_INDEX_MASK;
-    return finish_pages(aborted, p.to_screen);
+    return finish_pages(aborted, p.to_screen, out.headers_on);
 }
 
 }  // namespace
@@ -210,6 +187,51 @@ std::string column_row(const std::vector<std::vector<std::string>>& col, int r, 
     }
     while (!row.empty() && row.back() == ' ') row.pop_back();
     return row;
+}
+
+bool start_columns(column_page& p, long columns, int line_width) {
+    const int width = multi_column_width(columns, line_width);
+    if (width == 0) return false;
+    p.columns = int(columns);
+    p.column_width = width;
+    p.full_width = (width + 2) * p.columns - 2;
+    p.rows = 1;
+    p.current = 0;
+    p.col.assign(size_t(p.columns), {});
+    return true;
+}
+
+std::vector<std::string> column_entry(column_page& p, uint16_t f) {
+    std::vector<std::string>& col = p.col[size_t(p.current)];
+    if (lst.prev >= 0 && first_key_changed(lst.prev, f))
+        for (int i = 0; i < lst.blank_lines && int(col.size()) < p.rows; i++) col.push_back("");
+    format_entry(f);
+    return entry_lines(p.column_width);
+}
+
+bool fits_column(const column_page& p, const std::vector<std::string>& lines) {
+    const std::vector<std::string>& col = p.col[size_t(p.current)];
+    return col.empty() || int(col.size() + lines.size()) <= p.rows;
+}
+
+void put_in_column(column_page& p, std::vector<std::string> lines) {
+    // An entry taller than an empty column is cut at the column end.
+    if (int(lines.size()) > p.rows) lines.resize(size_t(p.rows));
+    std::vector<std::string>& col = p.col[size_t(p.current)];
+    for (std::string& l : lines) col.push_back(std::move(l));
+}
+
+int multi_column_width(long columns, int line_width) {
+    enum { MIN_SLOT = 14 };  // a 12-character name and the two blanks between columns
+    // A count of 0 leaves no room for any column, like a negative one; so
+    // does a line width of 0 or below.
+    const long slot = columns > 0 && line_width > 0 ? (long(line_width) + 2) / columns : 0;
+    if (slot < MIN_SLOT) {
+        close_output();
+        message("Columns too narrow", 0);
+        return 0;
+    }
+    return int(slot - 2);
 }
 
 bool ask_columns(const char* what, long* columns) {

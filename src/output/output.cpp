@@ -428,7 +428,7 @@ int close_checked() {
     return output_error_check();
 }
 
-int finish_pages(bool aborted, int to_screen) {
+int finish_pages(bool aborted, int to_screen, bool reset_printer) {
     int failed = output_error_check();
     if (aborted || failed) {
         close_output();
@@ -439,7 +439,7 @@ int finish_pages(bool aborted, int to_screen) {
         close_output();
         return 0;
     }
-    if (out.headers_on) write_control_string(prt.deinit, 0, 0);
+    if (reset_printer) write_control_string(prt.deinit, 0, 0);
     if (out.postscript_on) {
         std::string t;
         ps_trailer(t);

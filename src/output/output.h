@@ -71,9 +71,9 @@ int end_output();
 int close_checked();
 // The end of a product printed page by page: after an abort or a failed
 // write the output is closed (the error shown); on the screen a key is
-// awaited; else the printer reset (with headers on), the PostScript
-// trailer, close. Always 0.
-int finish_pages(bool aborted, int to_screen);
+// awaited; else the printer reset (when reset_printer is set), the
+// PostScript trailer, close. Always 0.
+int finish_pages(bool aborted, int to_screen, bool reset_printer);
 // Closes whatever is open without a final form feed or trailer; the console
 // is the stream again. Safe to call when nothing is open.
 void close_output();

@@ -228,6 +228,20 @@ TEST_F(OutputTest, LongWordMovesWholeThenBreaks) {
               "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKL\x01MNOPQRSTUVWXYZ");
 }
 
+// An entry taller than the room on a fresh page is cut to that room, never
+// to less than one line; file and volume listings share the cut.
+TEST_F(OutputTest, EntryCutToThePageRoom) {
+    struct row { int room; const char* kept; int height; };
+    const row rows[] = {{5, "a\x01" "b\x01" "c", 3}, {3, "a\x01" "b\x01" "c", 3},
+                        {2, "a\x01" "b", 2},        {1, "a", 1},
+                        {0, "a", 1},                 {-4, "a", 1}};
+    for (const row& r : rows) {
+        lst.entry = "a\x01" "b\x01" "c";
+        EXPECT_EQ(fit_entry_to_page(3, r.room), r.height) << r.room;
+        EXPECT_EQ(lst.entry, r.kept) << r.room;
+    }
+}
+
 TEST_F(OutputTest, ExportQuoting) {
     struct row {
         char sep;
@@ -597,6 +611,22 @@ TEST_F(OutputTest, PrinterNameStandsOnItsOwnLine) {
         question_alone |= vcon_row(r) == "How many columns:";
     }
     EXPECT_TRUE(name_alone && question_alone) << vcon_screen();
+}
+
+// The one column check of multi-column listings and disk covers: the slot
+// (line width + 2) / columns must be 14 or more.
+TEST_F(OutputTest, ColumnCheckSharedByListingsAndCovers) {
+    struct row { long columns; int line_width, width; };
+    const row rows[] = {
+        {1, 79, 79}, {2, 26, 12}, {2, 25, 0}, {5, 68, 12}, {5, 67, 0},
+        {0, 79, 0},  {-3, 79, 0}, {1, 0, 0},  {1, -40, 0}, {-1, -40, 0}, {99, 79, 0},
+    };
+    for (const row& r : rows) {
+        scr_clear(1);
+        EXPECT_EQ(multi_column_width(r.columns, r.line_width), r.width) << r.columns << " " << r.line_width;
+        EXPECT_EQ(shows("Columns too narrow - hit any key"), r.width == 0) << r.columns << " " << r.line_width;
+        while (vcon_pending()) key_get();
+    }
 }
 
 TEST_F(OutputTest, MultiColumnListings) {

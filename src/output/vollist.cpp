@@ -110,17 +110,6 @@ int format_volume(const vol_rec& v, const file_rec* texts) {
     return k + 1;
 }
 
-// Keeps the first n lines of lst.entry (a disk taller than a whole page).
-void cut_lines(int n) {
-    size_t pos = 0;
-    for (int i = 0; i < n; i++) {
-        pos = lst.entry.find(WRAP_MARK, pos);
-        if (pos == std::string::npos) return;
-        if (i + 1 < n) pos++;
-    }
-    lst.entry.resize(pos);
-}
-
 bool is_duplicate(const uint16_t* list, int n, int k) {
     const vol_rec& v = cat.vol[list[k] & SEL_INDEX_MASK];
     if (k > 0 && by_label(v, cat.vol[list[k - 1] & SEL_INDEX_MASK]) == 0) return true;
@@ -200,17 +189,8 @@ int run(int form, uint16_t* list, int n, const uint16_t* table, bool comments) {
                 header();
                 continue;
             }
-            // Taller than an empty page: written there, cut at the page end.
-            if (lines + height > lpp) {
-                int room = lpp - lines > 1 ? lpp - lines : 1;
-                cut_lines(room);
-                height = room;
-            }
-            lines += height;
-            std::string& e = lst.entry;
-            while (!e.empty() && e.back() == ' ') e.pop_back();
-            out_spaces(out.left_margin, to_screen);
-            out_puts(e.c_str(), to_screen);
+            lines += fit_entry_to_page(height, lpp - lines);
+            write_entry(to_screen);
             out_newline(to_screen);
         }
         written++;

@@ -18,6 +18,7 @@
 
 #include "catalogue/catalogue.h"
 #include "platform/bytes.h"
+#include "readers/member.h"
 #include "readers/readers.h"
 
 namespace {
@@ -37,22 +38,11 @@ enum {
     E_PAD = 26,
     ST_ACTIVE = 0x00,
     ST_FREE = 0xFF,
-    DAYS_TO_1980 = 730,        // 1978 and 1979
-    DOS_DATE_1980 = 0x0021,    // 1 January 1980
-    DOS_DATE_LAST = 0xFF9F,    // 31 December 2107
+    DAYS_1970_TO_1978 = 2922,  // eight years, 1972 and 1976 leap
 };
 
 const char PLAIN_LIBRARY[] = "           ";
 const char TEXT_DATE_LIBRARY[] = "********DIR";
-
-int64_t days_from_civil(int64_t y, int64_t m, int64_t d) {
-    y -= m <= 2;
-    int64_t era = (y >= 0 ? y : y - 399) / 400;
-    int64_t yoe = y - era * 400;
-    int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
 
 // The text date "mm/dd/yy hh:mm:ss" of a "********DIR" library. The year is
 // the calendar year's last two digits: 80-99 are 1980-1999, 00-79 2000-2079.
@@ -82,21 +72,7 @@ void fixed_field(const uint8_t* field, size_t width, char* out) {
 }  // namespace
 
 uint16_t lbr_day_date(uint16_t days) {
-    if (days <= DAYS_TO_1980) return DOS_DATE_1980;
-    int64_t z = days_from_civil(1978, 1, 1) + days - 1;
-    // Civil date from a day count since 1970-01-01.
-    z += 719468;
-    int64_t era = z / 146097;
-    int64_t doe = z - era * 146097;
-    int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    int64_t y = yoe + era * 400;
-    int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    int64_t mp = (5 * doy + 2) / 153;
-    int64_t d = doy - (153 * mp + 2) / 5 + 1;
-    int64_t m = mp < 10 ? mp + 3 : mp - 9;
-    if (m <= 2) y++;
-    if (y > 2107) return DOS_DATE_LAST;  // past what a DOS date can hold
-    return uint16_t(((y - 1980) << 9) | (m << 5) | d);
+    return dos_date_of_day(DAYS_1970_TO_1978 + int64_t(days) - 1);
 }
 
 int lbr_scan(const byte_source& s, const member_run& r) {

@@ -27,6 +27,7 @@
 #include "catalogue/catalogue.h"
 #include "config/settings.h"
 #include "platform/bytes.h"
+#include "readers/member.h"
 #include "readers/readers.h"
 #include "ui/screen.h"
 
@@ -101,18 +102,7 @@ int level2_name(const byte_source& s, uint64_t start, uint32_t total, char* name
 void lzh_unix_time(uint32_t t, uint16_t* date, uint16_t* time) {
     if (t < SECONDS_1980) t = SECONDS_1980;
     uint32_t days = t / 86400, secs = t % 86400;
-    // Civil date from a day count (days since 1970-01-01), proleptic Gregorian.
-    int64_t z = int64_t(days) + 719468;
-    int64_t era = z / 146097;
-    int64_t doe = z - era * 146097;
-    int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    int64_t y = yoe + era * 400;
-    int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    int64_t mp = (5 * doy + 2) / 153;
-    int64_t d = doy - (153 * mp + 2) / 5 + 1;
-    int64_t m = mp < 10 ? mp + 3 : mp - 9;
-    if (m <= 2) y++;
-    *date = uint16_t(((y - 1980) << 9) | (m << 5) | d);
+    *date = dos_date_of_day(days);
     *time = uint16_t(((secs / 3600) << 11) | (((secs / 60) % 60) << 5) | ((secs % 60) / 2));
 }
 

@@ -224,3 +224,22 @@ int attach_comment(char* text, size_t len, file_rec* rec) {
     rec->comment = copy;
     return 0;
 }
+
+uint16_t dos_date_of_day(int64_t days_since_1970) {
+    enum : uint16_t { DOS_DATE_1980 = 0x0021, DOS_DATE_LAST = 0xFF9F };  // 1 Jan 1980, 31 Dec 2107
+    // Civil from days: eras of 400 years (146097 days) counted from 1 March
+    // of year 0, so the leap day falls last in each computed year.
+    int64_t z = days_since_1970 + 719468;
+    int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    int64_t doe = z - era * 146097;
+    int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    int64_t y = yoe + era * 400;
+    int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    int64_t mp = (5 * doy + 2) / 153;
+    int64_t d = doy - (153 * mp + 2) / 5 + 1;
+    int64_t m = mp < 10 ? mp + 3 : mp - 9;
+    if (m <= 2) y++;
+    if (y < 1980) return DOS_DATE_1980;
+    if (y > 2107) return DOS_DATE_LAST;
+    return uint16_t(((y - 1980) << 9) | (m << 5) | d);
+}

@@ -84,6 +84,11 @@ int member_out_of_memory(const member_run& r);
 // terminal sequences or display markup.
 void member_split(const char* base, size_t len, int upper, char name[9], char ext[4]);
 
+// ---- Dates -------------------------------------------------------------------------
+// A day count (day 0 = 1 January 1970, proleptic Gregorian) as a DOS packed
+// date, held to what a DOS date can say: 1 January 1980 to 31 December 2107.
+uint16_t dos_date_of_day(int64_t days_since_1970);
+
 // ---- Comments ----------------------------------------------------------------------
 // In place: leading blanks and control bytes vanish, every run of them inside
 // the text becomes at most two blanks. Returns the new length.

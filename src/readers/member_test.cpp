@@ -132,3 +132,15 @@ TEST(byte_source, reads_are_bounded) {
 }
 
 }  // namespace
+
+// The day-count conversion both dated readers use: the leap day of a
+// century leap year, and days outside 1980-2107 held to the nearer end.
+TEST(dos_date_of_day, table) {
+    struct row { int64_t day; uint16_t date; };
+    const row rows[] = {
+        {-800000, 0x0021}, {0, 0x0021},      {3651, 0x0021},     {3652, 0x0021},
+        {11016, 0x285D},   {11017, 0x2861},  {50402, 0xFF9F},    {50403, 0xFF9F},
+        {900000, 0xFF9F},
+    };
+    for (const row& w : rows) EXPECT_EQ(dos_date_of_day(w.day), w.date) << w.day;
+}

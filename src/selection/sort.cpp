@@ -38,7 +38,7 @@ int compare_blind(const char* a, const char* b) {
 template <typename T>
 inline int compare_num(T a, T b) { return (a > b) - (a < b); }
 
-// Steps 1-4 of the comparison over the first nkeys keys; 0 when they all agree.
+// The comparison over the first nkeys keys; 0 when they all agree.
 // done is set when a key ended the comparison with 0 (key 12).
 int compare_by_keys(uint16_t ia, uint16_t ib, int nkeys, bool* done) {
     const file_rec& a = cat.file[ia];

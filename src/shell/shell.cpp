@@ -167,54 +167,120 @@ void quit_command(int quick) {
     std::exit(0);
 }
 
-// The command table. Codes whose module is not part of this build return
-// doing nothing. Codes 3, 9 and 15 hand their command's result back to the
-// menu (a failed allocation keeps the size-limits menu open); a code outside
-// 1 to 31 returns 1.
-int do_command(int code, int arg) {
-    if (code < 1 || code > 31) return 1;
-    switch (code) {
-    case CMD_ABOUT: show_banner(); wait_menu_key(); break;
-    case CMD_COMMENTS: { uint16_t mode = uint16_t(arg); addcom(&mode); } break;
-    case CMD_CAPACITY: return alloc_catalogue(arg == 6 ? ALLOC_MENU : ALLOC_LIMITS);
-    case CMD_INDEX: diskadd(arg); break;
-    case CMD_DISPLAY: display_setup(&cfg.screen_method_choice); break;
-    case CMD_DOS_SHELL: push_to_dos(); break;
-    case CMD_QUIT: quit_command(arg); break;
-    case CMD_FIND: list_files(arg); break;
-    case CMD_LOAD_CONFIG: return getconf(0);
-    case CMD_PRINTER_DEF: return read_printer_definition(arg);
-    case CMD_LOAD_DB: gettvn(arg); break;
-    case CMD_LABEL_DISK: label_disk(); break;
-    case CMD_LIST_DIR: list_directory(); break;
-    case CMD_MACROS: macros_menu(arg); break;
-    case CMD_SAVE_CONFIG: putconf(); break;
-    case CMD_SAVE_DB: save_database(); break;
-    case CMD_PURGE_DUPS: purge_dups(); break;
-    case CMD_REMOVE_ALL: clear_catalogue(); break;
-    case CMD_REMOVE_DISKS: remove_disks(); break;
-    case CMD_RENAME_DISK: rename_disk(arg); break;
-    case CMD_STATISTICS: show_statistics(); wait_menu_key(); break;
-    case CMD_MULTI_DUPS: multi_column_choice(); break;
-    case CMD_MULTI_PRINT:
-        if (arg == MULTI_LISTING) multi_column_listing(arg);
-        else if (arg == 2) print_covers();
-        break;
-    case CMD_DISK_LABELS: print_labels(); break;
-    case CMD_LIST_VOLUMES: vollist(VOL_FULL); break;
-    case CMD_QUICK_VOLUMES: vollist(VOL_QUICK); break;
-    case CMD_COLOURS: set_colours(); break;
-    case CMD_SELECTED_STATS: selection_totals(); break;
-    case CMD_DATE_STYLE: apply_date_style(); break;
-    case CMD_TOGGLE_ALL: toggle_all(arg); break;
-    case CMD_IMPORT: tvnimport(); break;
-    default: break;
-    }
+namespace {
+
+// The menus name their arguments in the ui layer, which cannot see the
+// handlers' own modes; these tie the two sets of values together.
+constexpr bool same(int menu_value, int handler_value) { return menu_value == handler_value; }
+static_assert(same(ARG_INDEX_DISKS, MODE_INDEX) && same(ARG_INDEX_DUMMY, MODE_DUMMY) &&
+              same(ARG_INDEX_IGNORE_LABELS, MODE_MANUAL));
+static_assert(same(ARG_FIND, LIST_FIND) && same(ARG_FIND_QUICK, LIST_QUICK_FIND) &&
+              same(ARG_FIND_ZIPPY, LIST_ZIPPY) && same(ARG_FIND_SELECT, LIST_SELECT) &&
+              same(ARG_FIND_UNBACKED, LIST_UNBACKED) && same(ARG_FIND_DUPLICATES, LIST_DUPLICATES) &&
+              same(ARG_FIND_UNIQUE, LIST_UNIQUE));
+static_assert(same(ARG_MULTI_LISTING, MULTI_LISTING));
+
+// One handler a command code: the argument in, the menu's result out
+// (1 keeps a return item's menu open).
+using command_fn = int (*)(int arg);
+
+struct command_row {
+    menu_command_code code;
+    command_fn run;
+};
+
+int run_about(int) { show_banner(); wait_menu_key(); return 0; }
+int run_comments(int arg) { uint16_t mode = uint16_t(arg); addcom(&mode); return 0; }
+// A failed allocation keeps the size-limits menu open.
+int run_capacity(int arg) {
+    return alloc_catalogue(arg == ARG_CAPACITY_ALLOCATE ? ALLOC_MENU : ALLOC_LIMITS);
+}
+int run_index(int arg) { diskadd(arg); return 0; }
+int run_display(int) { display_setup(&cfg.screen_method_choice); return 0; }
+int run_dos_shell(int) { push_to_dos(); return 0; }
+int run_quit(int arg) { quit_command(arg); return 0; }
+int run_find(int arg) { list_files(arg); return 0; }
+int run_load_config(int) { return getconf(0); }
+int run_load_db(int arg) { gettvn(arg); return 0; }
+int run_label_disk(int) { label_disk(); return 0; }
+int run_disk_labels(int) { print_labels(); return 0; }
+int run_list_dir(int) { list_directory(); return 0; }
+int run_macros(int arg) { macros_menu(arg); return 0; }
+int run_printer_def(int arg) { return read_printer_definition(arg); }
+int run_purge_dups(int) { purge_dups(); return 0; }
+int run_save_config(int) { putconf(); return 0; }
+int run_save_db(int) { save_database(); return 0; }
+int run_remove_all(int) { clear_catalogue(); return 0; }
+int run_remove_disks(int) { remove_disks(); return 0; }
+int run_rename_disk(int arg) { rename_disk(arg); return 0; }
+int run_statistics(int) { show_statistics(); wait_menu_key(); return 0; }
+int run_multi_dups(int) { multi_column_choice(); return 0; }
+int run_multi_print(int arg) {
+    if (arg == ARG_MULTI_LISTING) multi_column_listing(MULTI_LISTING);
+    else if (arg == ARG_MULTI_COVERS) print_covers();
     return 0;
+}
+int run_list_volumes(int) { vollist(VOL_FULL); return 0; }
+int run_quick_volumes(int) { vollist(VOL_QUICK); return 0; }
+int run_import(int) { tvnimport(); return 0; }
+int run_colours(int) { set_colours(); return 0; }
+int run_date_style(int) { apply_date_style(); return 0; }
+int run_toggle_all(int arg) { toggle_all(arg); return 0; }
+int run_selected_stats(int) { selection_totals(); return 0; }
+
+// Row i holds code CMD_FIRST + i, so a code finds its handler by index.
+constexpr command_row command_table[] = {
+    {CMD_ABOUT, run_about},
+    {CMD_COMMENTS, run_comments},
+    {CMD_CAPACITY, run_capacity},
+    {CMD_INDEX, run_index},
+    {CMD_DISPLAY, run_display},
+    {CMD_DOS_SHELL, run_dos_shell},
+    {CMD_QUIT, run_quit},
+    {CMD_FIND, run_find},
+    {CMD_LOAD_CONFIG, run_load_config},
+    {CMD_LOAD_DB, run_load_db},
+    {CMD_LABEL_DISK, run_label_disk},
+    {CMD_DISK_LABELS, run_disk_labels},
+    {CMD_LIST_DIR, run_list_dir},
+    {CMD_MACROS, run_macros},
+    {CMD_PRINTER_DEF, run_printer_def},
+    {CMD_PURGE_DUPS, run_purge_dups},
+    {CMD_SAVE_CONFIG, run_save_config},
+    {CMD_SAVE_DB, run_save_db},
+    {CMD_REMOVE_ALL, run_remove_all},
+    {CMD_REMOVE_DISKS, run_remove_disks},
+    {CMD_RENAME_DISK, run_rename_disk},
+    {CMD_STATISTICS, run_statistics},
+    {CMD_MULTI_DUPS, run_multi_dups},
+    {CMD_MULTI_PRINT, run_multi_print},
+    {CMD_LIST_VOLUMES, run_list_volumes},
+    {CMD_QUICK_VOLUMES, run_quick_volumes},
+    {CMD_IMPORT, run_import},
+    {CMD_COLOURS, run_colours},
+    {CMD_DATE_STYLE, run_date_style},
+    {CMD_TOGGLE_ALL, run_toggle_all},
+    {CMD_SELECTED_STATS, run_selected_stats},
+};
+
+constexpr bool table_in_code_order() {
+    int i = 0;
+    for (const command_row& r : command_table)
+        if (r.code != CMD_FIRST + i++) return false;
+    return i == CMD_LAST - CMD_FIRST + 1;
+}
+static_assert(table_in_code_order(), "one row a code, in code order");
+
+}  // namespace
+
+// A code outside the table returns 1, as a command that keeps its menu open.
+int do_command(int code, int arg) {
+    if (code < CMD_FIRST || code > CMD_LAST) return 1;
+    return command_table[code - CMD_FIRST].run(arg);
 }
 
 int talvoren_main(int argc, char** argv) {
-    // The work buffer is part of the program state, so step 1 cannot fail.
+    // The work buffer is part of the program state, so allocating it cannot fail.
     crit_setup();  // the critical-error answer follows the DOS version
     cat.nf = cat.nv = 0;
     cat.unsaved = 0;

@@ -58,3 +58,10 @@ TEST(Shell, DateCheckBoundary) {
     EXPECT_FALSE(date_too_early(packed(1994, 1, 1)));
     EXPECT_FALSE(date_too_early(packed(2107, 12, 31)));
 }
+
+// Codes outside the command table do nothing and keep the menu open; the
+// date-style command (which no menu item uses) runs and returns 0.
+TEST(Shell, CommandCodesOutsideTheTable) {
+    for (int code : {-1, 0, 32, 1000}) EXPECT_EQ(do_command(code, 0), 1) << code;
+    EXPECT_EQ(do_command(29, 0), 0);
+}

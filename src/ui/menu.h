@@ -48,40 +48,70 @@ struct menu_item {
 // Results of `menu_do`.
 enum menu_result { MENU_DONE = 0, MENU_LEAVE = 1, MENU_REDRAW = 2, MENU_INVALID = 3 };
 
-// Command codes handed to the dispatcher (argument in brackets).
-enum menu_command_code {
-    CMD_ABOUT = 1,         // about screen
-    CMD_COMMENTS = 2,      // comment editing (0)
-    CMD_CAPACITY = 3,      // 5 apply changed size limits, 6 allocate and show status
-    CMD_INDEX = 4,         // 0 normal, 1 dummy entries, 4 ignoring labels
+// Command codes handed to the dispatcher. The values are part of the menu
+// records, so they stay fixed; a code's arguments are named below it.
+enum menu_command_code : int16_t {
+    CMD_ABOUT = 1,
+    CMD_COMMENTS = 2,
+    CMD_CAPACITY = 3,
+    CMD_INDEX = 4,
     CMD_DISPLAY = 5,       // display set-up with the chosen screen writing method
     CMD_DOS_SHELL = 6,
-    CMD_QUIT = 7,          // 0 normal, 1 quick
-    CMD_FIND = 8,          // 0 find, 1 quick find, 2 zippy, 3 select/sort/print,
-                           // 4 not backed up, 5 duplicates, 6 unique
-    CMD_LOAD_CONFIG = 9,   // (0)
-    CMD_LOAD_DB = 10,      // 0, or 1 with the configuration file too
+    CMD_QUIT = 7,
+    CMD_FIND = 8,
+    CMD_LOAD_CONFIG = 9,
+    CMD_LOAD_DB = 10,
     CMD_LABEL_DISK = 11,
     CMD_DISK_LABELS = 12,
     CMD_LIST_DIR = 13,
-    CMD_MACROS = 14,       // (1)
-    CMD_PRINTER_DEF = 15,  // (1)
+    CMD_MACROS = 14,
+    CMD_PRINTER_DEF = 15,
     CMD_PURGE_DUPS = 16,
     CMD_SAVE_CONFIG = 17,
     CMD_SAVE_DB = 18,
     CMD_REMOVE_ALL = 19,
     CMD_REMOVE_DISKS = 20,
-    CMD_RENAME_DISK = 21,  // 1 upper case, 0 mixed case
+    CMD_RENAME_DISK = 21,
     CMD_STATISTICS = 22,
     CMD_MULTI_DUPS = 23,
-    CMD_MULTI_PRINT = 24,  // 3 multi-column printing, 2 disk covers
-    CMD_LIST_VOLUMES = 25, // (0)
+    CMD_MULTI_PRINT = 24,
+    CMD_LIST_VOLUMES = 25,
     CMD_QUICK_VOLUMES = 26,
     CMD_IMPORT = 27,
     CMD_COLOURS = 28,
     CMD_DATE_STYLE = 29,
-    CMD_TOGGLE_ALL = 30,   // 0 archive, 1 graphics, 2 self-extracting
+    CMD_TOGGLE_ALL = 30,
     CMD_SELECTED_STATS = 31,
+    CMD_FIRST = CMD_ABOUT,
+    CMD_LAST = CMD_SELECTED_STATS,
+};
+
+// Arguments of the commands, one enum per command that takes one. The
+// values are those the handlers' own modes use (the shell checks that).
+enum comments_arg : int16_t { ARG_COMMENTS_FROM_MENU = 0 };
+enum capacity_arg : int16_t {
+    ARG_CAPACITY_LIMITS = 5,    // leaving a menu: apply changed size limits
+    ARG_CAPACITY_ALLOCATE = 6,  // allocate and show the status
+};
+enum index_arg : int16_t {
+    ARG_INDEX_DISKS = 0,         // "Start Indexing"
+    ARG_INDEX_DUMMY = 1,         // "Dummy entry index"
+    ARG_INDEX_IGNORE_LABELS = 4, // "IndeX ignoring labels"
+};
+enum quit_arg : int16_t { ARG_QUIT_ASK = 0, ARG_QUIT_QUICK = 1 };
+enum find_arg : int16_t {
+    ARG_FIND = 0, ARG_FIND_QUICK = 1, ARG_FIND_ZIPPY = 2, ARG_FIND_SELECT = 3,
+    ARG_FIND_UNBACKED = 4, ARG_FIND_DUPLICATES = 5, ARG_FIND_UNIQUE = 6,
+};
+enum load_config_arg : int16_t { ARG_CONFIG_ASK_NAME = 0 };
+enum load_db_arg : int16_t { ARG_DB_ONLY = 0, ARG_DB_WITH_CONFIG = 1 };
+enum macros_arg : int16_t { ARG_MACROS_EDIT = 1 };
+enum printer_def_arg : int16_t { ARG_PRINTER_DEF_FORCE = 1 };
+enum rename_arg : int16_t { ARG_RENAME_MIXED_CASE = 0, ARG_RENAME_UPPER_CASE = 1 };
+enum multi_print_arg : int16_t { ARG_MULTI_COVERS = 2, ARG_MULTI_LISTING = 3 };
+enum list_volumes_arg : int16_t { ARG_VOLUMES_FULL = 0 };
+enum toggle_all_arg : int16_t {
+    ARG_TOGGLE_ARCHIVE = 0, ARG_TOGGLE_GRAPHICS = 1, ARG_TOGGLE_SFX = 2,
 };
 
 // The command dispatcher (the shell sets it to `do_command`). Null: commands

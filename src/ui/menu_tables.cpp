@@ -4,15 +4,16 @@
 #include "ui/menu.h"
 
 #include <string>
+#include <type_traits>
 
 #include "config/settings.h"
 
 namespace {
 
-// Command codes and arguments live in one table of constants, and command
-// items point into it, so an item names its code and argument by address.
-const int16_t k[32] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
-                       16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31};
+// A menu record holds its command code and argument by address, so both
+// point into one table of constants holding every value once.
+const int16_t k[CMD_LAST + 1] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
+                                 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31};
 
 const char* const v_arc[] = {" NO", "YES", "Only comments", ""};
 const char* const v_method[] = {"DOS", "MDA", "CGA", "EGA", "VGA", ""};
@@ -87,8 +88,13 @@ constexpr menu_item last(menu_item m) {
 constexpr int ctrl(char c) { return c - '@'; }
 
 // Command and return items: the code and argument point into the constants.
-constexpr void* cmd(int code) { return const_cast<int16_t*>(&k[code]); }
-constexpr const void* arg(int a) { return &k[a]; }
+// Both take only the named enums, so no record carries a bare number.
+constexpr void* cmd(menu_command_code code) { return const_cast<int16_t*>(&k[code]); }
+template <class command_arg>
+    requires std::is_enum_v<command_arg>
+constexpr const void* arg(command_arg a) {
+    return &k[a];
+}
 
 constexpr void* flag(flag_index f) { return &cfg.flag[f]; }
 constexpr void* num(number_index n) { return &cfg.num[n]; }
@@ -103,37 +109,37 @@ menu_item menu_main[] = {
     title("Talvoren Main Menu", -9, 1, 3, -36, 0, 36, 16),
     heading("Major functions", -34, 3),
     entry("Add or label disks", 'A', 0, 1, -32, 4, MI_SUBMENU, {2, 0, 3, 0, 14}, 0, 0, menu_indexing),
-    entry("^F quick find", ctrl('F'), 0, 2, -32, 5, MI_COMMAND, {3, 2, 4, 0, 15}, 0, 0, cmd(8), arg(1)),
+    entry("^F quick find", ctrl('F'), 0, 2, -32, 5, MI_COMMAND, {3, 2, 4, 0, 15}, 0, 0, cmd(CMD_FIND), arg(ARG_FIND_QUICK)),
     entry("Print and other output menu", 'P', 0, 1, -32, 6, MI_SUBMENU, {4, 3, 5, 0, 16}, 0, 0, menu_listing),
-    entry("Write database to disk", 'W', 0, 1, -32, 7, MI_COMMAND, {5, 4, 6, 0, 17}, 0, 0, cmd(18)),
-    entry("Display statistics", 'D', 0, 1, -32, 8, MI_COMMAND, {6, 5, 7, 0, 18}, 0, 0, cmd(22)),
-    entry("^D - list directory", ctrl('D'), 0, 2, -32, 9, MI_COMMAND, {7, 6, 8, 0, 19}, 0, 0, cmd(13)),
-    entry("ABout Talvoren", 'B', 1, 1, -32, 10, MI_COMMAND, {8, 7, 10, 0, 20}, 0, 0, cmd(1)),
+    entry("Write database to disk", 'W', 0, 1, -32, 7, MI_COMMAND, {5, 4, 6, 0, 17}, 0, 0, cmd(CMD_SAVE_DB)),
+    entry("Display statistics", 'D', 0, 1, -32, 8, MI_COMMAND, {6, 5, 7, 0, 18}, 0, 0, cmd(CMD_STATISTICS)),
+    entry("^D - list directory", ctrl('D'), 0, 2, -32, 9, MI_COMMAND, {7, 6, 8, 0, 19}, 0, 0, cmd(CMD_LIST_DIR)),
+    entry("ABout Talvoren", 'B', 1, 1, -32, 10, MI_COMMAND, {8, 7, 10, 0, 20}, 0, 0, cmd(CMD_ABOUT)),
     heading("Configuration", -34, 12),
-    entry("Get or merge database", 'G', 0, 1, -32, 13, MI_COMMAND, {10, 8, 11, 0, 22}, 0, 0, cmd(10), arg(0)),
-    entry("^G get database and CNF file", ctrl('G'), 0, 2, -32, 14, MI_COMMAND, {11, 10, 12, 0, 23}, 0, 0, cmd(10), arg(1)),
+    entry("Get or merge database", 'G', 0, 1, -32, 13, MI_COMMAND, {10, 8, 11, 0, 22}, 0, 0, cmd(CMD_LOAD_DB), arg(ARG_DB_ONLY)),
+    entry("^G get database and CNF file", ctrl('G'), 0, 2, -32, 14, MI_COMMAND, {11, 10, 12, 0, 23}, 0, 0, cmd(CMD_LOAD_DB), arg(ARG_DB_WITH_CONFIG)),
     entry("Change cOnfiguration info", 'O', 8, 1, -32, 15, MI_SUBMENU, {12, 11, 0, 0, 24}, 0, 0, menu_primary_config),
     heading("Database maintenance", 4, 3),
-    entry("Add/modify Comments", 'C', 11, 1, 6, 4, MI_COMMAND, {14, 0, 15, 2, 0}, 0, 0, cmd(2), arg(0)),
-    entry("Import comments", 'I', 0, 1, 6, 5, MI_COMMAND, {15, 14, 16, 3, 0}, 0, 0, cmd(27)),
-    entry("ReName a disk in database", 'N', 2, 1, 6, 6, MI_COMMAND, {16, 15, 17, 4, 0}, 0, 0, cmd(21), arg(1)),
-    entry("^N rename with mixed case", ctrl('N'), 0, 2, 6, 7, MI_COMMAND, {17, 16, 18, 5, 0}, 0, 0, cmd(21), arg(0)),
-    entry("Remove disks", 'R', 0, 1, 6, 8, MI_COMMAND, {18, 17, 19, 6, 0}, 0, 0, cmd(20)),
-    entry("^R remove all disks", ctrl('R'), 0, 2, 6, 9, MI_COMMAND, {19, 18, 20, 7, 0}, 0, 0, cmd(19)),
-    entry("Purge duplicate Volumes", 'V', 16, 1, 6, 10, MI_COMMAND, {20, 19, 22, 8, 0}, 0, 0, cmd(16)),
+    entry("Add/modify Comments", 'C', 11, 1, 6, 4, MI_COMMAND, {14, 0, 15, 2, 0}, 0, 0, cmd(CMD_COMMENTS), arg(ARG_COMMENTS_FROM_MENU)),
+    entry("Import comments", 'I', 0, 1, 6, 5, MI_COMMAND, {15, 14, 16, 3, 0}, 0, 0, cmd(CMD_IMPORT)),
+    entry("ReName a disk in database", 'N', 2, 1, 6, 6, MI_COMMAND, {16, 15, 17, 4, 0}, 0, 0, cmd(CMD_RENAME_DISK), arg(ARG_RENAME_UPPER_CASE)),
+    entry("^N rename with mixed case", ctrl('N'), 0, 2, 6, 7, MI_COMMAND, {17, 16, 18, 5, 0}, 0, 0, cmd(CMD_RENAME_DISK), arg(ARG_RENAME_MIXED_CASE)),
+    entry("Remove disks", 'R', 0, 1, 6, 8, MI_COMMAND, {18, 17, 19, 6, 0}, 0, 0, cmd(CMD_REMOVE_DISKS)),
+    entry("^R remove all disks", ctrl('R'), 0, 2, 6, 9, MI_COMMAND, {19, 18, 20, 7, 0}, 0, 0, cmd(CMD_REMOVE_ALL)),
+    entry("Purge duplicate Volumes", 'V', 16, 1, 6, 10, MI_COMMAND, {20, 19, 22, 8, 0}, 0, 0, cmd(CMD_PURGE_DUPS)),
     heading("Terminate/suspend", 4, 12),
-    entry("Push to DOS", 'S', 10, 1, 6, 13, MI_COMMAND, {22, 20, 23, 10, 0}, 0, 0, cmd(6)),
-    entry("Quit", 'Q', 0, 1, 6, 14, MI_COMMAND, {23, 22, 24, 11, 0}, 0, 0, cmd(7), arg(0)),
-    last(entry("^Q quick quit", ctrl('Q'), 0, 2, 6, 15, MI_COMMAND, {24, 23, 0, 12, 0}, 0, 0, cmd(7), arg(1))),
+    entry("Push to DOS", 'S', 10, 1, 6, 13, MI_COMMAND, {22, 20, 23, 10, 0}, 0, 0, cmd(CMD_DOS_SHELL)),
+    entry("Quit", 'Q', 0, 1, 6, 14, MI_COMMAND, {23, 22, 24, 11, 0}, 0, 0, cmd(CMD_QUIT), arg(ARG_QUIT_ASK)),
+    last(entry("^Q quick quit", ctrl('Q'), 0, 2, 6, 15, MI_COMMAND, {24, 23, 0, 12, 0}, 0, 0, cmd(CMD_QUIT), arg(ARG_QUIT_QUICK))),
 };
 
 menu_item menu_indexing[] = {
     title("Talvoren Indexing Menu", -11, 1, 1, -40, 0, 39, 15),
-    entry("Start Indexing", 'I', 6, 1, -38, 3, MI_COMMAND, {1, 0, 2, 0, 13}, 0, 0, cmd(4), arg(0)),
-    entry("Dummy entry index", 'D', 0, 1, -38, 4, MI_COMMAND, {2, 1, 3, 0, 14}, 0, 0, cmd(4), arg(1)),
-    entry("IndeX ignoring labels", 'X', 4, 1, -38, 5, MI_COMMAND, {3, 2, 4, 0, 15}, 0, 0, cmd(4), arg(4)),
-    entry("^D list directory", ctrl('D'), 0, 2, -38, 6, MI_COMMAND, {4, 3, 5, 0, 16}, 0, 0, cmd(13)),
-    entry("Label disk", 'L', 0, 1, -38, 7, MI_COMMAND, {5, 4, 6, 0, 17}, 0, 0, cmd(11)),
+    entry("Start Indexing", 'I', 6, 1, -38, 3, MI_COMMAND, {1, 0, 2, 0, 13}, 0, 0, cmd(CMD_INDEX), arg(ARG_INDEX_DISKS)),
+    entry("Dummy entry index", 'D', 0, 1, -38, 4, MI_COMMAND, {2, 1, 3, 0, 14}, 0, 0, cmd(CMD_INDEX), arg(ARG_INDEX_DUMMY)),
+    entry("IndeX ignoring labels", 'X', 4, 1, -38, 5, MI_COMMAND, {3, 2, 4, 0, 15}, 0, 0, cmd(CMD_INDEX), arg(ARG_INDEX_IGNORE_LABELS)),
+    entry("^D list directory", ctrl('D'), 0, 2, -38, 6, MI_COMMAND, {4, 3, 5, 0, 16}, 0, 0, cmd(CMD_LIST_DIR)),
+    entry("Label disk", 'L', 0, 1, -38, 7, MI_COMMAND, {5, 4, 6, 0, 17}, 0, 0, cmd(CMD_LABEL_DISK)),
     entry("COnfiguration menu", 'O', 1, 1, -38, 8, MI_SUBMENU, {6, 5, 7, 0, 18}, 0, 0, menu_primary_config),
     entry("Return to main menu", 'R', 0, 1, -38, 9, MI_RETURN, {7, 6, 8, 0, 19}),
     entry("First indexing drive", 'F', 0, 1, -38, 10, MI_DRIVE, {8, 7, 9, 0, 20}, -15, 2, drive(DRV_INDEX1)),
@@ -155,22 +161,22 @@ menu_item menu_indexing[] = {
 
 menu_item menu_listing[] = {
     title("File/volume listing Menu", -12, 1, 1, -34, 0, 34, 13),
-    entry("Select/sort/Print", 'P', 12, 1, -30, 3, MI_COMMAND, {1, 0, 2, 0, 0}, 0, 0, cmd(8), arg(3)),
-    entry("Find a file", 'F', 0, 1, -30, 4, MI_COMMAND, {2, 1, 3, 0, 0}, 0, 0, cmd(8), arg(0)),
-    entry("^F quick find", ctrl('F'), 0, 2, -30, 5, MI_COMMAND, {3, 2, 4, 0, 12}, 0, 0, cmd(8), arg(1)),
-    entry("Zippy text search", 'Z', 0, 1, -30, 6, MI_COMMAND, {4, 3, 5, 0, 13}, 0, 0, cmd(8), arg(2)),
-    entry("Duplicate files", 'D', 0, 1, -30, 7, MI_COMMAND, {5, 4, 6, 0, 14}, 0, 0, cmd(8), arg(5)),
-    entry("Unique files", 'U', 0, 1, -30, 8, MI_COMMAND, {6, 5, 7, 0, 15}, 0, 0, cmd(8), arg(6)),
-    entry("Files not Backed up", 'B', 10, 1, -30, 9, MI_COMMAND, {7, 6, 8, 0, 16}, 0, 0, cmd(8), arg(4)),
-    entry("Stats for selected files", 'S', 0, 1, -30, 10, MI_COMMAND, {8, 7, 9, 0, 0}, 0, 0, cmd(31)),
-    entry("List Volumes", 'V', 5, 1, -30, 11, MI_COMMAND, {9, 8, 10, 0, 17}, 0, 0, cmd(25), arg(0)),
-    entry("^V quick volume list", ctrl('V'), 0, 2, -30, 12, MI_COMMAND, {10, 9, 0, 0, 18}, 0, 0, cmd(26)),
+    entry("Select/sort/Print", 'P', 12, 1, -30, 3, MI_COMMAND, {1, 0, 2, 0, 0}, 0, 0, cmd(CMD_FIND), arg(ARG_FIND_SELECT)),
+    entry("Find a file", 'F', 0, 1, -30, 4, MI_COMMAND, {2, 1, 3, 0, 0}, 0, 0, cmd(CMD_FIND), arg(ARG_FIND)),
+    entry("^F quick find", ctrl('F'), 0, 2, -30, 5, MI_COMMAND, {3, 2, 4, 0, 12}, 0, 0, cmd(CMD_FIND), arg(ARG_FIND_QUICK)),
+    entry("Zippy text search", 'Z', 0, 1, -30, 6, MI_COMMAND, {4, 3, 5, 0, 13}, 0, 0, cmd(CMD_FIND), arg(ARG_FIND_ZIPPY)),
+    entry("Duplicate files", 'D', 0, 1, -30, 7, MI_COMMAND, {5, 4, 6, 0, 14}, 0, 0, cmd(CMD_FIND), arg(ARG_FIND_DUPLICATES)),
+    entry("Unique files", 'U', 0, 1, -30, 8, MI_COMMAND, {6, 5, 7, 0, 15}, 0, 0, cmd(CMD_FIND), arg(ARG_FIND_UNIQUE)),
+    entry("Files not Backed up", 'B', 10, 1, -30, 9, MI_COMMAND, {7, 6, 8, 0, 16}, 0, 0, cmd(CMD_FIND), arg(ARG_FIND_UNBACKED)),
+    entry("Stats for selected files", 'S', 0, 1, -30, 10, MI_COMMAND, {8, 7, 9, 0, 0}, 0, 0, cmd(CMD_SELECTED_STATS)),
+    entry("List Volumes", 'V', 5, 1, -30, 11, MI_COMMAND, {9, 8, 10, 0, 17}, 0, 0, cmd(CMD_LIST_VOLUMES), arg(ARG_VOLUMES_FULL)),
+    entry("^V quick volume list", ctrl('V'), 0, 2, -30, 12, MI_COMMAND, {10, 9, 0, 0, 18}, 0, 0, cmd(CMD_QUICK_VOLUMES)),
     heading("Options requiring printer config file", -6, 3),
-    entry("Multi-column printing", 'M', 0, 1, -2, 5, MI_COMMAND, {12, 0, 13, 3, 0}, 0, 0, cmd(24), arg(3)),
-    entry("MulTi-column dup/unique/no backup", 'T', 3, 1, -2, 6, MI_COMMAND, {13, 12, 14, 4, 0}, 0, 0, cmd(23)),
-    entry("Disk Covers", 'C', 5, 1, -2, 7, MI_COMMAND, {14, 13, 15, 5, 0}, 0, 0, cmd(24), arg(2)),
-    entry("Disk Labels", 'L', 5, 1, -2, 8, MI_COMMAND, {15, 14, 16, 6, 0}, 0, 0, cmd(12)),
-    entry("REad printer definition file", 'E', 1, 1, -2, 9, MI_COMMAND, {16, 15, 17, 7, 0}, 0, 0, cmd(15), arg(1)),
+    entry("Multi-column printing", 'M', 0, 1, -2, 5, MI_COMMAND, {12, 0, 13, 3, 0}, 0, 0, cmd(CMD_MULTI_PRINT), arg(ARG_MULTI_LISTING)),
+    entry("MulTi-column dup/unique/no backup", 'T', 3, 1, -2, 6, MI_COMMAND, {13, 12, 14, 4, 0}, 0, 0, cmd(CMD_MULTI_DUPS)),
+    entry("Disk Covers", 'C', 5, 1, -2, 7, MI_COMMAND, {14, 13, 15, 5, 0}, 0, 0, cmd(CMD_MULTI_PRINT), arg(ARG_MULTI_COVERS)),
+    entry("Disk Labels", 'L', 5, 1, -2, 8, MI_COMMAND, {15, 14, 16, 6, 0}, 0, 0, cmd(CMD_DISK_LABELS)),
+    entry("REad printer definition file", 'E', 1, 1, -2, 9, MI_COMMAND, {16, 15, 17, 7, 0}, 0, 0, cmd(CMD_PRINTER_DEF), arg(ARG_PRINTER_DEF_FORCE)),
     entry("COnfiguration menu", 'O', 1, 1, -2, 11, MI_SUBMENU, {17, 16, 18, 9, 0}, 0, 0, menu_primary_config),
     last(entry("Return to main menu", 'R', 0, 1, -2, 12, MI_RETURN, {18, 17, 0, 10, 0})),
 };
@@ -182,15 +188,15 @@ menu_item menu_primary_config[] = {
     entry("Indexing options", 'I', 0, 1, -16, 5, MI_SUBMENU, {3, 2, 4, 0, 0}, 0, 0, menu_index_config),
     entry("Screen, keyboard and Miscellaneous", 'M', 21, 1, -16, 6, MI_SUBMENU, {4, 3, 5, 0, 0}, 0, 0, menu_misc),
     entry("Default sorting/selection options", 'D', 0, 1, -16, 7, MI_SUBMENU, {5, 4, 6, 0, 0}, 0, 0, menu_sorting),
-    entry("Keyboard macros", 'K', 0, 1, -16, 8, MI_COMMAND, {6, 5, 7, 0, 0}, 0, 0, cmd(14), arg(1)),
+    entry("Keyboard macros", 'K', 0, 1, -16, 8, MI_COMMAND, {6, 5, 7, 0, 0}, 0, 0, cmd(CMD_MACROS), arg(ARG_MACROS_EDIT)),
     // A list shows only "(none)"; it goes right after the label, not at the
     // centre where the label runs.
     entry("Configured Exception list", 'E', 11, 1, -16, 9, MI_LIST, {7, 6, 8, 0, 0}, 10, 6, &cfg.exceptions),
     entry("Which fields to print", 'W', 0, 1, -16, 10, MI_SUBMENU, {8, 7, 9, 0, 0}, 0, 0, menu_fields),
     entry("Output Format", 'F', 7, 1, -16, 11, MI_SUBMENU, {9, 8, 10, 0, 0}, 0, 0, menu_format),
-    entry("Load configuration file", 'L', 0, 1, -16, 13, MI_COMMAND, {10, 9, 11, 0, 0}, 0, 0, cmd(9), arg(0)),
-    entry("Save configuration file", 'S', 0, 1, -16, 14, MI_COMMAND, {11, 10, 12, 0, 0}, 0, 0, cmd(17)),
-    last(entry("Return to previous menu", 'R', 0, 1, -16, 16, MI_RETURN, {12, 11, 0, 0, 0}, 0, 0, cmd(3), arg(5))),
+    entry("Load configuration file", 'L', 0, 1, -16, 13, MI_COMMAND, {10, 9, 11, 0, 0}, 0, 0, cmd(CMD_LOAD_CONFIG), arg(ARG_CONFIG_ASK_NAME)),
+    entry("Save configuration file", 'S', 0, 1, -16, 14, MI_COMMAND, {11, 10, 12, 0, 0}, 0, 0, cmd(CMD_SAVE_CONFIG)),
+    last(entry("Return to previous menu", 'R', 0, 1, -16, 16, MI_RETURN, {12, 11, 0, 0, 0}, 0, 0, cmd(CMD_CAPACITY), arg(ARG_CAPACITY_LIMITS))),
 };
 
 menu_item menu_printer[] = {
@@ -212,10 +218,10 @@ menu_item menu_size_limits[] = {
     entry("Maximum number of Files", 'F', 18, 1, -20, 3, MI_NUMBER_LIMIT, {1, 0, 2, 0, 0}, 15, 6, num(N_MAX_FILES)),
     entry("Maximum number of Subdirectories", 'S', 18, 1, -20, 4, MI_NUMBER_LIMIT, {2, 1, 3, 0, 0}, 15, 6, num(N_MAX_SUBDIRS)),
     entry("Maximum number of Disks", 'D', 18, 1, -20, 5, MI_NUMBER_LIMIT, {3, 2, 4, 0, 0}, 15, 6, num(N_MAX_DISKS)),
-    entry("Allocate Memory and display status", 'M', 9, 1, -20, 7, MI_COMMAND, {4, 3, 5, 0, 0}, 0, 0, cmd(3), arg(6)),
+    entry("Allocate Memory and display status", 'M', 9, 1, -20, 7, MI_COMMAND, {4, 3, 5, 0, 0}, 0, 0, cmd(CMD_CAPACITY), arg(ARG_CAPACITY_ALLOCATE)),
     entry("Longest allowed Comment", 'C', 16, 1, -20, 9, MI_NUMBER_MAX, {5, 4, 6, 0, 0}, 17, 4, num(N_MAX_COMMENT), nullptr, 1023),
     entry("Longest allowed category", 'L', 0, 1, -20, 10, MI_NUMBER_MAX, {6, 5, 7, 0, 0}, 19, 2, num(N_MAX_CATEGORY), nullptr, 64),
-    last(entry("Return to primary configuration menu", 'R', 0, 1, -20, 12, MI_RETURN, {7, 6, 0, 0, 0}, 0, 0, cmd(3), arg(5))),
+    last(entry("Return to primary configuration menu", 'R', 0, 1, -20, 12, MI_RETURN, {7, 6, 0, 0, 0}, 0, 0, cmd(CMD_CAPACITY), arg(ARG_CAPACITY_LIMITS))),
 };
 
 menu_item menu_index_config[] = {
@@ -251,7 +257,7 @@ menu_item menu_archive[] = {
     entry("SDN", 'D', 1, 1, 4, 6, MI_CHOICE, {10, 9, 11, 4, 0}, 11, 13, values(v_arc), ext(X_SDN)),
     entry("ZIP", 'Z', 0, 1, 4, 7, MI_CHOICE, {11, 10, 12, 5, 0}, 11, 13, values(v_arc), ext(X_ZIP)),
     entry("ZOO", 'O', 1, 1, 4, 8, MI_CHOICE, {12, 11, 13, 6, 0}, 11, 13, values(v_arc), ext(X_ZOO)),
-    entry("TogglE all", 'E', 5, 1, -21, 10, MI_COMMAND, {13, 6, 14, 0, 0}, 0, 0, cmd(30), arg(0)),
+    entry("TogglE all", 'E', 5, 1, -21, 10, MI_COMMAND, {13, 6, 14, 0, 0}, 0, 0, cmd(CMD_TOGGLE_ALL), arg(ARG_TOGGLE_ARCHIVE)),
     last(entry("Return to indexing configuration menu", 'R', 0, 1, -21, 11, MI_RETURN, {14, 13, 0, 0, 0})),
 };
 
@@ -262,7 +268,7 @@ menu_item menu_graphics[] = {
     entry("JPG", 'J', 0, 1, -17, 5, MI_TOGGLE, {3, 2, 4, 0, 0}, 17, 13, ext(X_JPG)),
     entry("PCX", 'P', 0, 1, -17, 6, MI_TOGGLE, {4, 3, 5, 0, 0}, 17, 13, ext(X_PCX)),
     entry("TIF", 'T', 0, 1, -17, 7, MI_TOGGLE, {5, 4, 6, 0, 0}, 17, 13, ext(X_TIF)),
-    entry("TogglE all", 'E', 5, 1, -21, 9, MI_COMMAND, {6, 5, 7, 0, 0}, 0, 0, cmd(30), arg(1)),
+    entry("TogglE all", 'E', 5, 1, -21, 9, MI_COMMAND, {6, 5, 7, 0, 0}, 0, 0, cmd(CMD_TOGGLE_ALL), arg(ARG_TOGGLE_GRAPHICS)),
     last(entry("Return to indexing configuration menu", 'R', 0, 1, -21, 10, MI_RETURN, {7, 6, 0, 0, 0})),
 };
 
@@ -272,7 +278,7 @@ menu_item menu_sfx[] = {
     entry("ARJ", 'J', 2, 1, -17, 5, MI_CHOICE, {2, 0, 3, 0, 0}, 10, 13, values(v_arc), sfx(SFX_ARJ)),
     entry("LZH", 'H', 2, 1, -17, 6, MI_TOGGLE, {3, 2, 4, 0, 0}, 10, 13, sfx(SFX_LZH)),
     entry("ZIP", 'Z', 0, 1, -17, 7, MI_CHOICE, {4, 3, 5, 0, 0}, 10, 13, values(v_arc), sfx(SFX_ZIP)),
-    entry("TogglE all", 'E', 5, 1, -21, 9, MI_COMMAND, {5, 4, 6, 0, 0}, 0, 0, cmd(30), arg(2)),
+    entry("TogglE all", 'E', 5, 1, -21, 9, MI_COMMAND, {5, 4, 6, 0, 0}, 0, 0, cmd(CMD_TOGGLE_ALL), arg(ARG_TOGGLE_SFX)),
     last(entry("Return to indexing configuration menu", 'R', 0, 1, -21, 10, MI_RETURN, {6, 5, 0, 0, 0})),
 };
 
@@ -289,7 +295,7 @@ menu_item menu_misc[] = {
     entry("Use color", 'U', 0, 1, -26, 12, MI_TOGGLE, {9, 8, 10, 0, 0}, 24, 3, flag(F_USE_COLOUR)),
     entry("Use Mouse", 'M', 4, 1, -26, 13, MI_TOGGLE, {10, 9, 11, 0, 0}, 24, 3, flag(F_USE_MOUSE)),
     entry("Mouse Sensitivity", 'S', 6, 1, -26, 14, MI_NUMBER, {11, 10, 12, 0, 0}, 24, 3, num(N_MOUSE_SENSITIVITY)),
-    entry("Set Colors", 'C', 4, 1, -26, 16, MI_COMMAND, {12, 11, 13, 0, 0}, 0, 0, cmd(28)),
+    entry("Set Colors", 'C', 4, 1, -26, 16, MI_COMMAND, {12, 11, 13, 0, 0}, 0, 0, cmd(CMD_COLOURS)),
     entry("Video board configuration", 'V', 0, 1, -26, 17, MI_SUBMENU, {13, 12, 14, 0, 0}, 0, 0, menu_video),
     last(entry("Return to primary configuration menu", 'R', 0, 1, -26, 19, MI_RETURN, {14, 13, 0, 0, 0})),
 };
@@ -309,7 +315,7 @@ menu_item menu_video[] = {
     entry("AX value for BIOS call on exit or push-to-DOS", 'X', 1, 1, -33, 15, MI_NUMBER, {11, 10, 12, 0, 0}, 23, 5, num(N_BIOS_EXIT_AX)),
     entry("BX Value for BIOS call on exit or push-to-DOS", 'V', 3, 1, -33, 16, MI_NUMBER, {12, 11, 13, 0, 0}, 23, 5, num(N_BIOS_EXIT_BX)),
     // Leaving applies the chosen method: the argument is the choice itself.
-    last(entry("Return to previous configuration menu", 'R', 0, 1, -33, 18, MI_RETURN, {13, 12, 0, 0, 0}, 0, 0, cmd(5), &cfg.screen_method_choice)),
+    last(entry("Return to previous configuration menu", 'R', 0, 1, -33, 18, MI_RETURN, {13, 12, 0, 0, 0}, 0, 0, cmd(CMD_DISPLAY), &cfg.screen_method_choice)),
 };
 
 menu_item menu_sorting[] = {
@@ -354,7 +360,7 @@ menu_item menu_format[] = {
     entry("MaX wrapped print lines per file", 'X', 2, 1, -29, 19, MI_NUMBER_MAX, {14, 13, 15, 0, 0}, 24, 2, num(N_MAX_WRAP), nullptr, 20),
     entry("Indentation for Wrapped lines", 'W', 16, 1, -29, 20, MI_NUMBER_MAX, {15, 14, 16, 0, 0}, 23, 3, num(N_WRAP_INDENT), nullptr, 100),
     // Leaving re-derives the date field order from the chosen style.
-    last(entry("Return to primary configuration menu", 'R', 0, 1, -29, 22, MI_RETURN, {16, 15, 0, 0, 0}, 0, 0, cmd(29))),
+    last(entry("Return to primary configuration menu", 'R', 0, 1, -29, 22, MI_RETURN, {16, 15, 0, 0, 0}, 0, 0, cmd(CMD_DATE_STYLE))),
 };
 
 menu_item menu_postscript[] = {

@@ -51,6 +51,194 @@ void show_insert_state(int on, int column, int row) {
     scr_goto(column, row, 1);
 }
 
+namespace {
+
+// One line being edited: the buffer of n characters shown through a
+// window of w cells at (column, row).
+struct line_edit {
+    int n, w, column, row;
+    char* buf;
+    uint16_t options;
+    int len;        // characters in buf
+    int d;          // cursor offset in buf
+    int e;          // first character shown in the window
+    int step;       // how far the window scrolls at a time
+    bool touched;   // false while a placeholder stands, cleared by the first typed key
+    bool redraw;
+    bool multi() const { return (options & ED_MULTI) != 0; }
+};
+
+// What a key does to the edit: go on, or end it with a key (any value
+// from 0 up); EDIT_OTHER: not a cursor or editing key.
+enum : int { EDIT_GO_ON = -1, EDIT_OTHER = -2 };
+
+// Scrolls the window to the cursor and draws the field when it changed.
+void show_window(line_edit& s) {
+    int old_e = s.e;
+    while (s.d < s.e) {
+        s.e -= s.step;
+        if (s.e < 0) s.e = 0;
+    }
+    if (s.w < s.n)
+        while (s.d - s.e >= s.w) s.e += s.step;
+    if (s.redraw || s.e != old_e) {
+        scr_goto(s.column, s.row, 1);
+        scr_field(s.w, s.buf + s.e, 1);
+        s.redraw = false;
+    }
+    scr_goto(s.column + s.d - s.e, s.row, 1);
+}
+
+// The keys that end the line, move the cursor or cut the text. Multi-field
+// forms get the motion keys back at the edges of the text.
+int cursor_key(line_edit& s, uint16_t key) {
+    switch (key) {
+    case K_ENTER:
+    case K_LINEFEED: scr_newline(1); return K_ENTER;
+    case K_CTRL_R: return K_CTRL_R;
+    case K_ESC: entry_aborted = 1; return K_ESC;
+    case K_HOME:
+        if (s.multi() && s.d == 0) return key;
+        s.d = 0;
+        s.e = 0;
+        s.redraw = true;
+        return EDIT_GO_ON;
+    case K_END:
+        if (s.multi() && s.d == s.len) return key;
+        s.d = s.len;
+        return EDIT_GO_ON;
+    case K_LEFT:
+        if (s.d > 0) s.d--;
+        else if (s.multi()) return key;
+        return EDIT_GO_ON;
+    case K_RIGHT:
+        if (s.d < s.len) s.d++;
+        else if (s.multi()) return key;
+        return EDIT_GO_ON;
+    case K_UP:
+    case K_DOWN:
+        if (s.multi()) return key;
+        return EDIT_GO_ON;
+    // Kept within the text whatever the window width: a window under 5
+    // cells would otherwise step the wrong way, off the buffer.
+    case K_PGUP:
+        s.d -= s.w - 5;
+        if (s.d < 0) s.d = 0;
+        if (s.d > s.len) s.d = s.len;
+        return EDIT_GO_ON;
+    case K_PGDN:
+        s.d += s.w - 5;
+        if (s.d > s.len) s.d = s.len;
+        if (s.d < 0) s.d = 0;
+        return EDIT_GO_ON;
+    case K_INS:
+        insert_mode = insert_mode ? 0 : 1;
+        show_insert_state(insert_mode, s.column + s.d - s.e, s.row);
+        return EDIT_GO_ON;
+    case K_DEL:
+        if (s.d < s.len) {
+            std::memmove(s.buf + s.d, s.buf + s.d + 1, (size_t)(s.len - s.d));
+            s.len--;
+            s.redraw = true;
+        }
+        return EDIT_GO_ON;
+    case K_CTRL_LEFT:
+        if (s.d == 0) return s.multi() ? int(key) : int(EDIT_GO_ON);
+        s.d--;
+        while (s.d > 0 && is_delim(s.buf[s.d])) s.d--;
+        while (s.d > 0 && !is_delim(s.buf[s.d])) s.d--;
+        return EDIT_GO_ON;
+    case K_CTRL_RIGHT:
+        if (s.multi() && s.d >= s.len) return key;
+        while (s.d < s.len && is_delim(s.buf[s.d])) s.d++;
+        while (s.d < s.len && !is_delim(s.buf[s.d])) s.d++;
+        if (s.d < s.len) s.d++;
+        return EDIT_GO_ON;
+    case K_CTRL_END:
+        s.buf[s.d] = 0;
+        s.len = s.d;
+        s.redraw = true;
+        return EDIT_GO_ON;
+    default: return EDIT_OTHER;
+    }
+}
+
+void backspace(line_edit& s) {
+    if (s.d == 0) return;
+    std::memmove(s.buf + s.d - 1, s.buf + s.d, (size_t)(s.len - s.d + 1));
+    s.d--;
+    s.len--;
+    if (s.d < s.e) {
+        s.e -= s.step;
+        if (s.e < 0) s.e = 0;
+    }
+    s.redraw = true;
+}
+
+// A printable character at the cursor, inserted or over the old one; the
+// alarm when the buffer is full up to the cursor.
+void type_character(line_edit& s, uint16_t key) {
+    if (s.d > s.n - 1) {
+        alarm();
+        return;
+    }
+    if (insert_mode) {
+        if (s.len == s.n) s.len--;  // the last character falls off
+        std::memmove(s.buf + s.d + 1, s.buf + s.d, (size_t)(s.len - s.d));
+        s.len++;
+    } else if (s.d == s.len) {
+        s.len++;
+    }
+    s.buf[s.d] = (char)key;
+    s.buf[s.len] = 0;
+    s.d++;
+    s.redraw = true;
+}
+
+// An extended key: it ends the line, or appends its macro text, or is
+// refused with the alarm.
+int extended_key(line_edit& s, uint16_t key) {
+    if (s.options & ED_EXT_ENDS) return key;
+    int m = (s.options & ED_MACROS) ? macro_index(key) : -1;
+    if (m >= 0) {
+        const char* text = cfg.macro[m];
+        for (int i = 0; text[i] && s.len < s.n; i++)
+            s.buf[s.len++] = (char)((s.options & ED_UPPER) ? upper((uint8_t)text[i]) : text[i]);
+        s.buf[s.len] = 0;
+        s.d = s.len;
+        s.redraw = true;
+        return EDIT_GO_ON;
+    }
+    if (!(s.options & ED_ALARM)) return key;
+    alarm();
+    return EDIT_GO_ON;
+}
+
+// Every other key: the first one clears a placeholder; then backspace,
+// Tab, typed characters, other control keys and extended keys.
+int text_key(line_edit& s, uint16_t key) {
+    if (!s.touched) {
+        scr_goto(s.column, s.row, 1);
+        scr_field(s.w, nullptr, 1);
+        s.touched = true;
+    }
+    if (key == K_BACKSPACE) {
+        backspace(s);
+    } else if (key == K_TAB && (s.options & ED_TAB_ENDS)) {
+        return key;
+    } else if (key >= 32 && key <= 255) {
+        type_character(s, key);
+    } else if (key < 256) {
+        if (!(s.options & ED_ALARM)) return key;
+        alarm();
+    } else {
+        return extended_key(s, key);
+    }
+    return EDIT_GO_ON;
+}
+
+}  // namespace
+
 uint16_t edit_line(int n, int w, int column, int row, char* buf, uint16_t options) {
     entry_aborted = 0;
     if (n < 0) n = 0;
@@ -61,154 +249,21 @@ uint16_t edit_line(int n, int w, int column, int row, char* buf, uint16_t option
         row = scr.cur_row;
     }
     buf[n] = 0;
-    int len = (int)std::strlen(buf);
-    int d = (options & ED_AT_END) ? len : 0;
-    int e = d > w ? d - w : 0;
-    int step = w / 3 > 0 ? w / 3 : 1;  // a window under 3 cells still scrolls
-    bool touched = !(options & ED_PLACEHOLDER) || len > 0;
-    bool redraw = touched;
+    line_edit s{n, w, column, row, buf, options, 0, 0, 0, 0, false, false};
+    s.len = (int)std::strlen(buf);
+    s.d = (options & ED_AT_END) ? s.len : 0;
+    s.e = s.d > w ? s.d - w : 0;
+    s.step = w / 3 > 0 ? w / 3 : 1;  // a window under 3 cells still scrolls
+    s.touched = !(options & ED_PLACEHOLDER) || s.len > 0;
+    s.redraw = s.touched;
     for (;;) {
-        int old_e = e;
-        while (d < e) {
-            e -= step;
-            if (e < 0) e = 0;
-        }
-        if (w < n)
-            while (d - e >= w) e += step;
-        if (redraw || e != old_e) {
-            scr_goto(column, row, 1);
-            scr_field(w, buf + e, 1);
-            redraw = false;
-        }
-        scr_goto(column + d - e, row, 1);
+        show_window(s);
         uint16_t key = key_get();
         if ((options & ED_UPPER) && key < 256) key = (uint16_t)upper(key);
-        if (len > 0) touched = true;
-        switch (key) {
-        case K_ENTER:
-        case K_LINEFEED: scr_newline(1); return K_ENTER;
-        case K_CTRL_R: return K_CTRL_R;
-        case K_ESC: entry_aborted = 1; return K_ESC;
-        case K_HOME:
-            if ((options & ED_MULTI) && d == 0) return key;
-            d = 0;
-            e = 0;
-            redraw = true;
-            continue;
-        case K_END:
-            if ((options & ED_MULTI) && d == len) return key;
-            d = len;
-            continue;
-        case K_LEFT:
-            if (d > 0) d--;
-            else if (options & ED_MULTI) return key;
-            continue;
-        case K_RIGHT:
-            if (d < len) d++;
-            else if (options & ED_MULTI) return key;
-            continue;
-        case K_UP:
-        case K_DOWN:
-            if (options & ED_MULTI) return key;
-            continue;
-        // Kept within the text whatever the window width: a window under 5
-        // cells would otherwise step the wrong way, off the buffer.
-        case K_PGUP:
-            d -= w - 5;
-            if (d < 0) d = 0;
-            if (d > len) d = len;
-            continue;
-        case K_PGDN:
-            d += w - 5;
-            if (d > len) d = len;
-            if (d < 0) d = 0;
-            continue;
-        case K_INS:
-            insert_mode = insert_mode ? 0 : 1;
-            show_insert_state(insert_mode, column + d - e, row);
-            continue;
-        case K_DEL:
-            if (d < len) {
-                std::memmove(buf + d, buf + d + 1, (size_t)(len - d));
-                len--;
-                redraw = true;
-            }
-            continue;
-        case K_CTRL_LEFT:
-            if (d == 0) {
-                if (options & ED_MULTI) return key;
-                continue;
-            }
-            d--;
-            while (d > 0 && is_delim(buf[d])) d--;
-            while (d > 0 && !is_delim(buf[d])) d--;
-            continue;
-        case K_CTRL_RIGHT:
-            if ((options & ED_MULTI) && d >= len) return key;
-            while (d < len && is_delim(buf[d])) d++;
-            while (d < len && !is_delim(buf[d])) d++;
-            if (d < len) d++;
-            continue;
-        case K_CTRL_END:
-            buf[d] = 0;
-            len = d;
-            redraw = true;
-            continue;
-        default: break;
-        }
-        if (!touched) {
-            scr_goto(column, row, 1);
-            scr_field(w, nullptr, 1);
-            touched = true;
-        }
-        if (key == K_BACKSPACE) {
-            if (d > 0) {
-                std::memmove(buf + d - 1, buf + d, (size_t)(len - d + 1));
-                d--;
-                len--;
-                if (d < e) {
-                    e -= step;
-                    if (e < 0) e = 0;
-                }
-                redraw = true;
-            }
-        } else if (key == K_TAB && (options & ED_TAB_ENDS)) {
-            return key;
-        } else if (key >= 32 && key <= 255) {
-            if (d <= n - 1) {
-                if (insert_mode) {
-                    if (len == n) len--;  // the last character falls off
-                    std::memmove(buf + d + 1, buf + d, (size_t)(len - d));
-                    len++;
-                } else if (d == len) {
-                    len++;
-                }
-                buf[d] = (char)key;
-                buf[len] = 0;
-                d++;
-                redraw = true;
-            } else {
-                alarm();
-            }
-        } else if (key < 256) {
-            if (!(options & ED_ALARM)) return key;
-            alarm();
-        } else {
-            if (options & ED_EXT_ENDS) return key;
-            int m = (options & ED_MACROS) ? macro_index(key) : -1;
-            if (m >= 0) {
-                const char* text = cfg.macro[m];
-                for (int i = 0; text[i] && len < n; i++)
-                    buf[len++] = (char)((options & ED_UPPER) ? upper((uint8_t)text[i]) : text[i]);
-                buf[len] = 0;
-                d = len;
-                redraw = true;
-            } else if (!(options & ED_ALARM)) {
-                return key;
-            } else {
-                alarm();
-            }
-        }
+        if (s.len > 0) s.touched = true;
+        int r = cursor_key(s, key);
+        if (r == EDIT_OTHER) r = text_key(s, key);
+        if (r != EDIT_GO_ON) return uint16_t(r);
     }
 }
 
