@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "catalogue/database.h"
-#include "catalogue/maint.h"
+#include "commands/maint.h"
 #include "comments/comments.h"
-#include "config/colours.h"
+#include "commands/colours.h"
 #include "config/config_file.h"
 #include "config/settings.h"
 #include "indexing/crit.h"

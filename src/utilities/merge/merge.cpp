@@ -14,7 +14,7 @@
 #include "ui/listedit.h"
 #include "ui/prompt.h"
 #include "ui/screen.h"
-#include "utilities/split/companion.h"
+#include "utilities/companion/companion.h"
 
 namespace {
 

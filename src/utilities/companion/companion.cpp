@@ -1,5 +1,5 @@
 // Start-up, files and the way out, shared by the three companion programs.
-#include "utilities/split/companion.h"
+#include "utilities/companion/companion.h"
 
 #include <cstdio>
 #include <cstring>
