@@ -1,6 +1,7 @@
 // Loading, merging and saving the catalogue as a database file. The cores
 // (db_load, db_write_catalogue) work on byte streams and never talk to the
-// user; gettvn and save_database are the commands around them.
+// user; gettvn and save_database (commands/commands.h) are the commands
+// around them.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -75,7 +76,3 @@ int replace_ext(char* out, size_t size, const char* name, const char* ext);
 // Writes the catalogue to `name`; with make_bak an existing file becomes
 // bak_name first (an older .BAK is erased). Clears the unsaved flag on success.
 int save_file(const char* name, const char* bak_name, int make_bak, save_report* r);
-
-// The commands.
-void gettvn(int g_flag);   // "Get or merge database" (0), "^G get database and CNF file" (1)
-void save_database();      // "Write database to disk"

@@ -1,5 +1,6 @@
 // Maintenance commands driven through the virtual console on small
 // catalogues: rename, remove, clear, purge, statistics and selection totals.
+#include "commands/commands.h"
 #include "commands/maint.h"
 
 #include <gtest/gtest.h>

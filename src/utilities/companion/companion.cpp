@@ -5,14 +5,16 @@
 #include <cstring>
 #include <string>
 
-#include "config/config_file.h"
+#include "commands/config_dialog.h"
+#include "config/file_name.h"
 #include "config/settings.h"
 #include "indexing/crit.h"
+#include "indexing/indexing.h"
 #include "indexing/readychk.h"
 #include "platform/bytes.h"
 #include "platform/dos.h"
-#include "shell/shell.h"
 #include "ui/keys.h"
+#include "ui/listedit.h"
 #include "ui/prompt.h"
 #include "ui/screen.h"
 
@@ -49,6 +51,7 @@ int count_width(int width) { return width == DB_EXTENDED ? 4 : 2; }
 
 void util_start(const char* title) {
     crit_setup();
+    selwin_hook.list_names = picker_names;  // the Tab file picker of the name prompts
     if (break_saved < 0) {
         break_saved = dos_break_check(0);
         std::atexit(restore_break);

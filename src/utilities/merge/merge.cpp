@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
+#include "config/file_name.h"
 #include "config/settings.h"
 #include "platform/dos.h"
-#include "shell/shell.h"
 #include "ui/keys.h"
 #include "ui/listedit.h"
 #include "ui/prompt.h"

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "catalogue/database.h"
-#include "config/config_file.h"
+#include "commands/config_dialog.h"
+#include "config/file_name.h"
 #include "config/settings.h"
 #include "platform/dos.h"
 #include "selection/select.h"
-#include "shell/shell.h"
 #include "ui/keys.h"
 #include "ui/listedit.h"
 #include "ui/prompt.h"

@@ -1,0 +1,4 @@
+#include "platform/break_flags.h"
+
+volatile std::sig_atomic_t user_break = 0;
+volatile std::sig_atomic_t stop_flag = 0;
