@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/dos.h"
+
 namespace {
 
 enum { DOS_COMPONENT_MAX = 12, DOS_BASE_MAX = 8, DOS_EXT_MAX = 4 };
@@ -57,4 +59,8 @@ int complete(char* out, const char* given, const char* directory, const char* df
     if (std::strlen(result) > FILE_NAME_MAX) return -1;
     std::strcpy(out, result);
     return 0;
+}
+
+void startup_name(char* out, const char* env, const char* directory, const char* dflt) {
+    if (complete(out, dos_getenv(env), directory, dflt) != 0) complete(out, nullptr, directory, dflt);
 }

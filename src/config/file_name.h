@@ -27,3 +27,8 @@ void split_name(const char* s, name_parts* p, int dos_cut);
 // directory plus the default. 0, or -1 when the result would not fit 60
 // characters (out is then unchanged: a name is never silently cut).
 int complete(char* out, const char* given, const char* directory, const char* dflt);
+
+// A start-up name of the four programs: the value of the environment
+// variable env completed against directory and dflt, or directory and dflt
+// alone when that would not fit.
+void startup_name(char* out, const char* env, const char* directory, const char* dflt);

@@ -23,4 +23,13 @@ TEST(FileName, Complete) {
     char out[FILE_NAME_MAX + 1] = "kept";
     EXPECT_EQ(complete(out, deep.c_str(), "C:\\", "TALVOREN.DIR"), -1);  // never cut silently
     EXPECT_STREQ(out, "kept");
+    // A part one or two characters over the limit on its own: refused too,
+    // not cut to a name that fits.
+    for (size_t n : {61, 62, 70}) {
+        std::string base(n, 'B');
+        EXPECT_EQ(complete(out, base.c_str(), "", ""), -1) << n;
+        std::string dir = std::string(n - 1, 'D') + "\\";
+        EXPECT_EQ(complete(out, nullptr, dir.c_str(), ""), -1) << n;
+    }
+    EXPECT_STREQ(out, "kept");
 }

@@ -196,10 +196,8 @@ int talvoren_main(int argc, char** argv) {
     } else {
         std::snprintf(dir, sizeof dir, "%s%s", cwd.c_str(), cwd.back() == '\\' ? "" : "\\");
     }
-    if (complete(prog.config_name, dos_getenv("TVNICNF"), dir, "TALVOREN.CNF") != 0)
-        complete(prog.config_name, nullptr, dir, "TALVOREN.CNF");
-    if (complete(prog.database_name, dos_getenv("TVNIDIR"), dir, "TALVOREN.DIR") != 0)
-        complete(prog.database_name, nullptr, dir, "TALVOREN.DIR");
+    startup_name(prog.config_name, "TVNICNF", dir, "TALVOREN.CNF");
+    startup_name(prog.database_name, "TVNIDIR", dir, "TALVOREN.DIR");
     command_line(argc, argv);
 
     macros_menu(0);
