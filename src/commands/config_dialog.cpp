@@ -24,10 +24,6 @@ namespace {
 // The largest file getconf reads; far above any real configuration.
 constexpr size_t CONF_MAX_BYTES = 1 << 20;
 
-}  // namespace
-
-namespace {
-
 uint16_t ask_name(char* name, const char* what, int output) {
     scr_puts_n(7, 1, "Enter/edit ", output ? "output" : "input", what, ", TAB popup,", " or ",
                esc_key_name, ":\n");

@@ -8,8 +8,6 @@
 
 settings_state cfg;
 program_state prog;
-settings_hooks cfg_hooks;
-const uint16_t video_segments[METHOD_COUNT] = {0, 0xB000, 0xB800, 0xB800, 0xB800};
 
 spec_node* spec_list_free(spec_node* head) {
     while (head) {
@@ -141,3 +139,6 @@ struct start_with_defaults {
     start_with_defaults() { settings_defaults(false); }
 } start_with_defaults_now;
 }  // namespace
+
+settings_hooks cfg_hooks;
+const uint16_t video_segments[METHOD_COUNT] = {0, 0xB000, 0xB800, 0xB800, 0xB800};

@@ -1,3 +1,4 @@
+// The pause that lets a line on the screen be read before it is cleared.
 #include "platform/dos.h"
 #include "ui/keys.h"
 #include "ui/screen.h"

@@ -1,6 +1,6 @@
-// The two interrupt flags: set by the Ctrl-Break handler and by key
-// polling, cleared by whoever acts on them. They live at the bottom so the
-// signal handler needs nothing above it.
+// The break flags: set by the Ctrl-C handler and by key polling, cleared
+// by whoever acts on them. They live at the bottom layer so that every
+// layer above can read them.
 #pragma once
 #include <csignal>
 
