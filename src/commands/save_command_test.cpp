@@ -12,6 +12,7 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/database.h"
+#include "catalogue/save_fixture.h"
 #include "commands/commands.h"
 #include "config/settings.h"
 #include "platform/dos.h"
@@ -20,51 +21,6 @@
 #include "ui/screen.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-std::string slurp(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-void put(const fs::path& p, const std::string& text) {
-    std::ofstream f(p, std::ios::binary);
-    f << text;
-}
-
-// Drive C: is a fresh temporary directory holding a one-disk catalogue.
-struct drive_c {
-    fs::path dir;
-    drive_c() {
-        // One directory per test: ctest runs the tests in parallel processes.
-        const auto* t = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::temp_directory_path() / (std::string("tvnsave_") + t->name() + "_" + std::to_string(std::random_device{}()));
-        fs::remove_all(dir);
-        fs::create_directory(dir);
-        dos_map_drive(2, dir.c_str());
-        settings_defaults(false);
-        EXPECT_EQ(cat_allocate(100, 10, 10), 0);
-        vol_rec& v = cat.vol[cat.nv++];
-        pad_label(v.label, "NEW");
-        cat.unsaved = 1;
-    }
-    ~drive_c() {
-        cat_release();
-        dos_map_drive(2, nullptr);
-        fs::permissions(dir, fs::perms::owner_all);
-        fs::remove_all(dir);
-    }
-    std::string listing() const {
-        std::string names;
-        for (auto& e : fs::directory_iterator(dir)) names += e.path().filename().string() + " ";
-        return names;
-    }
-};
-
-}  // namespace
 
 namespace {
 
