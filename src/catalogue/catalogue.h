@@ -69,15 +69,6 @@ inline bool is_id_entry(const file_rec& f) { return f.name[0] == '\0' && !is_mem
 rec_index file_disk(const file_rec& f);    // always < nv when nv > 0, else 0
 rec_index file_subdir(const file_rec& f);  // subdirectory index < ns, 0 for members
 
-// Requests of the allocation step.
-enum alloc_request {
-    ALLOC_STARTUP = 0,
-    ALLOC_CONFIG_DB = 1,
-    ALLOC_MENU = 2,     // "Allocate Memory and display status": ends with the statistics
-    ALLOC_LIMITS = 3,   // the size-limit settings changed: reallocate, no statistics
-};
-
-int alloc_catalogue(int request);  // 1 when memory was not available and the user went on, else 0
 void free_catalogue();
 void init_root();
 int add_file();     // after filling cat.file[cat.nf]; 1 when the limit was reached
@@ -105,5 +96,3 @@ char* cat_strdup(const char* text, int* ok);
 // (add_subdir); test before filling, so no slot past the arrays is written.
 int file_room();
 int subdir_room();
-
-void show_statistics();  // "Display statistics"

@@ -1,6 +1,7 @@
 // Loading, merging and saving the catalogue as a database file. The cores
 // (db_load, db_write_catalogue) work on byte streams and never talk to the
-// user; gettvn and save_database are the commands around them.
+// user; gettvn and save_database (commands/commands.h) are the commands
+// around them.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -91,6 +92,3 @@ struct save_leftover {
 };
 void save_leftovers(const char* name, save_leftover* l);
 
-// The commands.
-void gettvn(int g_flag);   // "Get or merge database" (0), "^G get database and CNF file" (1)
-void save_database();      // "Write database to disk"

@@ -6,12 +6,8 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "ui/screen.h"
-
 settings_state cfg;
 program_state prog;
-volatile std::sig_atomic_t user_break = 0;
-volatile std::sig_atomic_t stop_flag = 0;
 
 spec_node* spec_list_free(spec_node* head) {
     while (head) {
@@ -50,7 +46,7 @@ void settings_defaults(bool low_memory) {
         F_CATEGORY,
     };
     for (flag_index f : on) cfg.flag[f] = 1;
-    if (scr.set_up) {
+    if (cfg_hooks.display_set_up && cfg_hooks.display_set_up()) {
         cfg.num[N_SCREEN_METHOD] = before.num[N_SCREEN_METHOD];
         cfg.num[N_VIDEO_SEGMENT] = before.num[N_VIDEO_SEGMENT];
         cfg.screen_method_choice = before.screen_method_choice;
@@ -143,3 +139,6 @@ struct start_with_defaults {
     start_with_defaults() { settings_defaults(false); }
 } start_with_defaults_now;
 }  // namespace
+
+settings_hooks cfg_hooks;
+const uint16_t video_segments[METHOD_COUNT] = {0, 0xB000, 0xB800, 0xB800, 0xB800};

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <csignal>
 
+#include "platform/brk.h"
+
 // Flag section of the configuration file, in file order (45 entries).
 // Comments give the setting's menu label.
 enum flag_index {
@@ -169,9 +171,7 @@ struct program_state {
 };
 extern program_state prog;
 
-// Set by the Ctrl-Break handler and by key polling; cleared by whoever acts on them.
-extern volatile std::sig_atomic_t user_break;  // interrupt the current listing or search
-extern volatile std::sig_atomic_t stop_flag;   // stop the current indexing run
+// user_break and stop_flag, the break flags, are the platform's (brk.h).
 
 // Start-up defaults of every setting. low_memory picks the small size limits
 // (1000 files, 200 subdirectories, 100 disks) instead of 3000/600/300.
@@ -195,3 +195,16 @@ spec_node* spec_list_one(const char* name, const char* ext);
 // Flag bytes of the configuration file: 'Y' 1, 'M' 2, anything else 0; and back.
 int16_t flag_from_char(int c);
 char flag_to_char(int16_t v);
+
+// Screen writing methods (the setting N_SCREEN_METHOD); also indexes of the
+// method tables.
+enum screen_method_code { METHOD_DOS = 0, METHOD_MDA, METHOD_CGA, METHOD_EGA, METHOD_VGA, METHOD_COUNT };
+extern const uint16_t video_segments[METHOD_COUNT];  // the text screen's segment per method
+
+// What the settings need to know from the layers above. Null: not known yet.
+struct settings_hooks {
+    // True once the display set-up has chosen the screen method and colour
+    // flag; the display fills this in when it first sets up.
+    bool (*display_set_up)();
+};
+extern settings_hooks cfg_hooks;

@@ -8,6 +8,7 @@
 #include "config/settings.h"
 #include "indexing/descript.h"
 #include "indexing/indexing.h"
+#include "ui/menu.h"  // toggle_all
 
 namespace {
 

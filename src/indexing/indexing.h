@@ -59,6 +59,9 @@ void tvnifl(const char* dir, int mode, int dirs_only);
 //   empty name; FD_LABEL: the 11-character label or null.
 // Null after an out-of-memory message.
 char* filedirx(const char* mask, int attr, int mode);
+// The file picker's lists (selwin_hook.list_names): filedirx in
+// MODE_NAMES, subdirectories with dirs set, else files.
+char* picker_names(const char* mask, int dirs);
 
 // Fills cat.file[cat.nf] as an .ID entry of kind ID_DISK or ID_SUBDIR; the
 // caller commits it with add_file.
@@ -68,9 +71,6 @@ void make_id_entry(int kind);
 // empty subdir name: for the records first .. nf-1; with a name: for the
 // .ID entry being made at nf. 0 done (also no file), 1 out of memory.
 int descript_ion(const char* dir, uint16_t first, const char* subdir);
-
-// Command 30, "TogglE all": group 0 archives, 1 graphics, 2 self-extracting.
-void toggle_all(int group);
 
 // Command 13, "^D list directory".
 void list_directory();

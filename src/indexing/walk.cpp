@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "config/filespec.h"
 #include "config/settings.h"
 #include "indexing/indexing.h"
 #include "indexing/walkpriv.h"
 #include "platform/dos.h"
-#include "selection/select.h"
 #include "ui/keys.h"
 #include "ui/prompt.h"
 #include "ui/screen.h"

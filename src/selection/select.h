@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include "catalogue/catalogue.h"
+#include "config/filespec.h"  // pattern_match, split_filespec: most users came here for them
 #include "config/settings.h"  // spec_node
 
 enum {
@@ -64,17 +65,6 @@ struct selection_state {
 };
 
 extern selection_state sel;
-
-// Wildcard rule: '*' ends the comparison with a match, '?' matches one
-// character or the end of the text, a leading '*' followed by text matches
-// any text containing the rest. Null pattern or text: no match.
-bool pattern_match(const char* pattern, const char* text);
-bool contains_match(const char* pattern, const char* text);
-
-// Splits a typed file spec into a name pattern (at most 8 characters) and an
-// extension pattern (at most 3): "*" -> "*","*"; "READ" -> "READ","";
-// "*.TXT" -> "*","TXT".
-void split_filespec(const char* spec, char name[9], char ext[4]);
 
 // The first run of decimal digits in a volume name as a number; 0 when none.
 uint32_t disk_name_number(const char* label);

@@ -7,10 +7,12 @@
 #include <cstring>
 
 #include "catalogue/database.h"
-#include "catalogue/maint.h"
+#include "commands/commands.h"
+#include "commands/maint.h"
+#include "commands/colours.h"
+#include "commands/config_dialog.h"
 #include "comments/comments.h"
-#include "config/colours.h"
-#include "config/config_file.h"
+#include "config/file_name.h"
 #include "config/settings.h"
 #include "indexing/crit.h"
 #include "indexing/indexing.h"
@@ -34,67 +36,11 @@ namespace {
 
 const char RELEASE_DATE[] = "Dec 22 2026";
 
-struct name_parts {
-    char drive[3];
-    char dir[FILE_NAME_MAX + 1];
-    char base[FILE_NAME_MAX + 1];
-    char ext[FILE_NAME_MAX + 1];
-};
-
-void split_name(const char* s, name_parts* p) {
-    *p = name_parts{};
-    if (!s) return;
-    if (s[0] && s[1] == ':') {
-        p->drive[0] = s[0];
-        p->drive[1] = ':';
-        s += 2;
-    }
-    const char* last = nullptr;
-    for (const char* q = s; *q; ++q)
-        if (*q == '\\' || *q == '/') last = q;
-    if (last) {
-        std::snprintf(p->dir, sizeof p->dir, "%.*s", int(last + 1 - s), s);
-        s = last + 1;
-    }
-    const char* dot = std::strchr(s, '.');
-    std::snprintf(p->base, sizeof p->base, "%.*s", int(dot ? dot - s : long(std::strlen(s))), s);
-    if (dot) std::snprintf(p->ext, sizeof p->ext, "%s", dot);
-}
-
-const char* pick(const char* a, const char* b, const char* c) { return *a ? a : *b ? b : c; }
-
 void print(const char* s) { scr_puts(s, 1); }
 
 }  // namespace
 
-void reading_pause() {
-    scr_present();
-    dos_clock c;
-    dos_getclock(&c);
-    for (int changes = 0, last = c.second; changes < 2;) {
-        idle_release();
-        dos_getclock(&c);
-        if (c.second != last) {
-            ++changes;
-            last = c.second;
-        }
-    }
-}
-
 int date_too_early(uint16_t today) { return (today >> 9) + 1980 < 1994; }
-
-int complete(char* out, const char* given, const char* directory, const char* dflt) {
-    name_parts g, d, f;
-    split_name(given, &g);
-    split_name(directory, &d);
-    split_name(dflt, &f);
-    char result[4 * (FILE_NAME_MAX + 1)];
-    std::snprintf(result, sizeof result, "%s%s%s%s", pick(g.drive, d.drive, f.drive),
-                  pick(g.dir, d.dir, f.dir), pick(g.base, d.base, f.base), pick(g.ext, d.ext, f.ext));
-    if (std::strlen(result) > FILE_NAME_MAX) return -1;
-    std::strcpy(out, result);
-    return 0;
-}
 
 static void name_too_long(const char* name) {
     char* text = prog.work_buffer;
@@ -316,10 +262,8 @@ int talvoren_main(int argc, char** argv) {
     } else {
         std::snprintf(dir, sizeof dir, "%s%s", cwd.c_str(), cwd.back() == '\\' ? "" : "\\");
     }
-    if (complete(prog.config_name, dos_getenv("TVNICNF"), dir, "TALVOREN.CNF") != 0)
-        complete(prog.config_name, nullptr, dir, "TALVOREN.CNF");
-    if (complete(prog.database_name, dos_getenv("TVNIDIR"), dir, "TALVOREN.DIR") != 0)
-        complete(prog.database_name, nullptr, dir, "TALVOREN.DIR");
+    startup_name(prog.config_name, "TVNICNF", dir, "TALVOREN.CNF");
+    startup_name(prog.database_name, "TVNIDIR", dir, "TALVOREN.DIR");
     command_line(argc, argv);
 
     macros_menu(0);
@@ -327,6 +271,7 @@ int talvoren_main(int argc, char** argv) {
     comments_init();
     cmt.view_file = view_file;
     menu_command = do_command;
+    selwin_hook.list_names = picker_names;
     menu_idle_hook = main_menu_hook;
     shl.no_db_notice = 1;
 

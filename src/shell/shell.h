@@ -3,21 +3,11 @@
 #pragma once
 #include <cstdint>
 
-// complete(given, directory, default): drive, directory, base name and
-// extension each from the given name when present there, else from the
-// directory argument, else from the default. A null given name means the
-// directory plus the default. 0, or -1 when the result would not fit 60
-// characters (out is then unchanged: a name is never silently cut).
-int complete(char* out, const char* given, const char* directory, const char* dflt);
-
 // The command-line rules: the first argument names the configuration
 // file, the second the database; later ones are reported and ignored.
 void command_line(int argc, char** argv);
 
 void show_banner();
-// Waits until the DOS seconds have changed twice (between one and two
-// seconds), so that what was just written can be read.
-void reading_pause();
 // 1 when a DOS packed date lies before 1994: the clock was never set.
 int date_too_early(uint16_t today);
 void main_menu_hook();

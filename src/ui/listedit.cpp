@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "selection/select.h"
+#include "config/filespec.h"
 #include "ui/keys.h"
 #include "ui/prompt.h"
 #include "ui/screen.h"

@@ -1,13 +1,9 @@
 // The file-spec list operations of the list editor.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +12,7 @@
 #include "platform/vconsole.h"
 #include "ui/keys.h"
 #include "ui/listedit.h"
+#include "ui/listedit_fixture.h"
 #include "ui/prompt.h"
 #include "ui/screen.h"
 
@@ -81,37 +78,7 @@ TEST(ListOps, GetListAppendsReplacesAndReplacesTheHandedList) {
     led = list_editor_state{};
 }
 
-// ---- The editor and the picker on the virtual console -------------------
-
-// Keys of one case: typed text and key codes in order.
-struct key_item {
-    const char* text;
-    uint16_t key;
-    key_item(const char* t) : text(t), key(0) {}
-    key_item(uint16_t k) : text(nullptr), key(k) {}
-    key_item(int k) : text(nullptr), key(uint16_t(k)) {}
-};
-
-void queue(const std::vector<key_item>& keys) {
-    for (const key_item& k : keys) {
-        if (k.text) vcon_type(k.text);
-        else vcon_key(k.key);
-    }
-}
-
-struct Screen : ::testing::Test {
-    void SetUp() override {
-        settings_defaults(false);
-        vcon_attach(25, 80);
-        scr = screen_state{};
-        kbd = keyboard_state{};
-        int16_t m = 1;
-        display_setup(&m);
-        scr_clear(1);
-        led = list_editor_state{};
-    }
-    void TearDown() override { vcon_detach(); }
-};
+// ---- The editor on the virtual console ------------------------------------
 
 constexpr uint16_t CTRL_A = 1, CTRL_E = 5;
 
@@ -208,96 +175,6 @@ TEST_F(Screen, HundredthEntrySwitchesToTheGrid) {
     EXPECT_EQ(entry_aborted, 0);
     EXPECT_EQ(vcon_pending(), 0);
     list_free(out);
-}
-
-namespace fs = std::filesystem;
-
-struct Picker : Screen {
-    fs::path root;
-    void SetUp() override {
-        Screen::SetUp();
-        char tmpl[] = "/tmp/tvnpickXXXXXX";
-        root = mkdtemp(tmpl);
-        dos_map_drive(0, root.c_str());
-        stop_flag = 0;
-        user_break = 0;
-    }
-    void TearDown() override {
-        dos_map_drive(0, nullptr);
-        std::error_code ec;
-        fs::remove_all(root, ec);
-        Screen::TearDown();
-    }
-    void file(const std::string& rel) {
-        fs::create_directories((root / rel).parent_path());
-        std::ofstream(root / rel) << "x";
-    }
-    std::string pick(const char* typed, const std::vector<key_item>& keys) {
-        char buf[FILE_NAME_MAX + 1];
-        std::snprintf(buf, sizeof buf, "%s", typed);
-        queue(keys);
-        selwin(buf);
-        EXPECT_EQ(vcon_pending(), 0);
-        return entry_aborted ? "(aborted)" : buf;
-    }
-};
-
-TEST_F(Picker, WalksIntoDirectoriesAndReturnsTheFullName) {
-    file("DIRA/INNER.TXT");
-    file("DIRA/DEEP/LOW.TXT");
-    file("DIRB/OTHER.DAT");
-    file("F1.TXT");
-    file("F2.DAT");
-    struct pick_case {
-        const char* what;
-        const char* typed;
-        std::vector<key_item> keys;
-        const char* result;
-    } cases[] = {
-        // Root: [DIRA] [DIRB] F1.TXT, the cursor starting on the first file.
-        {"a file at once", "A:\\x.TXT", {K_ENTER}, "A:\\F1.TXT"},
-        {"into a subdirectory", "A:\\*.TXT", {K_HOME, K_ENTER, K_ENTER}, "A:\\DIRA\\INNER.TXT"},
-        // In DIRA: [..] [DEEP] INNER.TXT.
-        {"two levels", "A:\\*.TXT", {K_HOME, K_ENTER, K_HOME, K_DOWN, K_SPACE, K_ENTER}, "A:\\DIRA\\DEEP\\LOW.TXT"},
-        {"into and back up with ..", "A:\\*.TXT", {K_HOME, K_ENTER, K_HOME, K_ENTER, K_ENTER}, "A:\\F1.TXT"},
-        {"the extension typed filters", "A:\\*.DAT", {K_HOME, K_DOWN, K_ENTER, K_ENTER}, "A:\\DIRB\\OTHER.DAT"},
-        {"Esc leaves the buffer", "A:\\*.TXT", {K_ESC}, "(aborted)"},
-    };
-    for (const pick_case& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(pick(c.typed, c.keys), c.result);
-    }
-    char buf[FILE_NAME_MAX + 1] = "A:\\*.TXT";
-    vcon_key(K_ESC);
-    selwin(buf);
-    EXPECT_STREQ(buf, "A:\\*.TXT");
-}
-
-// A typed name with no directory lists the drive's current directory (and a
-// file chosen there keeps the short form); ".." goes to its parent, written
-// out in full.
-TEST_F(Picker, DotDotFromTheCurrentDirectory) {
-    file("DIRA/INNER.TXT");
-    file("TOP.TXT");
-    ASSERT_EQ(dos_chdir("A:\\DIRA"), 0);
-    EXPECT_EQ(pick("A:*.TXT", {K_ENTER}), "A:INNER.TXT");
-    EXPECT_EQ(pick("A:*.TXT", {K_HOME, K_ENTER, K_ENTER}), "A:\\TOP.TXT");
-    dos_chdir("A:\\");
-}
-
-// 130 files: a page holds 5 columns of 23, so the second page has 15.
-TEST_F(Picker, PageDownPastTheLastPageMovesToTheLastEntry) {
-    char n[16];
-    for (int i = 1; i <= 130; i++) {
-        std::snprintf(n, sizeof n, "F%03d.TXT", i);
-        file(n);
-    }
-    EXPECT_EQ(pick("A:\\*.*", {K_PGDN, K_ENTER}), "A:\\F116.TXT");
-    EXPECT_EQ(pick("A:\\*.*", {K_PGDN, K_PGDN, K_ENTER}), "A:\\F130.TXT");
-    EXPECT_EQ(pick("A:\\*.*", {K_PGDN, K_PGUP, K_DOWN, K_ENTER}), "A:\\F002.TXT");
-    EXPECT_EQ(pick("A:\\*.*", {K_PGDN, K_PGDN, K_PGDN, K_HOME, K_ENTER}), "A:\\F116.TXT");
-    EXPECT_EQ(pick("A:\\*.*", {K_END, K_ENTER}), "A:\\F023.TXT");
-    EXPECT_EQ(pick("A:\\*.*", {K_UP, K_ENTER}), "A:\\F023.TXT");
 }
 
 }  // namespace

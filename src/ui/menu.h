@@ -157,3 +157,6 @@ extern menu_item* const menu_all[MENU_COUNT];
 
 // Number of records of a menu, header included.
 int menu_length(const menu_item* menu);
+
+// Command 30, "TogglE all": group 0 archives, 1 graphics, 2 self-extracting.
+void toggle_all(int group);

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "config/settings.h"
-#include "indexing/indexing.h"
 #include "platform/vconsole.h"
 #include "ui/keys.h"
 #include "ui/screen.h"

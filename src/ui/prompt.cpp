@@ -1,5 +1,6 @@
 // The single-line field editor and the prompts and messages built on it.
 #include "ui/prompt.h"
+#include "config/file_name.h"
 #include "config/settings.h"
 #include "platform/term.h"
 #include "ui/keys.h"
@@ -396,57 +397,15 @@ int name_has_blank(char* name) {
 
 namespace {
 
-enum { DIR_MAX = 62, COMPONENT_MAX = 12, BASE_MAX = 8, EXT_MAX = 4 };
-
-struct name_parts {
-    char drive[3];
-    char dir[DIR_MAX + 1];
-    char base[BASE_MAX + 1];
-    char ext[EXT_MAX + 1];
-};
-
-void split_name(const char* s, name_parts* p) {
-    *p = name_parts{};
-    if (!s) return;
-    if (s[0] && s[1] == ':') {
-        p->drive[0] = s[0];
-        p->drive[1] = ':';
-        s += 2;
-    }
-    const char* last = nullptr;
-    for (const char* q = s; *q; q++)
-        if (*q == '\\' || *q == '/') last = q;
-    if (last) {
-        size_t out = 0, comp = 0;
-        for (const char* q = s; q <= last && out < DIR_MAX; q++) {
-            if (*q == '\\' || *q == '/') comp = 0;
-            else if (++comp > COMPONENT_MAX) continue;
-            p->dir[out++] = *q;
-        }
-        p->dir[out] = 0;
-        s = last + 1;
-    }
-    size_t i = 0;
-    while (s[i] && s[i] != '.') {
-        if (i < BASE_MAX) p->base[i] = s[i];
-        i++;
-    }
-    p->base[i < (size_t)BASE_MAX ? i : (size_t)BASE_MAX] = 0;
-    if (s[i] == '.') {
-        std::strncpy(p->ext, s + i, EXT_MAX);
-        p->ext[EXT_MAX] = 0;
-    }
-}
-
 const char* pick(const char* a, const char* b, const char* c) { return a[0] ? a : b[0] ? b : c; }
 
 }  // namespace
 
 char* merge_file_name(char* name, char* base, const char* def, int free_name, int free_base) {
     name_parts n, b, d;
-    split_name(name ? name : base, &n);
-    split_name(base, &b);
-    split_name(def, &d);
+    split_name(name ? name : base, &n, 1);
+    split_name(base, &b, 1);
+    split_name(def, &d, 1);
     char joined[sizeof n.drive + sizeof n.dir + sizeof n.base + sizeof n.ext];
     std::snprintf(joined, sizeof joined, "%s%s%s%s", pick(n.drive, b.drive, d.drive), pick(n.dir, b.dir, d.dir),
                   pick(n.base, b.base, d.base), pick(n.ext, b.ext, d.ext));

@@ -13,7 +13,6 @@
 #include <cstring>
 
 const char* const screen_method_names[METHOD_COUNT] = {"DOS", "MDA", "CGA", "EGA", "VGA"};
-const uint16_t video_segments[METHOD_COUNT] = {0, 0xB000, 0xB800, 0xB800, 0xB800};
 screen_state scr = {};
 void (*scr_stream_write)(const char*, size_t) = nullptr;
 
@@ -577,6 +576,8 @@ void display_setup(int16_t* method) {
     if (was_stream && m != METHOD_DOS) con_invalidate();
     if (scr.cursor_pos >= cell_count() * 2) scr.cursor_pos = 0;
     scr.set_up = 1;
+    // From now on the defaults keep the display's choices (while scr says so).
+    cfg_hooks.display_set_up = [] { return scr.set_up != 0; };
 }
 
 void display_leave() {

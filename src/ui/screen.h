@@ -7,10 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
-// Screen writing methods; also indexes of the method tables.
-enum screen_method_code { METHOD_DOS = 0, METHOD_MDA, METHOD_CGA, METHOD_EGA, METHOD_VGA, METHOD_COUNT };
+#include "config/settings.h"  // screen_method_code, video_segments
+
 extern const char* const screen_method_names[METHOD_COUNT];  // "DOS", "MDA", "CGA", "EGA", "VGA"
-extern const uint16_t video_segments[METHOD_COUNT];
 
 // Colour items in the order of the colour table.
 enum colour_item { COL_NORMAL = 0, COL_HIGHLIGHT, COL_STATUS, COL_SELECTOR, COL_BORDER };
@@ -96,3 +95,7 @@ void scr_invalidate();
 // for code that saves and restores screen areas.
 uint16_t scr_cell(int column, int row);
 void scr_set_cell(int column, int row, uint16_t cell);
+
+// Waits until the DOS seconds have changed twice (between one and two
+// seconds), so that what was just written can be read.
+void reading_pause();

@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "indexing/indexing.h"
 #include "platform/dos.h"
 #include "ui/keys.h"
 #include "ui/listedit.h"
 #include "ui/prompt.h"
 #include "ui/screen.h"
+
+selwin_hooks selwin_hook;
 
 namespace {
 
@@ -56,8 +57,13 @@ void split_pattern(const std::string& pat, picker* p) {
 bool read_names(picker* p) {
     std::string dirpat = p->drive + p->dir + "*.*";
     std::string namepat = p->drive + p->dir + p->spec;
-    char* dirs = filedirx(dirpat.c_str(), FD_DIRS, MODE_NAMES);
-    char* files = dirs ? filedirx(namepat.c_str(), FD_FILES, MODE_NAMES) : nullptr;
+    if (!selwin_hook.list_names) {
+        p->entries.clear();
+        p->ndirs = 0;
+        return true;
+    }
+    char* dirs = selwin_hook.list_names(dirpat.c_str(), 1);
+    char* files = dirs ? selwin_hook.list_names(namepat.c_str(), 0) : nullptr;
     if (!dirs || !files) {
         std::free(dirs);
         std::free(files);

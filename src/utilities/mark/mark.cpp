@@ -5,15 +5,15 @@
 #include <cstring>
 
 #include "catalogue/database.h"
-#include "config/config_file.h"
+#include "commands/config_dialog.h"
+#include "config/file_name.h"
 #include "config/settings.h"
 #include "platform/dos.h"
-#include "shell/shell.h"
 #include "ui/keys.h"
 #include "ui/listedit.h"
 #include "ui/prompt.h"
 #include "ui/screen.h"
-#include "utilities/split/companion.h"
+#include "utilities/companion/companion.h"
 
 namespace {
 
@@ -109,10 +109,8 @@ int fail(mark_run* m, const char* text) {
 void set_names(int argc, char** argv) {
     char dir[80];
     if (util_workdir(dir) != 0) message("Unable to determine current working directory", 0);
-    if (complete(prog.config_name, dos_getenv("TVNICNF"), dir, "TALVOREN.CNF") != 0)
-        complete(prog.config_name, nullptr, dir, "TALVOREN.CNF");
-    if (complete(prog.database_name, dos_getenv("TVNIDIR"), dir, "TALVOREN.DIR") != 0)
-        complete(prog.database_name, nullptr, dir, "TALVOREN.DIR");
+    startup_name(prog.config_name, "TVNICNF", dir, "TALVOREN.CNF");
+    startup_name(prog.database_name, "TVNIDIR", dir, "TALVOREN.DIR");
     char* target[2] = {prog.config_name, prog.database_name};
     for (int i = 1; i < argc; ++i) {
         if (i > 2) {

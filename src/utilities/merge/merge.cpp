@@ -7,14 +7,14 @@
 #include <cstring>
 #include <vector>
 
+#include "config/file_name.h"
 #include "config/settings.h"
 #include "platform/dos.h"
-#include "shell/shell.h"
 #include "ui/keys.h"
 #include "ui/listedit.h"
 #include "ui/prompt.h"
 #include "ui/screen.h"
-#include "utilities/split/companion.h"
+#include "utilities/companion/companion.h"
 
 namespace {
 
@@ -152,8 +152,7 @@ int fail_named(merge_run* m, const char* format, const char* name) {
 void set_names(merge_run* m, int argc, char** argv) {
     char dir[80];
     if (util_workdir(dir) != 0) message("Unable to determine current working directory", 0);
-    if (complete(prog.config_name, dos_getenv("TVNICNF"), dir, "TALVOREN.CNF") != 0)
-        complete(prog.config_name, nullptr, dir, "TALVOREN.CNF");
+    startup_name(prog.config_name, "TVNICNF", dir, "TALVOREN.CNF");
     const char* idir = dos_getenv("TVNIDIR");
     for (int i = 0; i < 2; ++i)
         if (complete(m->name[i], idir, dir, ".DIR") != 0) complete(m->name[i], nullptr, dir, ".DIR");

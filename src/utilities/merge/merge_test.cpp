@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "ui/keys.h"
-#include "utilities/split/db_fixture.h"
+#include "utilities/companion/db_fixture.h"
 
 using fx::c;
 using fx::f;

@@ -8,16 +8,16 @@
 #include <vector>
 
 #include "catalogue/database.h"
-#include "config/config_file.h"
+#include "commands/config_dialog.h"
+#include "config/file_name.h"
 #include "config/settings.h"
 #include "platform/dos.h"
 #include "selection/select.h"
-#include "shell/shell.h"
 #include "ui/keys.h"
 #include "ui/listedit.h"
 #include "ui/prompt.h"
 #include "ui/screen.h"
-#include "utilities/split/companion.h"
+#include "utilities/companion/companion.h"
 
 namespace {
 
@@ -298,10 +298,8 @@ int fail(split_run* s, const char* text) {
 void set_names(split_run* s, int argc, char** argv) {
     char dir[80];
     if (util_workdir(dir) != 0) message("Unable to determine current working directory", 0);
-    if (complete(prog.config_name, dos_getenv("TVNICNF"), dir, "TALVOREN.CNF") != 0)
-        complete(prog.config_name, nullptr, dir, "TALVOREN.CNF");
-    if (complete(prog.database_name, dos_getenv("TVNIDIR"), dir, "TALVOREN.DIR") != 0)
-        complete(prog.database_name, nullptr, dir, "TALVOREN.DIR");
+    startup_name(prog.config_name, "TVNICNF", dir, "TALVOREN.CNF");
+    startup_name(prog.database_name, "TVNIDIR", dir, "TALVOREN.DIR");
     const char* base[2] = {"1ST_HALF", "2ND_HALF"};
     for (int o = 0; o < 2; ++o) {
         if (complete(s->out_name[o], base[o], prog.database_name, ".DIR") != 0)

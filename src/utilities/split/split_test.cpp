@@ -8,7 +8,7 @@
 
 #include "ui/keys.h"
 #include "ui/screen.h"
-#include "utilities/split/db_fixture.h"
+#include "utilities/companion/db_fixture.h"
 
 using fx::c;
 using fx::f;

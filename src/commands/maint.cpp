@@ -1,6 +1,6 @@
 // Catalogue maintenance: rename, remove one by one, clear, purge duplicate
 // volume names, and the totals of the current selection.
-#include "catalogue/maint.h"
+#include "commands/maint.h"
 
 #include <cstdio>
 #include <cstdlib>

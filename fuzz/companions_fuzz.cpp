@@ -5,7 +5,7 @@
 
 #include "utilities/merge/merge.h"
 #include "utilities/mark/mark.h"
-#include "utilities/split/companion.h"
+#include "utilities/companion/companion.h"
 #include "utilities/split/split.h"
 
 static int discard(void*, const uint8_t*, size_t) { return 0; }

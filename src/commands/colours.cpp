@@ -1,6 +1,6 @@
 // The colour selection screen: one line per colour item with its style,
 // foreground and background, edited in place with + and -.
-#include "config/colours.h"
+#include "commands/colours.h"
 
 #include "config/settings.h"
 #include "ui/keys.h"

@@ -17,7 +17,7 @@
 #include "platform/dos.h"
 #include "platform/vconsole.h"
 #include "ui/screen.h"
-#include "utilities/split/companion.h"
+#include "utilities/companion/companion.h"
 
 namespace fx {
 

@@ -1,5 +1,5 @@
 // The colour selection screen through the virtual console.
-#include "config/colours.h"
+#include "commands/colours.h"
 
 #include <gtest/gtest.h>
 

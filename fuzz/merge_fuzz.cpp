@@ -9,7 +9,7 @@
 #include "catalogue/dbfile.h"
 #include "utilities/mark/mark.h"
 #include "utilities/merge/merge.h"
-#include "utilities/split/companion.h"
+#include "utilities/companion/companion.h"
 
 namespace {
 

@@ -1,17 +1,19 @@
 // Start-up, files and the way out, shared by the three companion programs.
-#include "utilities/split/companion.h"
+#include "utilities/companion/companion.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "config/config_file.h"
+#include "commands/config_dialog.h"
+#include "config/file_name.h"
 #include "config/settings.h"
 #include "indexing/crit.h"
+#include "indexing/indexing.h"
 #include "indexing/readychk.h"
 #include "platform/dos.h"
-#include "shell/shell.h"
 #include "ui/keys.h"
+#include "ui/listedit.h"
 #include "ui/prompt.h"
 #include "ui/screen.h"
 
@@ -30,6 +32,7 @@ void restore_break() {
 
 void util_start(const char* title) {
     crit_setup();
+    selwin_hook.list_names = picker_names;  // the Tab file picker of the name prompts
     if (break_saved < 0) {
         break_saved = dos_break_check(0);
         std::atexit(restore_break);

@@ -1,6 +1,7 @@
 // Maintenance commands driven through the virtual console on small
 // catalogues: rename, remove, clear, purge, statistics and selection totals.
-#include "catalogue/maint.h"
+#include "commands/commands.h"
+#include "commands/maint.h"
 
 #include <gtest/gtest.h>
 

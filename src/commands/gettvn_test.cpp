@@ -9,6 +9,7 @@
 #include <string>
 
 #include "catalogue/database.h"
+#include "commands/commands.h"
 #include "config/settings.h"
 #include "platform/dos.h"
 #include "platform/vconsole.h"

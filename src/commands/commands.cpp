@@ -6,13 +6,14 @@
 #include <cstring>
 
 #include "catalogue/database.h"
+#include "commands/commands.h"
 #include "config/settings.h"
 #include "platform/dos.h"
 #include "ui/listedit.h"
 #include "ui/prompt.h"
 #include "ui/screen.h"
 
-#include "config/config_file.h"
+#include "commands/config_dialog.h"
 #include "indexing/readychk.h"
 #include "output/listing.h"
 #include "output/vollist.h"

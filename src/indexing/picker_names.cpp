@@ -1,0 +1,7 @@
+// The directory lists of the file picker, which the ui reaches through
+// selwin_hook.
+#include "indexing/indexing.h"
+
+char* picker_names(const char* mask, int dirs) {
+    return filedirx(mask, dirs ? FD_DIRS : FD_FILES, MODE_NAMES);
+}
