@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "catalogue/database.h"
 #include "catalogue/maint.h"
@@ -73,6 +74,10 @@ void reading_pause() {
     dos_getclock(&c);
     for (int changes = 0, last = c.second; changes < 2;) {
         idle_release();
+        // Sleep to just past the next second boundary rather than spin on
+        // the clock: the pause is the same, without a core busy for it.
+        struct timespec rest = {0, long(100 - c.hundredth) * 10000000L + 1000000L};
+        nanosleep(&rest, nullptr);
         dos_getclock(&c);
         if (c.second != last) {
             ++changes;

@@ -2,7 +2,9 @@
 #include "shell/shell.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <ctime>
 #include <cstring>
 #include <string>
 
@@ -57,4 +59,26 @@ TEST(Shell, DateCheckBoundary) {
     EXPECT_TRUE(date_too_early(packed(1993, 12, 31)));
     EXPECT_FALSE(date_too_early(packed(1994, 1, 1)));
     EXPECT_FALSE(date_too_early(packed(2107, 12, 31)));
+}
+
+// The banner pause waits two changes of the clock's second without keeping
+// a processor busy for them.
+TEST(Shell, ReadingPauseSleeps) {
+    auto cpu = [] {
+        struct rusage u;
+        getrusage(RUSAGE_SELF, &u);
+        return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+               double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    };
+    auto wall = [] {
+        struct timespec t;
+        clock_gettime(CLOCK_MONOTONIC, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+    };
+    double cpu0 = cpu(), wall0 = wall();
+    reading_pause();
+    double waited = wall() - wall0, used = cpu() - cpu0;
+    EXPECT_GT(waited, 1.0);
+    EXPECT_LT(waited, 2.5);
+    EXPECT_LT(used, 0.2);
 }
