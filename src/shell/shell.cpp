@@ -266,6 +266,7 @@ int talvoren_main(int argc, char** argv) {
     comments_init();
     cmt.view_file = view_file;
     menu_command = do_command;
+    macros_save_hook = putconf;  // the macro screen's save asks for the file name
     menu_idle_hook = main_menu_hook;
     shl.no_db_notice = 1;
 
