@@ -112,9 +112,9 @@ void command_line(int argc, char** argv) {
         const char* a = argv[i];
         if (j > 1) {
             scr_puts_n(3, 0, "Extra command line parameter(s) starting with ", a, " ignored");
-            // The allocation step clears the screen next: give the line
-            // the banner's time to be read.
-            reading_pause();
+            // The allocation step clears the screen next: the line stays
+            // until a key says it was read.
+            message(nullptr, MSG_HERE | MSG_NO_ALARM);
             break;
         }
         if (j == 1) prog.db_name_given = 1;

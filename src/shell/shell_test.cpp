@@ -9,6 +9,8 @@
 #include <string>
 
 #include "config/settings.h"
+#include "platform/vconsole.h"
+#include "ui/console_fixture.h"
 
 TEST(Shell, Complete) {
     struct row { const char* given; const char* dir; const char* dflt; const char* want; };
@@ -30,7 +32,9 @@ TEST(Shell, Complete) {
     EXPECT_STREQ(out, "kept");
 }
 
-TEST(Shell, CommandLine) {
+struct ShellConsole : console_fixture {};
+
+TEST_F(ShellConsole, CommandLine) {
     struct row { std::vector<const char*> args; const char* cnf; const char* dir; int given; };
     const row rows[] = {
         {{"*", "B:OLD"}, "C:\\W\\TALVOREN.CNF", "B:\\W\\OLD.DIR", 1},
@@ -46,10 +50,19 @@ TEST(Shell, CommandLine) {
         prog.db_name_given = 0;
         std::vector<char*> argv{const_cast<char*>("talvoren")};
         for (const char* a : t.args) argv.push_back(const_cast<char*>(a));
+        bool extra = t.args.size() > 2;
+        if (extra) vcon_keys({' '});
         command_line(int(argv.size()), argv.data());
         EXPECT_STREQ(prog.config_name, t.cnf);
         EXPECT_STREQ(prog.database_name, t.dir);
         EXPECT_EQ(prog.db_name_given, t.given);
+        // An extra argument is told, and the line stays until a key says it
+        // was read (the screen is cleared next).
+        if (extra) {
+            EXPECT_EQ(vcon_pending(), 0);
+            EXPECT_GE(vcon_find("Extra command line parameter(s) starting with EXTRA ignored - hit any key"), 0)
+                << vcon_screen();
+        }
     }
 }
 
