@@ -26,6 +26,11 @@ void quit_command(int quick);
 void break_check_state(int request);  // 0 remember and switch off, 1 off, 2 restore
 void push_to_dos();                   // "Push to DOS"
 
+// "--help" or "--version" as the first argument: the version line (and for
+// --help the usage and the environment variables) on standard output,
+// before the screen is touched. 1 when it was one of them.
+int usage_request(int argc, char** argv, const char* version, const char* usage);
+
 // The program entry: the start-up sequence and the main loop.
 int talvoren_main(int argc, char** argv);
 
