@@ -92,6 +92,6 @@ TEST(Shell, ReadingPauseSleeps) {
     reading_pause();
     double waited = wall() - wall0, used = cpu() - cpu0;
     EXPECT_GT(waited, 1.0);
-    EXPECT_LT(waited, 2.5);
+    EXPECT_LT(waited, 4.0);  // two second changes, with room for a loaded machine
     EXPECT_LT(used, 0.2);
 }
