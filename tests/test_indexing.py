@@ -3,6 +3,7 @@ quits; the saved TALVOREN.DIR is then read record by record."""
 import os
 import shutil
 import subprocess
+import time
 import unittest
 
 import tvn_db
@@ -104,6 +105,67 @@ class Indexing(unittest.TestCase):
         self.assertEqual(ids[0], 0)
         self.assertEqual([recs[i]["parent"] for i in ids], [0, 1, 2])
         self.assertEqual(len(recs), len(files) + 3)
+
+    def make_paging_tree(self, d):
+        """40 empty folders, enough "No files match" lines for a page pause,
+        then 5 folders of 5 files each."""
+        for i in range(40):
+            os.mkdir(os.path.join(d, "A%02d" % i))
+        for z in range(1, 6):
+            os.mkdir(os.path.join(d, "Z%d" % z))
+            for f in range(1, 6):
+                with open(os.path.join(d, "Z%d" % z, "F%d.TXT" % f), "w") as out:
+                    out.write("x\n")
+
+    def index_to_pause(self, s, name):
+        s.keys("a")
+        s.wait_for("Talvoren Indexing Menu")
+        s.keys("i")
+        s.wait_for("Hit space bar to read next disk")
+        s.keys("Space")
+        s.wait_for("Enter option")
+        s.keys("e")
+        s.wait_for("Enter name for this disk")
+        s.type(name)
+        s.keys("Enter")
+        s.wait_for("--More-- - hit any key", 10)
+
+    def test_break_key_at_the_page_pause_ends_the_run(self):
+        # Any other key goes on: the whole tree is read.
+        self.make_paging_tree(self.dir)
+        s = self.start()
+        self.index_to_pause(s, "WHOLE")
+        s.keys("Space")
+        s.wait_for("Hit space bar to read next disk", 10)
+        self.assertIn("No files match A:\\A39\\*.*", s.text())
+        s.keys("x", "Escape")
+        s.wait_for("Talvoren Main Menu")
+        vols, dirs, recs = self.save_and_quit(s)
+        self.assertEqual(len([r for r in recs if r["ext"] == "TXT"]), 25)
+
+        # Ctrl-C or Esc as the answer: the disk keeps what was read and the
+        # run ends; no later folder is read as empty.
+        for key in ["C-c", "Escape"]:
+            with self.subTest(key=key):
+                d = temp_folder(self, "tvnidx")
+                self.make_paging_tree(d)
+                s = start_talvoren(self, d)
+                past_start_up(s)
+                self.index_to_pause(s, "STOPPED")
+                s.keys(key)
+                s.wait_for("Talvoren Indexing Menu")
+                time.sleep(0.5)
+                text = s.text()
+                self.assertNotIn("No files match A:\\Z", text)
+                self.assertNotIn("Hit space bar to read next disk", text)
+                s.keys("Escape")
+                s.wait_for("Talvoren Main Menu")
+                save_database(s)
+                vols, dirs, recs = tvn_db.read(os.path.join(d, "TALVOREN.DIR"))
+                self.assertEqual([v["label"].strip() for v in vols], ["STOPPED"])
+                self.assertFalse([n for _, n in dirs if n.startswith("\\Z")], dirs)
+                self.assertLess(vols[0]["subdirs"], 40)
+                self.assertEqual(vols[0]["subdirs"], len(dirs) - 1)
 
     def test_floppy_image_as_drive_a(self):
         img = os.path.join(self.dir, "disk.img")

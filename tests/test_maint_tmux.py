@@ -2,6 +2,8 @@
 renamed, the other removed; the database is written, read back from the
 file and loaded again by a second run."""
 import os
+import shutil
+import time
 import unittest
 
 import tvn_db
@@ -113,6 +115,31 @@ class Maintenance(unittest.TestCase):
         self.assertTrue(os.path.exists(os.path.join(self.dir, "SHELL.RAN")))
         s.keys("d")  # keys reach the menu again
         s.wait_for("0  disks")
+
+    def test_return_line_under_bash_whose_start_up_sets_the_prompt(self):
+        if not shutil.which("bash"):
+            self.skipTest("no bash")
+        home = temp_folder(self, "tvnhome")
+        with open(os.path.join(home, ".bashrc"), "w") as f:
+            f.write("PS1='user$ '\n")
+        s = start_talvoren(self, self.dir, env={"TVNDISP": "", "COMSPEC": "", "SHELL": shutil.which("bash"),
+                                                "HOME": home})
+        past_start_up(s)
+        s.keys("s")
+        s.wait_for("user$")
+        lines = [l.rstrip() for l in s.capture()]
+        self.assertIn("type EXIT to return to Talvoren", lines)
+        s.type("echo one")
+        s.keys("Enter")
+        s.wait_for("one")
+        time.sleep(0.3)
+        lines = [l.rstrip() for l in s.capture()]
+        after = lines[lines.index("one") + 1:]
+        # Before the next prompt too, not only once at the start.
+        self.assertEqual(after[:2], ["type EXIT to return to Talvoren", "user$"])
+        s.type("exit")
+        s.keys("Enter")
+        s.wait_for("Talvoren Main Menu")
 
 
 if __name__ == "__main__":

@@ -148,6 +148,31 @@ class Menus(unittest.TestCase):
         s.wait_for("Talvoren Indexing Menu")
         self.assertEqual(self.value_line(s, "Auto-category strinG"), "Games disk")
 
+    def test_macro_edit_saved_under_the_name_asked(self):
+        d = self.folder()
+        s = self.start(d)
+        past_start_up(s)
+        s.keys("o")
+        s.wait_for("Primary Configuration Menu")
+        s.keys("k")
+        s.wait_for("Hit Alt+key to be changed")
+        s.keys("M-a")
+        s.type("hello")
+        s.keys("Enter")
+        s.wait_for(" A: hello")
+        s.keys("Escape")
+        s.wait_for("Save configuration file (Y/N)? Y")
+        s.keys("y")
+        s.wait_for("Enter/edit output configuration file name")
+        s.keys("Enter")
+        s.wait_for("Primary Configuration Menu")
+        name = os.path.join(d, "TALVOREN.CNF")
+        end = time.time() + 3
+        while not os.path.exists(name) and time.time() < end:
+            time.sleep(0.05)
+        with open(name, "rb") as f:
+            self.assertIn(b"hello", f.read())
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -1,5 +1,6 @@
 """The main program in a real terminal: start-up names, quit, index, save and load."""
 import os
+import time
 import unittest
 
 from tvn_steps import index_one_disk, past_configuration, past_start_up, save_database, start_talvoren, temp_folder
@@ -45,8 +46,12 @@ class Talvoren(unittest.TestCase):
 
     def test_third_argument_leaves_the_first_two(self):
         s = self.start(self.folder(), ["A.CNF", "B.DIR", "EXTRA"])
-        # Readable before the allocation step clears the screen.
-        s.wait_for("Extra command line parameter(s) starting with EXTRA ignored")
+        # Kept until a key says it was read: the allocation step clears the
+        # screen next.
+        s.wait_for("Extra command line parameter(s) starting with EXTRA ignored - hit any key")
+        time.sleep(3)
+        self.assertIn("Extra command line parameter(s) starting with EXTRA ignored", s.text())
+        s.keys("Enter")
         s.wait_for("C:\\A.CNF not found")
         s.keys("Enter")
         s.wait_for("C:\\B.DIR")

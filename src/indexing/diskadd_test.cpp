@@ -327,6 +327,39 @@ TEST(Diskadd, EscDuringTheWalkFinishesTheDisk) {
     EXPECT_EQ(vcon_find("Hit space bar to read next disk"), -1) << vcon_screen();
 }
 
+// Ctrl-C or Esc as the very key that answers the "--More--" pause: the
+// walk stops there as it would at its poll, the disk keeps what was read
+// and the run ends. (The pause once kept the key and left only the break
+// flag, which emptied every later directory read while the walk went on.)
+TEST(Diskadd, BreakKeyAtThePageMoreStopsTheWalk) {
+    for (uint16_t key : {uint16_t(K_CTRL_C), uint16_t(K_ESC)}) {
+        host_tree t;
+        t.file("A.TXT", "a");
+        char dir[16];
+        for (int i = 1; i <= 30; i++) {
+            std::snprintf(dir, sizeof dir, "D%02d", i);
+            t.dir(dir);
+        }
+        t.file("D30/LATER.TXT", "never reached");
+        session s(t);
+        // Typed ahead, as a user who answers before the questions show:
+        // the walk's poll finds nothing new, so the key reaches the pause.
+        for (const char* k = " ESTOPPED\r"; *k; k++) key_push(*k);
+        key_push(key);
+        for (int i = 0; i < 8; i++) key_push('q');
+        diskadd(MODE_INDEX);
+        kbd.count = 0;  // the keys the stop left over
+        ASSERT_EQ(cat.nv, 1) << key;
+        const vol_rec& v = cat.vol[0];
+        EXPECT_EQ(v.file_count, 1) << key;  // A.TXT
+        EXPECT_LT(v.subdir_count, 30) << key;
+        EXPECT_EQ(find_subdir("\\D30"), -1) << key;
+        EXPECT_TRUE(stop_flag) << key;
+        EXPECT_EQ(vcon_find("No files match A:\\D30"), -1) << vcon_screen();
+        EXPECT_EQ(vcon_find("Hit space bar to read next disk"), -1) << vcon_screen();
+    }
+}
+
 namespace {
 
 // A copy of the 360K fixture whose \DOCS\LETTERS entry points at a cluster

@@ -110,7 +110,14 @@ void list_line(const char* text) {
     scr_puts(text, 1);
     scr_newline(1);
     if (++wk.list_lines >= (scr.rows > 2 ? scr.rows - 1 : 1)) {
-        message("--More--", MSG_LAST_ROW | MSG_NO_ALARM);
+        // The pause takes the key the walk's poll would have seen: Ctrl-C or
+        // Esc here stops the walk as anywhere else in it. The break flag
+        // alone would only make every later directory read come back empty.
+        uint16_t key = message("--More--", MSG_LAST_ROW | MSG_NO_ALARM);
+        if (key == K_CTRL_C || key == K_ESC) {
+            stop_flag = 1;
+            user_break = 1;
+        }
         scr_clear(1);
         wk.list_lines = 0;
     }

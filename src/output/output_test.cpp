@@ -1177,3 +1177,43 @@ TEST_F(OutputTest, SamplePrinterDefinitionFitsEightyColumns) {
     }
     EXPECT_EQ(pages, 2);  // DISK1 and DISK2
 }
+
+// The sample definition for a PostScript printer: with PostScript on, every
+// printed product is a program Ghostscript runs to the end without an
+// error, and the text it sets is the catalogue's.
+TEST_F(OutputTest, PostScriptSampleRendersInGhostscript) {
+    if (std::system("gs --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no gs (Debian's ghostscript)";
+    std::string def = read_file(fs::path(TVN_SOURCE_DIR) / "share" / "PSPRINT.DEF");
+    ASSERT_FALSE(def.empty());
+    struct product {
+        const char* file;
+        const char* keys;
+        int (*run)();
+    } products[] = {
+        {"PSLIST.TXT", "\r3\rDT:\\PSLIST.TXT\rY\r", [] { return list_files(LIST_SELECT); }},
+        {"PSMULTI.TXT", "\r2\rDT:\\PSMULTI.TXT\rY\r3\r\r", [] { return multi_column_listing(MULTI_LISTING); }},
+        {"PSLABELS.TXT", "\rDT:\\PSLABELS.TXT\rYN", [] { return print_labels(); }},
+        {"PSCOVERS.TXT", "2\rDT:\\PSCOVERS.TXT\rY\r\r", [] { return print_covers(); }},
+    };
+    for (const product& p : products) {
+        build_catalogue();
+        cfg.flag[F_USE_POSTSCRIPT] = 1;
+        cfg.flag[F_DISK_POSTSCRIPT] = 1;
+        prt = printer_def{};
+        ASSERT_EQ(parse_printer_definition(def.data(), def.size()), 0) << vcon_screen();
+        prt.read = 1;
+        lst.columns = 1;
+        vcon_type(p.keys);
+        EXPECT_EQ(p.run(), 0) << p.file;
+        while (vcon_pending()) key_get();
+        ASSERT_TRUE(fs::exists(dir / p.file)) << p.file << "\n" << vcon_screen();
+        EXPECT_EQ(file(p.file).substr(0, 4), "\x04\n/p") << p.file;  // the prolog: it is PostScript
+
+        fs::path log = dir / "gs.log", text = dir / "gs.txt";
+        std::string cmd = "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=txtwrite -sOutputFile='" + text.string() +
+                          "' '" + (dir / p.file).string() + "' >'" + log.string() + "' 2>&1";
+        EXPECT_EQ(std::system(cmd.c_str()), 0) << p.file << "\n" << read_file(log);
+        EXPECT_EQ(read_file(log).find("Error"), std::string::npos) << p.file << "\n" << read_file(log);
+        EXPECT_NE(read_file(text).find("DISK1"), std::string::npos) << p.file << "\n" << read_file(text);
+    }
+}

@@ -123,8 +123,8 @@ int arc_scan(const byte_source& s, const member_run& r) {
         uint32_t csize = get32le(h + ARC_CSIZE);
         uint32_t usize = mark[1] == 1 ? csize : get32le(h + ARC_USIZE);
         pos += len;
-        // A member whose data runs past the end is damage, not a member.
-        if (uint64_t(csize) > s.size - pos) return READ_CORRUPTED;
+        // A member whose data runs past the end is kept (its header is
+        // whole); the next header's read then finds the damage.
         if (r.setting == 1) {
             file_rec* m = member_new(r, reinterpret_cast<const char*>(h + ARC_NAME), ARC_NAME_LEN,
                                      MEMBER_KEEP_CASE, get16le(h + ARC_DATE), get16le(h + ARC_TIME), usize);

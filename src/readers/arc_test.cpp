@@ -102,14 +102,32 @@ TEST(arc_scan, bad_files) {
         EXPECT_EQ(a.rc, r.rc);
         EXPECT_EQ(a.members.size(), r.members);
     }
-    // Data running past the end: the member is not recorded.
+    // Data running past the end: the member's header is whole, so it stays.
     bytes b;
     add_member(b, 2, "ONE.TXT", 4, 4, 0, 0);
     add_member(b, 2, "TWO.TXT", 400, 400, 0, 0);
     b.resize(b.size() - 1);
     arc_run a = scan(b);
     EXPECT_EQ(a.rc, READ_CORRUPTED);
-    EXPECT_EQ(a.members.size(), 1u);
+    EXPECT_EQ(a.members.size(), 2u);
+}
+
+// Cut inside a member's data: every member up to that one is kept, and
+// the archive is still corrupted.
+TEST(arc_scan, cut_in_member_data_keeps_that_member) {
+    bytes full = fixture("basic.arc");
+    lines all = scan(full).members;
+    size_t k = 0;
+    for (size_t pos = 0; full[pos + 1] != 0; k++) {  // 1A, type, 27-byte header, data
+        size_t data = pos + 2 + 27, end = data + get32le(&full[pos + 2 + 13]);
+        for (size_t n = data; n < end; n++) {
+            arc_run a = scan(bytes(full.begin(), full.begin() + long(n)));
+            ASSERT_EQ(a.rc, READ_CORRUPTED) << n;
+            ASSERT_EQ(a.members, lines(all.begin(), all.begin() + long(k + 1))) << "cut at " << n;
+        }
+        pos = end;
+    }
+    EXPECT_EQ(k, all.size());
 }
 
 TEST(arc_scan, truncated_at_every_length) {

@@ -90,8 +90,10 @@ int read_header(const byte_source& s, uint64_t pos, arj_header& h, int archive_h
         q += n + 4;
     }
     uint32_t csize = archive_header ? 0 : get32le(h.basic + H_CSIZE);
-    // Data running past the end of the file is damage, not a member.
-    if (q > s.size || csize > s.size - q) return READ_CORRUPTED;
+    // A header running past the end is damage. Data that does is not: the
+    // member's header is whole, so it is kept, and the next header's read
+    // finds the damage.
+    if (q > s.size) return READ_CORRUPTED;
     h.next = q + csize;
     return READ_DONE;
 }

@@ -116,6 +116,32 @@ TEST(arj_scan, truncated_at_every_length) {
     }
 }
 
+// Cut inside a member's data: every member up to that one is kept, and
+// the archive is still corrupted.
+TEST(arj_scan, cut_in_member_data_keeps_that_member) {
+    bytes full = fixture("basic.arj");
+    lines all = scan(full).members;
+    size_t k = 0;
+    // ID, basic-header size and header, its CRC, extended headers up to
+    // the empty one; the archive's own header has no data.
+    auto header_end = [&full](size_t pos) {
+        size_t q = pos + 4 + get16le(&full[pos + 2]) + 4;
+        while (size_t n = get16le(&full[q])) q += 2 + n + 4;
+        return q + 2;
+    };
+    size_t pos = header_end(0);
+    for (; get16le(&full[pos + 2]) != 0; k++) {
+        size_t data = header_end(pos), end = data + get32le(&full[pos + 4 + 12]);
+        for (size_t n = data; n < end; n++) {
+            arj_run a = scan(bytes(full.begin(), full.begin() + long(n)));
+            ASSERT_EQ(a.rc, READ_CORRUPTED) << n;
+            ASSERT_EQ(a.members, lines(all.begin(), all.begin() + long(k + 1))) << "cut at " << n;
+        }
+        pos = end;
+    }
+    EXPECT_EQ(k, all.size());
+}
+
 // Offsets within basic.arj of the first member's header.
 struct layout {
     size_t member;  // start of the first member header (60 EA)
@@ -142,7 +168,7 @@ TEST(arj_scan, damaged_headers) {
         {4, 0xFF, READ_CORRUPTED, 0},              // first-header size past the header
         {l.member + 1, 0xEB, READ_CORRUPTED, 0},
         {l.member + 4 + 24, 0xF0, READ_CORRUPTED, 0},  // name position past the name
-        {l.member + 4 + 15, 0x7F, READ_CORRUPTED, 0},  // data far past the end
+        {l.member + 4 + 15, 0x7F, READ_CORRUPTED, 1},  // data far past the end: header whole, kept
     };
     for (auto& r : rows) {
         bytes b = good;

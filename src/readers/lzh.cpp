@@ -128,7 +128,7 @@ int lzh_scan(const byte_source& s, const member_run& r, int exe, int* why) {
         uint32_t size = get32le(h + HDR_SIZE_ORIG);
         uint16_t date, time;
         int len;
-        uint64_t next;
+        uint64_t header_end;
         int level = h[HDR_LEVEL];
         if (level == 0 || level == 1) {
             uint32_t hs = h[HDR_SIZE];
@@ -138,23 +138,27 @@ int lzh_scan(const byte_source& s, const member_run& r, int exe, int* why) {
             if (!src_read_all(s, pos + HDR_NAME, name, size_t(len))) return READ_CORRUPTED;
             date = get16le(h + HDR_DATE);
             time = get16le(h + HDR_TIME);
-            next = pos + hs + 2 + packed;
+            header_end = pos + hs + 2;
         } else if (level == 2) {
             uint32_t total = get16le(h + HDR_SIZE);
             len = level2_name(s, pos, total, name);
             if (len < 0) return READ_CORRUPTED;
             lzh_unix_time(get32le(h + HDR_TIME), &date, &time);
-            next = pos + total + packed;
+            header_end = pos + total;
         } else {
             *why = LZH_BAD_LEVEL;
             return READ_CORRUPTED;
         }
-        // The member's data must be in the file (the seek to the next header).
-        if (next > s.size) return READ_CORRUPTED;
+        // A header running past the end is damage. Data that does is not:
+        // the member's header is whole, so it is kept before the damage is
+        // reported (the seek to the next header).
+        if (header_end > s.size) return READ_CORRUPTED;
+        uint64_t next = header_end + packed;
 
         file_rec* m = member_new(r, name, size_t(len), MEMBER_UPPER, date, time, size);
         if (member_full()) return READ_STOPPED;
         if (m && member_commit()) return READ_STOPPED;
+        if (next > s.size) return READ_CORRUPTED;
         pos = next;
     }
 }

@@ -159,6 +159,31 @@ TEST(lzh_scan, every_truncation_is_corruption) {
     }
 }
 
+// Cut inside a member's data: every member up to that one is kept, and
+// the archive is still corrupted.
+TEST(lzh_scan, cut_in_member_data_keeps_that_member) {
+    for (const char* f : {"lha_l0.lzh", "lha_l1.lzh", "lha_l2.lzh"}) {
+        std::vector<uint8_t> a = fixture(f);
+        size_t cuts = 0;
+        for (size_t pos = 0; a[pos] != 0;) {
+            // Levels 0 and 1 count the header from byte 2, level 2 whole;
+            // level 1's extended headers are in the packed size. Directory
+            // headers record nothing, so what a cut keeps is compared with
+            // the cut right after the member's data.
+            size_t data = a[pos + 20] == 2 ? pos + get16le(&a[pos]) : pos + a[pos] + 2;
+            size_t end = data + get32le(&a[pos + 7]);
+            lines kept = scan(a, "A.LZH", end).members;
+            for (size_t n = data; n < end; n++, cuts++) {
+                lzh_run z = scan(a, "A.LZH", n);
+                ASSERT_EQ(z.rc, READ_CORRUPTED) << f << " cut at " << n;
+                ASSERT_EQ(z.members, kept) << f << " cut at " << n;
+            }
+            pos = end;
+        }
+        EXPECT_GT(cuts, 0u) << f;
+    }
+}
+
 TEST(lzh_scan, damaged_headers) {
     struct row {
         const char* fixture;
@@ -170,7 +195,7 @@ TEST(lzh_scan, damaged_headers) {
         {"lha_l0.lzh", 20, 3, LZH_BAD_LEVEL, 0},     // header level 3
         {"lha_l1.lzh", 69 + 20, 7, LZH_BAD_LEVEL, 1},
         {"lha_l0.lzh", 0, 10, LZH_CORRUPT, 0},       // the name runs out of its header
-        {"lha_l0.lzh", 10, 0x80, LZH_CORRUPT, 0},    // compressed size past the end
+        {"lha_l0.lzh", 10, 0x80, LZH_CORRUPT, 1},    // compressed size past the end: header whole, kept
         {"lha_l2.lzh", 1, 0x90, LZH_CORRUPT, 0},     // total header size past the end
         {"lha_l2.lzh", 24, 0xFF, LZH_CORRUPT, 0},    // extended header beyond the header
         {"lha_l2.lzh", 24, 1, LZH_CORRUPT, 0},       // extended header shorter than 3

@@ -58,7 +58,7 @@ enum {
     CDH_COMMENT_LEN = 32,
     NAME_MAX = 512,        // longer names end the listing as corruption
     COMMENT_MAX = 1023,    // comments are cut here before cleaning
-    WINDOW = 512,          // EOCD search: four windows overlapping by 4 bytes
+    WINDOW = 512,          // EOCD search: the tail four windows overlapping by 4 bytes cover
     WINDOW_STEP = 508,
     WINDOW_READS = 4,
     EXTRA_ZIP64 = 0x0001,
@@ -71,31 +71,19 @@ bool is_sig(const uint8_t* p, uint8_t a, uint8_t b) {
     return p[0] == 'P' && p[1] == 'K' && p[2] == a && p[3] == b;
 }
 
-// Finds the EOCD in the last windows of the file; its position, or -1.
+// Finds the EOCD in the tail the four search windows cover (the last
+// 2036 bytes); its position, or -1. The tail is read at once and searched
+// from its end: a record across the edge of one window and the next is then
+// found like any other. A signature whose record would run past the file's
+// end is no record.
 int64_t find_eocd(const byte_source& s) {
-    uint8_t buf[WINDOW];
-    int64_t p = s.size > WINDOW ? int64_t(s.size - WINDOW) : 0;
-    for (int reads = 0; reads < WINDOW_READS; reads++) {
-        int64_t n = src_read(s, uint64_t(p), buf, WINDOW);
-        if (n <= 0) return -1;
-        int64_t again = -1;
-        for (int64_t g = n - 4; g >= 0; g--) {
-            if (!is_sig(buf + g, 5, 6)) continue;
-            if (g + EOCD_LEN <= n) return p + g;
-            // The record runs past the window: read again from it, unless
-            // the file itself ends first (then it is no record).
-            if (uint64_t(p + g + EOCD_LEN) <= s.size && g > 0) {
-                again = p + g;
-                break;
-            }
-        }
-        if (again >= 0) {
-            p = again;
-            continue;
-        }
-        if (p == 0) return -1;
-        p = p > WINDOW_STEP ? p - WINDOW_STEP : 0;
-    }
+    uint8_t buf[WINDOW + (WINDOW_READS - 1) * WINDOW_STEP];
+    int64_t p = s.size > sizeof buf ? int64_t(s.size - sizeof buf) : 0;
+    int64_t n = src_read(s, uint64_t(p), buf, sizeof buf);
+    if (n <= 0) return -1;
+    for (int64_t g = n - 4; g >= 0; g--)
+        if (is_sig(buf + g, 5, 6) && uint64_t(p + g + EOCD_LEN) <= s.size && g + EOCD_LEN <= n)
+            return p + g;
     return -1;
 }
 

@@ -101,6 +101,29 @@ TEST(zip_scan, files_of_every_kind) {
               (lines{basic_members()[0], basic_members()[4]}));
 }
 
+// An end record anywhere in the searched 2036-byte tail is found, also one
+// that straddles a window's edge. comment1517.zip (zip -z, 1517-byte
+// comment) is one such file; the same archive with every other comment
+// length, made as zip -z writes it, sweeps the edges of all four windows.
+TEST(zip_scan, end_record_anywhere_in_the_searched_tail) {
+    std::vector<uint8_t> real = fixture("comment1517.zip");
+    zip_run z = scan(real, "C1517.ZIP");
+    EXPECT_EQ(z.rc, READ_DONE);
+    EXPECT_EQ(z.members.size(), 2u);
+    size_t e = real.size() - 22 - 1517;
+    ASSERT_EQ(std::memcmp(&real[e], "PK\5\6", 4), 0);
+    ASSERT_EQ(get16le(&real[e + 20]), 1517);
+    for (size_t len = 0; len <= 2100; len++) {
+        std::vector<uint8_t> bytes(real.begin(), real.begin() + long(e + 22));
+        put16le(&bytes[e + 20], uint16_t(len));
+        bytes.resize(e + 22 + len, 'e');
+        bool within = 22 + len <= 2036;
+        zip_run c = scan(bytes, "C.ZIP");
+        ASSERT_EQ(c.rc, within ? READ_DONE : READ_CORRUPTED) << "comment of " << len;
+        ASSERT_EQ(c.members.size(), within ? 2u : 0u) << "comment of " << len;
+    }
+}
+
 // Every shorter copy of a good file fails cleanly, keeping only members
 // that are really there.
 TEST(zip_scan, truncated_at_every_length) {

@@ -224,6 +224,11 @@ int option_prompt(int16_t v) {
 
 // The option prompt: fills sel.option from the edited text.
 int read_option_list() {
+    // The table, the prompt, its field and a message line above them must
+    // all be readable below the menu; where they do not fit (a 25-row
+    // screen), the menu gives up its rows rather than scroll them away.
+    int need = 12 + (cat.sel_valid ? 1 : 0);
+    if (scr.scroll_top > 0 && scr.rows - scr.scroll_top < need) scr_clear(1);
     show(option_table);
     if (cat.sel_valid) {
         scr_right(23);

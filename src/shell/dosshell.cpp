@@ -13,6 +13,14 @@
 
 namespace {
 int prompt_changed;  // the "type EXIT" line is in PROMPT for the rest of the run
+
+const char RETURN_LINE[] = "type EXIT to return to Talvoren";
+// bash's start-up files set PS1 again, so the prompt from PROMPT never
+// shows there; bash still runs PROMPT_COMMAND before each prompt. Fixed
+// text: nothing from outside is run through it.
+const char RETURN_LINE_COMMAND[] =
+    "case \"$PS1\" in *'type EXIT to return to Talvoren'*) ;; "
+    "*) echo 'type EXIT to return to Talvoren' ;; esac";
 }
 
 void push_to_dos() {
@@ -20,11 +28,18 @@ void push_to_dos() {
     display_leave();
     if (!prompt_changed && cfg.flag[F_CHANGE_PROMPT]) {
         const char* old = dos_getenv("PROMPT");
-        std::string p = std::string("type EXIT to return to Talvoren$_") + (old ? old : "$n$g");
+        std::string p = std::string(RETURN_LINE) + "$_" + (old ? old : "$n$g");
         // Not stored: left as it was, and tried again next time.
-        if (dos_setenv("PROMPT", p.c_str()) == 0) prompt_changed = 1;
+        if (dos_setenv("PROMPT", p.c_str()) == 0) {
+            prompt_changed = 1;
+            const char* cmd = dos_getenv("PROMPT_COMMAND");  // the user's own goes on after ours
+            std::string c = std::string(RETURN_LINE_COMMAND) + (cmd && *cmd ? std::string("; ") + cmd : "");
+            dos_setenv("PROMPT_COMMAND", c.c_str());
+        }
     }
     std::fputs("\nLoading secondary command processor, type EXIT to return to TALVOREN\n", stdout);
+    // Shown whatever the shell makes of its prompt.
+    if (cfg.flag[F_CHANGE_PROMPT]) std::printf("%s\n", RETURN_LINE);
     std::fflush(stdout);
     int rc = dos_exec(program.c_str());
 

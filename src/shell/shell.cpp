@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "catalogue/database.h"
 #include "commands/commands.h"
@@ -14,6 +15,7 @@
 #include "comments/comments.h"
 #include "config/file_name.h"
 #include "config/settings.h"
+#include "config/usage.h"
 #include "indexing/crit.h"
 #include "indexing/indexing.h"
 #include "indexing/label.h"
@@ -34,7 +36,6 @@ shell_state shl;
 
 namespace {
 
-const char RELEASE_DATE[] = "Dec 22 2026";
 
 void print(const char* s) { scr_puts(s, 1); }
 
@@ -53,9 +54,9 @@ void command_line(int argc, char** argv) {
         const char* a = argv[i];
         if (j > 1) {
             scr_puts_n(3, 0, "Extra command line parameter(s) starting with ", a, " ignored");
-            // The allocation step clears the screen next: give the line
-            // the banner's time to be read.
-            reading_pause();
+            // The allocation step clears the screen next: the line stays
+            // until a key says it was read.
+            message(nullptr, MSG_HERE | MSG_NO_ALARM);
             break;
         }
         if (j == 1) prog.db_name_given = 1;
@@ -272,6 +273,7 @@ int talvoren_main(int argc, char** argv) {
     cmt.view_file = view_file;
     menu_command = do_command;
     selwin_hook.list_names = picker_names;
+    macros_save_hook = putconf;  // the macro screen's save asks for the file name
     menu_idle_hook = main_menu_hook;
     shl.no_db_notice = 1;
 

@@ -2,13 +2,19 @@
 #include "shell/shell.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <ctime>
 #include <cstring>
 #include <string>
 
 #include "config/settings.h"
+#include "platform/vconsole.h"
+#include "ui/console_fixture.h"
 
-TEST(Shell, CommandLine) {
+struct ShellConsole : console_fixture {};
+
+TEST_F(ShellConsole, CommandLine) {
     struct row { std::vector<const char*> args; const char* cnf; const char* dir; int given; };
     const row rows[] = {
         {{"*", "B:OLD"}, "C:\\W\\TALVOREN.CNF", "B:\\W\\OLD.DIR", 1},
@@ -24,10 +30,19 @@ TEST(Shell, CommandLine) {
         prog.db_name_given = 0;
         std::vector<char*> argv{const_cast<char*>("talvoren")};
         for (const char* a : t.args) argv.push_back(const_cast<char*>(a));
+        bool extra = t.args.size() > 2;
+        if (extra) vcon_keys({' '});
         command_line(int(argv.size()), argv.data());
         EXPECT_STREQ(prog.config_name, t.cnf);
         EXPECT_STREQ(prog.database_name, t.dir);
         EXPECT_EQ(prog.db_name_given, t.given);
+        // An extra argument is told, and the line stays until a key says it
+        // was read (the screen is cleared next).
+        if (extra) {
+            EXPECT_EQ(vcon_pending(), 0);
+            EXPECT_GE(vcon_find("Extra command line parameter(s) starting with EXTRA ignored - hit any key"), 0)
+                << vcon_screen();
+        }
     }
 }
 
@@ -44,4 +59,26 @@ TEST(Shell, DateCheckBoundary) {
 TEST(Shell, CommandCodesOutsideTheTable) {
     for (int code : {-1, 0, 32, 1000}) EXPECT_EQ(do_command(code, 0), 1) << code;
     EXPECT_EQ(do_command(29, 0), 0);
+}
+
+// The banner pause waits two changes of the clock's second without keeping
+// a processor busy for them.
+TEST(Shell, ReadingPauseSleeps) {
+    auto cpu = [] {
+        struct rusage u;
+        getrusage(RUSAGE_SELF, &u);
+        return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+               double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    };
+    auto wall = [] {
+        struct timespec t;
+        clock_gettime(CLOCK_MONOTONIC, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+    };
+    double cpu0 = cpu(), wall0 = wall();
+    reading_pause();
+    double waited = wall() - wall0, used = cpu() - cpu0;
+    EXPECT_GT(waited, 1.0);
+    EXPECT_LT(waited, 4.0);  // two second changes, with room for a loaded machine
+    EXPECT_LT(used, 0.2);
 }

@@ -536,7 +536,7 @@ void display_setup(int16_t* method) {
         char letter;
         if (env && *env) {
             letter = env[0];
-            if (letter != 'M') cfg.flag[F_USE_COLOUR] = 1;
+            cfg.flag[F_USE_COLOUR] = letter != 'M';  // a monochrome adapter has no colour
         } else {
             letter = display_detect();
         }

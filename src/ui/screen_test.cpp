@@ -193,14 +193,16 @@ TEST_F(ScreenTest, DisplayVariableChoosesMethodAndColour) {
         {"M", METHOD_MDA, 0}, {"X", METHOD_DOS, 1}, {"c", METHOD_CGA, 1}, {"E", METHOD_EGA, 1},
         {"V", METHOD_VGA, 1}, {"m", METHOD_MDA, 1}, {"", METHOD_VGA, 1}};
     for (auto& c : cases) {
-        dos_setenv("TVNDISP", c.value);
-        cfg.flag[F_USE_COLOUR] = 0;
-        int16_t m = -1;
-        display_setup(&m);
-        EXPECT_EQ(m, c.method) << c.value;
-        EXPECT_EQ(scr.screen_method, c.method) << c.value;
-        EXPECT_EQ(cfg.flag[F_USE_COLOUR], c.colour) << c.value;
-        EXPECT_EQ(scr.video_segment, video_segments[c.method]);
+        for (int16_t before : {0, 1}) {  // whatever the flag was, the variable decides
+            dos_setenv("TVNDISP", c.value);
+            cfg.flag[F_USE_COLOUR] = before;
+            int16_t m = -1;
+            display_setup(&m);
+            EXPECT_EQ(m, c.method) << c.value;
+            EXPECT_EQ(scr.screen_method, c.method) << c.value;
+            EXPECT_EQ(cfg.flag[F_USE_COLOUR], c.colour) << c.value << " from " << int(before);
+            EXPECT_EQ(scr.video_segment, video_segments[c.method]);
+        }
     }
     dos_setenv("TVNDISP", "");
     int16_t bad = 77;  // a damaged configuration value

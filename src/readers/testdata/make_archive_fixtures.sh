@@ -35,6 +35,9 @@ nasm -f bin -o stub.exe "$here/stub.asm"
 # A 1000-byte and a 2100-byte archive comment.
 (cd tree && python3 -c 'print("c" * 999)' | zip -q -X -z ../comment1000.zip readme.txt)
 (cd tree && python3 -c 'print("d" * 2099)' | zip -q -X -z ../comment2100.zip readme.txt)
+# A 1517-byte comment (zip breaks it into lines) on a few KB stored: the end
+# record lies across the edge of the last two search windows.
+(cd tree && python3 -c 'print("e" * 1507)' | zip -q -X -0 -j -z ../comment1517.zip readme.txt docs/sub/deep.bin)
 # Zip64 end records.
 (cd tree && zip -q -X -fz ../zip64.zip readme.txt docs/guide.txt)
 # The program part in front: the directory offset still counts from the
@@ -70,7 +73,7 @@ touch -t 199912312359.58 vol/big.bin
 touch -t 199601011200.00 vol/small.txt
 (cd vol && arj a -i -y -m0 -v25k ../multi.arj small.txt big.bin >/dev/null)
 
-for f in basic.zip mcomment.zip comment1000.zip comment2100.zip zip64.zip sfxzip.exe plain.exe \
+for f in basic.zip mcomment.zip comment1000.zip comment1517.zip comment2100.zip zip64.zip sfxzip.exe plain.exe \
          basic.arc basic.arj sfxarj.exe multi.arj multi.a01 multi.a02; do
   cp "$f" "$here/"
 done

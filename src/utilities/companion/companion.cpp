@@ -8,6 +8,7 @@
 #include "commands/config_dialog.h"
 #include "config/file_name.h"
 #include "config/settings.h"
+#include "config/usage.h"
 #include "indexing/crit.h"
 #include "indexing/indexing.h"
 #include "indexing/readychk.h"
@@ -21,7 +22,6 @@ util_state utl;
 
 namespace {
 
-const char RELEASE_DATE[] = "Dec 22 2026";
 
 int break_saved = -1;
 void restore_break() {
