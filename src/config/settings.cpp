@@ -10,8 +10,6 @@
 
 settings_state cfg;
 program_state prog;
-volatile std::sig_atomic_t user_break = 0;
-volatile std::sig_atomic_t stop_flag = 0;
 
 spec_node* spec_list_free(spec_node* head) {
     while (head) {

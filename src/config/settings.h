@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <csignal>
 
+#include "platform/brk.h"
+
 // Flag section of the configuration file, in file order (45 entries).
 // Comments give the setting's menu label.
 enum flag_index {
@@ -169,9 +171,7 @@ struct program_state {
 };
 extern program_state prog;
 
-// Set by the Ctrl-Break handler and by key polling; cleared by whoever acts on them.
-extern volatile std::sig_atomic_t user_break;  // interrupt the current listing or search
-extern volatile std::sig_atomic_t stop_flag;   // stop the current indexing run
+// user_break and stop_flag, the break flags, are the platform's (brk.h).
 
 // Start-up defaults of every setting. low_memory picks the small size limits
 // (1000 files, 200 subdirectories, 100 disks) instead of 3000/600/300.

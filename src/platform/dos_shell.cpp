@@ -2,7 +2,7 @@
 // running a program, and the SIGINT handler that sets the break flags.
 #include "platform/dos.h"
 
-#include "config/settings.h"
+#include "platform/brk.h"
 
 #include <csignal>
 #include <cstdio>

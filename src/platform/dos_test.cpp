@@ -2,7 +2,7 @@
 // files by DOS name, free space, labels, devices, the shell and Ctrl-C.
 #include "platform/dos.h"
 
-#include "config/settings.h"
+#include "platform/brk.h"
 #include "platform/alias.h"
 
 #include <gtest/gtest.h>
