@@ -31,6 +31,16 @@ int open_error(int err) {
     return crit_errno(err);
 }
 
+// ---- State ---------------------------------------------------------------------
+
+void dos_state_reset() {
+    handles_reset();
+    break_reset();
+    host_dirs_reset();
+    drives_reset();
+    dos_last_crit = -1;
+}
+
 // ---- Critical errors -------------------------------------------------------
 
 int raise_crit(int code) {

@@ -45,6 +45,12 @@ extern int dos_last_crit;  // -1 none since start-up
 // Maps an errno value to a critical-error code; the one table of the layer.
 int dos_crit_from_errno(int err);
 
+// Returns every service here to its start-up state: open handles closed,
+// the Ctrl-C handler removed and the break flags cleared, cached directory
+// names and the drive map forgotten (the map is read again on next use),
+// no critical error recorded. The hook stays as the caller set it.
+void dos_state_reset();
+
 // ---- Clock, version, memory ------------------------------------------------
 struct dos_clock {
     int year, month, day, weekday;  // weekday 0 = Sunday

@@ -18,6 +18,8 @@
 
 dos_state dos;
 
+void drives_reset() { dos = dos_state{}; }
+
 static void load_map();
 
 void dos_init() {

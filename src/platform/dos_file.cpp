@@ -18,19 +18,28 @@
 
 // Handles 0-4 are DOS's standard ones; ours start at 5.
 enum { FIRST_HANDLE = 5, MAX_HANDLES = 64 };
-static dos_handle handles[MAX_HANDLES];
 
-dos_handle& handle_slot(int h) { return handles[h]; }
+struct handle_table {
+    dos_handle slot[MAX_HANDLES];
+};
+static handle_table files;
+
+dos_handle& handle_slot(int h) { return files.slot[h]; }
+
+void handles_reset() {
+    for (int h = FIRST_HANDLE; h < MAX_HANDLES; h++)
+        if (files.slot[h].kind != HK_FREE) dos_close(h);
+}
 
 int new_handle() {
     for (int h = FIRST_HANDLE; h < MAX_HANDLES; h++)
-        if (handles[h].kind == HK_FREE) return h;
+        if (files.slot[h].kind == HK_FREE) return h;
     return -DOSE_NO_HANDLES;
 }
 
 static dos_handle* get_handle(int h) {
-    if (h < FIRST_HANDLE || h >= MAX_HANDLES || handles[h].kind == HK_FREE) return nullptr;
-    return &handles[h];
+    if (h < FIRST_HANDLE || h >= MAX_HANDLES || files.slot[h].kind == HK_FREE) return nullptr;
+    return &files.slot[h];
 }
 
 // Opens a regular host file without ever opening a FIFO or device: the
@@ -72,10 +81,10 @@ int dos_open(const char* name, int mode) {
         if ((r = from_fat(fat_file_open(*s.vol, join_parts(p.parts, p.parts.size()).c_str(), f))) < 0) return r;
         int h = new_handle();
         if (h < 0) return h;
-        handles[h] = dos_handle{};
-        handles[h].kind = HK_IMAGE;
-        handles[h].vol = s.vol;
-        handles[h].file = f;
+        files.slot[h] = dos_handle{};
+        files.slot[h].kind = HK_IMAGE;
+        files.slot[h].vol = s.vol;
+        files.slot[h].file = f;
         return h;
     }
     std::string dir;
@@ -87,9 +96,9 @@ int dos_open(const char* name, int mode) {
     int flags = mode == DOS_WRITE ? O_WRONLY : mode == DOS_RW ? O_RDWR : O_RDONLY;
     int fd = open_regular(dir + "/" + ent.host, flags);
     if (fd < 0) return open_error(errno);
-    handles[h] = dos_handle{};
-    handles[h].kind = HK_HOST;
-    handles[h].fd = fd;
+    files.slot[h] = dos_handle{};
+    files.slot[h].kind = HK_HOST;
+    files.slot[h].fd = fd;
     return h;
 }
 
@@ -119,9 +128,9 @@ int dos_create(const char* name) {
         fd = open_regular(dir + "/" + p.parts.back(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
     }
     if (fd < 0) return open_error(errno);
-    handles[h] = dos_handle{};
-    handles[h].kind = HK_HOST;
-    handles[h].fd = fd;
+    files.slot[h] = dos_handle{};
+    files.slot[h].kind = HK_HOST;
+    files.slot[h].fd = fd;
     return h;
 }
 

@@ -46,30 +46,47 @@ struct name_list {
     std::vector<host_name> names;
 };
 
-// The directories a walk is inside, and the one it reads, are looked up
-// again for every name below them; keeping their names saves listing each
-// ancestor again at every step.
 enum { NAME_CACHE_DIRS = 64 };
-static std::vector<name_list> name_cache;
-static uint64_t name_clock = 0;
 
-// Whether a file system is VFAT, asked once per device rather than once per
-// directory; forgotten when the drive map is read again (a new medium).
-static struct {
-    bool known = false;
-    dev_t dev = 0;
-    bool vfat = false;
-} vfat_seen;
+struct host_dir_state {
+    // The directories a walk is inside, and the one it reads, are looked up
+    // again for every name below them; keeping their names saves listing
+    // each ancestor again at every step.
+    std::vector<name_list> name_cache;
+    uint64_t name_clock = 0;
+    // Whether a file system is VFAT, asked once per device rather than once
+    // per directory; forgotten when the drive map is read again (a new medium).
+    struct {
+        bool known = false;
+        dev_t dev = 0;
+        bool vfat = false;
+    } vfat_seen;
+    // Scratch of one listing, kept so that no directory allocates afresh.
+    std::vector<std::pair<std::string, bool>> found;
+    std::vector<std::string> hosts;
+    alignas(8) char buf[32768];
+    int64_t euid = -1;  // the effective user, read on first use
+};
+static host_dir_state hd;
 
-void host_forget_medium() { vfat_seen.known = false; }
+void host_forget_medium() { hd.vfat_seen.known = false; }
+
+void host_dirs_reset() {
+    hd.name_cache.clear();
+    hd.name_clock = 0;
+    hd.vfat_seen = {};
+    hd.found.clear();
+    hd.hosts.clear();
+    hd.euid = -1;
+}
 
 static bool is_vfat(int dfd, dev_t dev) {
-    if (vfat_seen.known && vfat_seen.dev == dev) return vfat_seen.vfat;
+    if (hd.vfat_seen.known && hd.vfat_seen.dev == dev) return hd.vfat_seen.vfat;
     struct statfs sf;
-    vfat_seen.vfat = fstatfs(dfd, &sf) == 0 && sf.f_type == MSDOS_SUPER_MAGIC;
-    vfat_seen.dev = dev;
-    vfat_seen.known = true;
-    return vfat_seen.vfat;
+    hd.vfat_seen.vfat = fstatfs(dfd, &sf) == 0 && sf.f_type == MSDOS_SUPER_MAGIC;
+    hd.vfat_seen.dev = dev;
+    hd.vfat_seen.known = true;
+    return hd.vfat_seen.vfat;
 }
 
 // Which entries DOS can see: regular files (also through a symbolic link)
@@ -92,11 +109,11 @@ static int entry_kind(int dfd, const char* name, unsigned char t) {
 static void list_names_fd(int dfd, dev_t dev, name_list& nl) {
     nl.names.clear();
     nl.vfat = is_vfat(dfd, dev);
-    static std::vector<std::pair<std::string, bool>> found;  // kept: no allocation per directory
+    auto& found = hd.found;
     found.clear();
-    alignas(8) static char buf[32768];
+    char* buf = hd.buf;
     for (;;) {
-        ssize_t n = getdents64(dfd, buf, sizeof buf);
+        ssize_t n = getdents64(dfd, buf, sizeof hd.buf);
         if (n <= 0) break;  // the end, or unreadable: what was read stands
         for (ssize_t at = 0; at < n;) {
             const struct dirent64* de = reinterpret_cast<const struct dirent64*>(buf + at);
@@ -109,7 +126,7 @@ static void list_names_fd(int dfd, dev_t dev, name_list& nl) {
     }
     // Sorted once here: the aliases and the list both go by host-name order.
     std::sort(found.begin(), found.end());
-    static std::vector<std::string> hosts;
+    auto& hosts = hd.hosts;
     hosts.clear();
     for (auto& f : found) hosts.push_back(f.first);
     std::vector<std::string> dosn = alias_assign(hosts);
@@ -135,12 +152,12 @@ static bool same_time(const struct timespec& a, const struct timespec& b) {
 // A directory changed within two seconds of its listing is listed again:
 // its time stamp may be too coarse to show a later change.
 static name_list* cached_names(const std::string& dir, const struct stat& st) {
-    for (name_list& nl : name_cache) {
+    for (name_list& nl : hd.name_cache) {
         if (nl.dir != dir) continue;
         if (nl.dev == st.st_dev && nl.ino == st.st_ino && same_time(nl.mtime, st.st_mtim) &&
             same_time(nl.ctime, st.st_ctim) && st.st_mtim.tv_sec + 2 < nl.listed_at &&
             st.st_ctim.tv_sec + 2 < nl.listed_at) {
-            nl.used = ++name_clock;
+            nl.used = ++hd.name_clock;
             return &nl;
         }
         return nullptr;
@@ -151,14 +168,14 @@ static name_list* cached_names(const std::string& dir, const struct stat& st) {
 // The slot that takes a new listing of dir: its old one, a free one, or
 // the one used longest ago.
 static name_list* names_slot(const std::string& dir) {
-    for (name_list& nl : name_cache)
+    for (name_list& nl : hd.name_cache)
         if (nl.dir == dir) return &nl;
-    if (name_cache.size() < NAME_CACHE_DIRS) {
-        name_cache.emplace_back();
-        return &name_cache.back();
+    if (hd.name_cache.size() < NAME_CACHE_DIRS) {
+        hd.name_cache.emplace_back();
+        return &hd.name_cache.back();
     }
-    name_list* slot = &name_cache[0];
-    for (name_list& nl : name_cache)
+    name_list* slot = &hd.name_cache[0];
+    for (name_list& nl : hd.name_cache)
         if (nl.used < slot->used) slot = &nl;
     return slot;
 }
@@ -168,7 +185,7 @@ static void names_stamp(name_list* slot, const struct stat& st) {
     slot->ino = st.st_ino;
     slot->mtime = st.st_mtim;
     slot->ctime = st.st_ctim;
-    slot->used = ++name_clock;
+    slot->used = ++hd.name_clock;
 }
 
 // The names of dir (whose stat is st), from the cache while unchanged.
@@ -214,7 +231,8 @@ static bool host_fill(int dfd, const name_list& nl, const host_name& n, dos_dire
     if (n.host[0] == '.') d.attr |= DOS_A_HIDDEN;
     // Owner and root write as the mode bits say; only other cases need
     // the kernel's full check (groups, access lists).
-    static const uid_t euid = geteuid();
+    if (hd.euid < 0) hd.euid = int64_t(geteuid());
+    const uid_t euid = uid_t(hd.euid);
     bool writable = euid == 0 || (st.st_uid == euid ? (st.st_mode & S_IWUSR) != 0
                                                      : !(faccessat(dfd, name, W_OK, AT_EACCESS) != 0 &&
                                                          errno == EACCES));

@@ -21,6 +21,12 @@ int from_fat(int r);
 // An errno from opening, renaming or deleting a host file as a DOS error.
 int open_error(int err);
 
+// ---- Resets of each unit's state (dos_state_reset runs them all) ---------------
+void handles_reset();    // closes every open handle
+void break_reset();      // removes the SIGINT handler, clears the break flags
+void host_dirs_reset();  // forgets cached directory names
+void drives_reset();     // forgets the drive map; it is read again on next use
+
 // ---- Drive map (dos_drive.cpp) ----------------------------------------------
 enum drive_kind { DK_NONE = 0, DK_MISSING, DK_DIR, DK_IMAGE };
 

@@ -13,10 +13,16 @@
 #include <cerrno>
 #include <cstdlib>
 
-static int break_state = 1;
+struct break_state {
+    int checking = 1;            // Ctrl-Break checking, as DOS keeps it
+    struct sigaction old_int = {};  // SIGINT as it was before the install
+    bool installed = false;
+};
+static break_state brk_st;
+
 int dos_break_check(int set) {
-    int old = break_state;
-    if (set >= 0) break_state = set ? 1 : 0;
+    int old = brk_st.checking;
+    if (set >= 0) brk_st.checking = set ? 1 : 0;
     return old;
 }
 
@@ -89,26 +95,30 @@ int dos_exec(const char* program) {
     return k == 1 ? -1 : 0;
 }
 
-static struct sigaction old_int;
-static bool break_installed = false;
-
 static void on_sigint(int) {
     user_break = 1;
     stop_flag = 1;
 }
 
 void dos_break_install() {
-    if (break_installed) return;
+    if (brk_st.installed) return;
     struct sigaction sa = {};
     sa.sa_handler = on_sigint;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &sa, &old_int);
-    break_installed = true;
+    sigaction(SIGINT, &sa, &brk_st.old_int);
+    brk_st.installed = true;
 }
 
 void dos_break_remove() {
-    if (!break_installed) return;
-    sigaction(SIGINT, &old_int, nullptr);
-    break_installed = false;
+    if (!brk_st.installed) return;
+    sigaction(SIGINT, &brk_st.old_int, nullptr);
+    brk_st.installed = false;
+}
+
+void break_reset() {
+    dos_break_remove();
+    brk_st = break_state{};
+    user_break = 0;
+    stop_flag = 0;
 }

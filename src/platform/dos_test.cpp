@@ -243,6 +243,7 @@ class host_drive : public testing::Test {
 protected:
     std::string root;
     void SetUp() override {
+        dos_state_reset();
         root = tmpdir("host");
         write_file(root + "/README.TXT", "hello");
         write_file(root + "/Long File Name.txt", "long");

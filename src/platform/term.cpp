@@ -83,9 +83,9 @@ struct term_state {
     char out[OUT_FLUSH + 1024];
     size_t out_len;
     void (*sink)(const char*, size_t);  // receives the output instead of the terminal
+    volatile sig_atomic_t winch_seen;   // the terminal was resized since the last present
 };
 term_state term = {};
-volatile sig_atomic_t winch_seen = 0;
 
 // PC colour number (blue = 1, red = 4) to ANSI (red = 1, blue = 4).
 const uint8_t pc_to_ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -151,7 +151,7 @@ void fatal_signal(int sig) {
     raise(sig);
 }
 
-void on_winch(int) { winch_seen = 1; }
+void on_winch(int) { term.winch_seen = 1; }
 
 void at_exit() { con_close(); }
 
@@ -311,6 +311,13 @@ void con_close() {
     term.opened = 0;
 }
 
+void con_reset() {
+    con_close();
+    int handlers = term.handlers;  // installed once for the process
+    std::memset(static_cast<void*>(&term), 0, sizeof term);
+    term.handlers = handlers;
+}
+
 void con_suspend() { con_close(); }
 
 void con_resume() {
@@ -371,8 +378,8 @@ void con_present() {
         out_flush();
         return;
     }
-    if (winch_seen) {
-        winch_seen = 0;
+    if (term.winch_seen) {
+        term.winch_seen = 0;
         read_size();
         term.front_valid = 0;
     }
@@ -490,7 +497,7 @@ int con_wait(con_event* ev, int timeout_ms) {
         int r = poll(&p, 1, wait);
         if (r < 0) {
             if (errno == EINTR) {
-                if (winch_seen) con_present();
+                if (term.winch_seen) con_present();
                 continue;
             }
             return 0;

@@ -18,6 +18,9 @@ int con_open();
 void con_close();
 void con_suspend();
 void con_resume();
+// Back to the start-up state: the terminal restored, no grid, cursor, sink,
+// pending input or mouse state.
+void con_reset();
 
 // Sizes the cell grid (clamped to 1..CON_MAX_*); every cell becomes fill.
 void con_resize(int rows, int cols, uint16_t fill);
