@@ -15,13 +15,29 @@
 void (*dos_crit_hook)(int code) = nullptr;
 int dos_last_crit = -1;
 
-int dos_crit_from_errno(int err) {
-    switch (err) {
-    case ENOENT: case ENOTDIR: case ENXIO: case ENODEV: case ENOMEDIUM: return CRIT_NOT_READY;
-    case EROFS: return CRIT_WRITE_PROTECT;
-    case EIO: return CRIT_READ_FAULT;
-    default: return CRIT_GENERAL;
-    }
+// Host errors as critical-error codes, for a read and for a write. A host
+// that refuses a write (an immutable image, a read-only mount, a file the
+// user may not write) is a write-protected disk.
+struct errno_row {
+    int err;
+    int on_read, on_write;
+};
+static const errno_row errno_table[] = {
+    {ENOENT, CRIT_NOT_READY, CRIT_NOT_READY},
+    {ENOTDIR, CRIT_NOT_READY, CRIT_NOT_READY},
+    {ENXIO, CRIT_NOT_READY, CRIT_NOT_READY},
+    {ENODEV, CRIT_NOT_READY, CRIT_NOT_READY},
+    {ENOMEDIUM, CRIT_NOT_READY, CRIT_NOT_READY},
+    {EROFS, CRIT_WRITE_PROTECT, CRIT_WRITE_PROTECT},
+    {EPERM, CRIT_GENERAL, CRIT_WRITE_PROTECT},
+    {EACCES, CRIT_GENERAL, CRIT_WRITE_PROTECT},
+    {EIO, CRIT_READ_FAULT, CRIT_WRITE_FAULT},
+};
+
+int dos_crit_from_errno(int err, int writing) {
+    for (const errno_row& r : errno_table)
+        if (r.err == err) return writing ? r.on_write : r.on_read;
+    return CRIT_GENERAL;
 }
 
 int open_error(int err) {
@@ -48,7 +64,7 @@ int raise_crit(int code) {
     if (dos_crit_hook) dos_crit_hook(code);
     return -DOSE_CRITICAL;
 }
-int crit_errno(int err) { return raise_crit(dos_crit_from_errno(err)); }
+int crit_errno(int err, int writing) { return raise_crit(dos_crit_from_errno(err, writing)); }
 int from_fat(int r) {
     if (r == FAT_OK) return 0;
     if (fat_is_crit(r)) return raise_crit(r - 1);

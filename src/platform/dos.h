@@ -42,8 +42,9 @@ enum dos_crit_code {
 extern void (*dos_crit_hook)(int code);
 extern int dos_last_crit;  // -1 none since start-up
 
-// Maps an errno value to a critical-error code; the one table of the layer.
-int dos_crit_from_errno(int err);
+// Maps an errno value of a read, or with writing set of a write, to a
+// critical-error code; the one table of the layer.
+int dos_crit_from_errno(int err, int writing = 0);
 
 // Returns every service here to its start-up state: open handles closed,
 // the Ctrl-C handler removed and the break flags cleared, cached directory

@@ -172,7 +172,7 @@ int64_t dos_write(int h, const void* buf, size_t n) {
         ssize_t k = write(x->fd, static_cast<const char*>(buf) + done, n - done);
         if (k < 0 && errno == EINTR) continue;
         if (k < 0 && errno == ENOSPC) break;  // disk full: a short count, as DOS reports it
-        if (k < 0) return crit_errno(errno);
+        if (k < 0) return crit_errno(errno, 1);
         done += size_t(k);
     }
     return int64_t(done);
@@ -208,7 +208,7 @@ int dos_close(int h) {
     dos_handle* x = get_handle(h);
     if (!x) return -DOSE_BAD_HANDLE;
     int r = 0;
-    if (x->kind == HK_HOST && close(x->fd) != 0 && errno != EINTR) r = crit_errno(errno);
+    if (x->kind == HK_HOST && close(x->fd) != 0 && errno != EINTR) r = crit_errno(errno, 1);
     if (x->kind == HK_PIPE && pclose(x->pipe) == -1) r = raise_crit(CRIT_WRITE_FAULT);
     *x = dos_handle{};
     return r;

@@ -15,7 +15,7 @@
 // ---- Errors (dos.cpp) -------------------------------------------------------
 // Records a critical error, calls the hook and returns -DOSE_CRITICAL.
 int raise_crit(int code);
-int crit_errno(int err);
+int crit_errno(int err, int writing = 0);  // through the errno table
 // FAT results carry the critical code + 1; the rest are ordinary DOS errors.
 int from_fat(int r);
 // An errno from opening, renaming or deleting a host file as a DOS error.

@@ -160,8 +160,15 @@ TEST(drive_map, host_errors_become_dos_critical_codes) {
     } rows[] = {
         {ENOENT, CRIT_NOT_READY}, {ENOMEDIUM, CRIT_NOT_READY}, {ENXIO, CRIT_NOT_READY},
         {EROFS, CRIT_WRITE_PROTECT}, {EIO, CRIT_READ_FAULT}, {ENOMEM, CRIT_GENERAL}, {EBADF, CRIT_GENERAL},
+        {EPERM, CRIT_GENERAL}, {EACCES, CRIT_GENERAL},
     };
     for (const row& r : rows) EXPECT_EQ(dos_crit_from_errno(r.err), r.code) << r.err;
+    // A write the host refuses is a write-protected disk.
+    row writes[] = {
+        {EPERM, CRIT_WRITE_PROTECT}, {EACCES, CRIT_WRITE_PROTECT}, {EROFS, CRIT_WRITE_PROTECT},
+        {EIO, CRIT_WRITE_FAULT}, {ENOENT, CRIT_NOT_READY}, {EFBIG, CRIT_GENERAL},
+    };
+    for (const row& r : writes) EXPECT_EQ(dos_crit_from_errno(r.err, 1), r.code) << r.err;
 }
 
 TEST(host_label, by_label_link_names_decode) {
@@ -580,6 +587,37 @@ TEST(image_drive, files_and_labels_through_dos_calls) {
     dos_map_drive(1, nullptr);
     std::string cmd = "rm -rf '" + dir + "'";
     EXPECT_EQ(system(cmd.c_str()), 0);
+}
+
+// An image that cannot be written, whether it was so when opened or became
+// so afterwards (chattr +i while mapped): the label write raises "Write
+// protect", not a write fault and not a silent failure.
+TEST(image_drive, label_on_an_image_that_cannot_be_written_is_write_protect) {
+    std::string dir = tmpdir("wp");
+    std::string img = dir + "/disk.img";
+    write_file(img, read_host("testdata/floppy360.img"));
+    dos_map_drive(1, img.c_str());  // opened for writing
+    std::string immutable = "chattr +i '" + img + "' 2>/dev/null";
+    bool sealed = std::system(immutable.c_str()) == 0;
+    if (!sealed) chmod(img.c_str(), 0444);
+    if (!sealed && access(img.c_str(), W_OK) == 0) {
+        dos_map_drive(1, nullptr);
+        GTEST_SKIP() << "no way to make the image unwritable here";
+    }
+    for (bool reopened : {false, true}) {
+        if (reopened) dos_reset();  // opened afresh, read-only now
+        dos_last_crit = -1;
+        EXPECT_EQ(dos_label_rename(1, "NEW LABEL  "), -DOSE_CRITICAL) << reopened;
+        EXPECT_EQ(dos_last_crit, CRIT_WRITE_PROTECT) << reopened;
+        if (!sealed) break;  // a mode change does not reach the open file
+    }
+    char label[12];
+    uint16_t d, t;
+    EXPECT_EQ(dos_getlabel(1, label, &d, &t), 0);
+    EXPECT_STREQ(label, "TVN_DISK01 ");
+    dos_map_drive(1, nullptr);
+    std::string cmd = "chattr -i '" + img + "' 2>/dev/null; rm -rf '" + dir + "'";
+    std::system(cmd.c_str());
 }
 
 TEST(devices, printers_go_to_files_or_commands) {
