@@ -209,7 +209,13 @@ int dos_close(int h) {
     if (!x) return -DOSE_BAD_HANDLE;
     int r = 0;
     if (x->kind == HK_HOST && close(x->fd) != 0 && errno != EINTR) r = crit_errno(errno, 1);
-    if (x->kind == HK_PIPE && pclose(x->pipe) == -1) r = raise_crit(CRIT_WRITE_FAULT);
+    if (x->kind == HK_PIPE) {
+        // The last bytes go now: a command that has ended (EPIPE) or that
+        // failed has not printed them.
+        bool flushed = fflush(x->pipe) == 0;
+        int status = pclose(x->pipe);
+        if (!flushed || status != 0) r = raise_crit(CRIT_WRITE_FAULT);
+    }
     *x = dos_handle{};
     return r;
 }

@@ -76,7 +76,8 @@ int dos_exec(const char* program) {
     if (pid == 0) {
         close(fds[0]);
         signal(SIGINT, SIG_DFL);
-        signal(SIGPIPE, SIG_DFL);
+        signal(SIGPIPE, SIG_DFL);  // ignored dispositions would pass to the shell
+        signal(SIGXFSZ, SIG_DFL);
         if (const char* pr = getenv("PROMPT")) setenv("PS1", shell_prompt(pr).c_str(), 1);
         execl(program, program, (char*)nullptr);
         char e = 1;

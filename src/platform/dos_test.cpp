@@ -4,6 +4,7 @@
 
 #include "platform/brk.h"
 #include "platform/alias.h"
+#include "platform/term.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/time.h>
@@ -637,6 +639,56 @@ TEST(devices, printers_go_to_files_or_commands) {
     EXPECT_EQ(dos_write(h, "x", 1), 1);
     dos_close(h);
     unsetenv("TVNDEVICES");
+    std::string cmd = "rm -rf '" + dir + "'";
+    EXPECT_EQ(system(cmd.c_str()), 0);
+}
+
+// A print command that ends without taking the output, or that fails: the
+// write or the close reports a write fault, and the program lives on (no
+// SIGPIPE). One that takes it all and succeeds closes cleanly.
+TEST(devices, a_print_command_that_ends_early_or_fails_is_a_write_fault) {
+    struct row {
+        const char* command;
+        bool fails;
+    } rows[] = {{"|true", true}, {"|exit 0", true}, {"|cat >/dev/null && false", true}, {"|cat >/dev/null", false}};
+    std::string page(256 * 1024, 'x');  // more than a pipe holds
+    for (const row& r : rows) {
+        std::string env = std::string("LPT3=") + r.command;
+        setenv("TVNDEVICES", env.c_str(), 1);
+        dos_last_crit = -1;
+        int h = dos_create("LPT3");
+        ASSERT_GE(h, 0) << r.command;
+        usleep(50 * 1000);  // a command that ends at once has ended
+        bool failed = false;
+        for (int i = 0; i < 4 && !failed; i++) failed = dos_write(h, page.data(), page.size()) != int64_t(page.size());
+        failed = (dos_close(h) < 0) || failed;
+        EXPECT_EQ(failed, r.fails) << r.command;
+        if (r.fails) {
+            EXPECT_EQ(dos_last_crit, CRIT_WRITE_FAULT) << r.command;
+        }
+    }
+    unsetenv("TVNDEVICES");
+}
+
+// Past the file-size limit a write fails (EFBIG) and the caller's error
+// path runs; SIGXFSZ does not end the program.
+TEST(files, a_write_past_the_file_size_limit_fails) {
+    con_ignore_write_signals();
+    std::string dir = tmpdir("fsize");
+    dos_map_drive(0, dir.c_str());
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    int h = dos_create("A:\\BIG.DAT");
+    std::string data(8192, 'x');
+    int64_t w = h >= 0 ? dos_write(h, data.data(), data.size()) : 0;
+    setrlimit(RLIMIT_FSIZE, &saved);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(w, -DOSE_CRITICAL);
+    dos_close(h);
+    dos_map_drive(0, nullptr);
     std::string cmd = "rm -rf '" + dir + "'";
     EXPECT_EQ(system(cmd.c_str()), 0);
 }

@@ -155,17 +155,25 @@ void on_winch(int) { term.winch_seen = 1; }
 
 void at_exit() { con_close(); }
 
+// Every signal whose default action ends the program: the terminal is
+// restored first. The real-time signals are added to these at run time.
+const int fatal_signals[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGILL,    SIGTRAP, SIGABRT,   SIGBUS,
+                             SIGFPE,  SIGUSR1,   SIGSEGV, SIGUSR2,   SIGALRM, SIGTERM,   SIGSTKFLT,
+                             SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,     SIGPWR,  SIGSYS};
+
+void on_fatal(int s) {
+    struct sigaction sa{};
+    sa.sa_handler = fatal_signal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESETHAND;
+    sigaction(s, &sa, nullptr);
+}
+
 void install_handlers() {
     if (term.handlers) return;
     term.handlers = 1;
-    const int fatal[] = {SIGTERM, SIGHUP, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGQUIT, SIGILL};
-    for (int s : fatal) {
-        struct sigaction sa{};
-        sa.sa_handler = fatal_signal;
-        sigemptyset(&sa.sa_mask);
-        sa.sa_flags = SA_RESETHAND;
-        sigaction(s, &sa, nullptr);
-    }
+    for (int s : fatal_signals) on_fatal(s);
+    for (int s = SIGRTMIN; s <= SIGRTMAX; s++) on_fatal(s);
     struct sigaction sa{};
     sa.sa_handler = on_winch;
     sigemptyset(&sa.sa_mask);
@@ -283,7 +291,16 @@ int cp437_utf8(uint8_t c, char* out) {
     return 3;
 }
 
+void con_ignore_write_signals() {
+    // A write past the file-size limit fails with EFBIG, and one into a pipe
+    // whose reader has gone (a print command that ended) with EPIPE: both
+    // take the program's write-error path instead of ending it.
+    signal(SIGXFSZ, SIG_IGN);
+    signal(SIGPIPE, SIG_IGN);
+}
+
 int con_open() {
+    con_ignore_write_signals();
     if (vcon.attached) return 0;
     if (term.opened) return 0;
     if (term.rows == 0) con_resize(25, 80, 0x0720);
