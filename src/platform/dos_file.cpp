@@ -70,6 +70,10 @@ static int image_write_refused(drive_slot& s) {
 
 int dos_open(const char* name, int mode) {
     if (const char* dev = device_of(name)) return open_device(dev);
+    return dos_open_disk_file(name, mode);
+}
+
+int dos_open_disk_file(const char* name, int mode) {
     dos_path p;
     int r = parse_path(name, p);
     if (r < 0) return r;

@@ -643,6 +643,36 @@ TEST(devices, printers_go_to_files_or_commands) {
     EXPECT_EQ(system(cmd.c_str()), 0);
 }
 
+// Files found on a disk open as themselves even when named like a device;
+// only the names given for output reach the devices.
+TEST(devices, files_named_like_devices_open_as_files) {
+    std::string dir = tmpdir("devname");
+    std::string trace = dir + "/trace";
+    write_file(dir + "/PRN.ZIP", "zip bytes");
+    write_file(dir + "/lpt1.gif", "gif bytes");
+    std::string env = "PRN=" + trace + ";LPT1=" + trace;
+    setenv("TVNDEVICES", env.c_str(), 1);
+    dos_map_drive(0, dir.c_str());
+    for (const char* name : {"A:\\PRN.ZIP", "A:\\LPT1.GIF"}) {
+        int h = dos_open_disk_file(name, DOS_READ);
+        ASSERT_GE(h, 0) << name;
+        char buf[16] = {};
+        EXPECT_EQ(dos_read(h, buf, sizeof buf), 9) << name;
+        EXPECT_EQ(std::string(buf).substr(4), "bytes") << name;
+        dos_close(h);
+    }
+    EXPECT_EQ(dos_open_disk_file("A:\\NUL.ZIP", DOS_READ), -DOSE_NOT_FOUND);
+    EXPECT_FALSE(std::filesystem::exists(trace));
+    int h = dos_open("A:\\PRN.ZIP", DOS_WRITE);  // a name typed for output
+    ASSERT_GE(h, 0);
+    dos_close(h);
+    EXPECT_TRUE(std::filesystem::exists(trace));
+    unsetenv("TVNDEVICES");
+    dos_map_drive(0, nullptr);
+    std::string cmd = "rm -rf '" + dir + "'";
+    EXPECT_EQ(system(cmd.c_str()), 0);
+}
+
 // A print command that ends without taking the output, or that fails: the
 // write or the close reports a write fault, and the program lives on (no
 // SIGPIPE). One that takes it all and succeeds closes cleanly.
