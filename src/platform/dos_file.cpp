@@ -58,7 +58,6 @@ int open_regular(const std::string& path, int flags) {
     return fd;
 }
 
-
 // ---- Files -----------------------------------------------------------------
 
 // Writing on an image drive: a read-only image is write protected; files
