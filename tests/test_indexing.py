@@ -167,6 +167,55 @@ class Indexing(unittest.TestCase):
                 self.assertLess(vols[0]["subdirs"], 40)
                 self.assertEqual(vols[0]["subdirs"], len(dirs) - 1)
 
+    def test_files_named_like_devices_are_read_as_files(self):
+        # A disk holding PRN.ZIP, NUL.ZIP, LPT2.ZIP and LPT1.GIF: each is
+        # read as the file it is. No print command runs, no device file is
+        # written, and the archives' members are recorded.
+        d = self.dir
+        disk = os.path.join(d, "disk")
+        work = os.path.join(d, "zipwork")
+        os.makedirs(disk)
+        os.makedirs(work)
+        for base in ("PRN", "NUL", "LPT2"):
+            member = os.path.join(work, base + "IN.TXT")
+            with open(member, "w") as f:
+                f.write("member of %s\n" % base)
+            subprocess.run(["zip", "-q", "-X", "-j", os.path.join(disk, base + ".ZIP"), member], check=True)
+        with open(os.path.join(disk, "LPT1.GIF"), "wb") as f:
+            f.write(b"GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff"
+                    b",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;")
+        shutil.rmtree(work)
+        traces = {n: os.path.join(d, n) for n in ("PRN.TRACE", "LPT2.TRACE", "LPT1.PRN", "NUL.PRN")}
+        devices = "PRN=|touch '%s';LPT2=%s" % (traces["PRN.TRACE"], traces["LPT2.TRACE"])
+
+        s = self.start({"TVNDRIVES": "A=%s;C=%s" % (disk, d), "TVNDEVICES": devices})
+        s.keys("a")
+        s.wait_for("Talvoren Indexing Menu")
+        s.keys("i")
+        s.wait_for("Hit space bar to read next disk from drive A")
+        s.keys("Space")
+        s.wait_for("Enter option L,E,^E,D,ENTER:")
+        s.keys("e")
+        s.wait_for("Enter name for this disk:")
+        s.type("devices")
+        s.keys("Enter")
+        s.wait_for("Hit space bar to read next disk", 10)
+        self.assertNotIn("corrupted", s.text().lower())
+        s.keys("x", "Escape")
+        s.wait_for("Talvoren Main Menu")
+        _vols, _dirs, recs = self.save_and_quit(s)
+
+        for name, path in traces.items():
+            self.assertFalse(os.path.exists(path), name)
+        by = {dos_name(r): r for r in recs if r["name"]}
+        for base in ("PRN", "NUL", "LPT2"):
+            self.assertIn(base + ".ZIP", by)
+            member = by.get(base + "IN.TXT")
+            self.assertIsNotNone(member, base)
+            self.assertTrue(member["member"], base)
+            self.assertEqual(recs[member["parent"]], by[base + ".ZIP"])
+        self.assertIn("LPT1.GIF", by)
+
     def test_floppy_image_as_drive_a(self):
         img = os.path.join(self.dir, "disk.img")
         shutil.copyfile(FLOPPY, img)

@@ -55,15 +55,36 @@ class TvnKeys(unittest.TestCase):
         self.assertNotIn("-icanon", text)
 
     def test_terminal_restored_after_fatal_signal(self):
-        s = self.start()
+        # Every signal that ends the program by default: the terminal comes
+        # back cooked and off the alternate screen, and the signal still ends it.
         import os, signal
-        os.kill(s.pid(), signal.SIGTERM)
-        self.assertTrue(s.wait_exit())
-        text = s.text()
-        self.assertNotIn("press keys", text)
-        self.assertNotIn("-icanon", text)
-        self.assertIn(" icanon", text)
+        fatal = [signal.SIGTERM, signal.SIGHUP, signal.SIGINT, signal.SIGUSR1, signal.SIGUSR2,
+                 signal.SIGALRM, signal.SIGVTALRM, signal.SIGPROF, signal.SIGXCPU, signal.SIGRTMIN + 2]
+        for sig in fatal:
+            with self.subTest(signal=sig):
+                s = self.start()
+                os.kill(s.pid(), sig)
+                self.assertTrue(s.wait_exit())
+                self.assertEqual(s.exit_status(), 128 + sig)
+                text = s.text()
+                self.assertNotIn("press keys", text)
+                self.assertNotIn("-icanon", text)
+                self.assertIn(" icanon", text)
+                s.close()
 
+    def test_pipe_and_file_size_signals_are_ignored(self):
+        # Writes fail with EPIPE and EFBIG instead: the program goes on.
+        import os, signal
+        s = self.start()
+        for sig in (signal.SIGPIPE, signal.SIGXFSZ):
+            os.kill(s.pid(), sig)
+        time.sleep(0.3)
+        self.assertFalse(s.wait_exit(0.2))
+        s.keys("F1")
+        s.wait_for("Key 0x3B00")
+        s.keys("q")
+        self.assertTrue(s.wait_exit())
+        self.assertEqual(s.exit_status(), 0)
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

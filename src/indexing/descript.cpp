@@ -96,7 +96,7 @@ namespace {
 // Reads the whole description file of dir; false when there is none.
 bool read_desc_file(const char* dir, std::vector<uint8_t>* out) {
     std::string path = std::string(dir) + "DESCRIPT.ION";
-    int h = dos_open(path.c_str(), DOS_READ);
+    int h = dos_open_disk_file(path.c_str(), DOS_READ);
     if (h < 0) return false;
     uint8_t chunk[4096];
     for (;;) {

@@ -248,7 +248,7 @@ void view_file(uint16_t n) {
     crit_install();
     // A path the catalogue text would lead off the file's own place is
     // never opened; it is reported like a missing file.
-    if (view_path(f, path)) h = dos_open(path.c_str(), DOS_READ);
+    if (view_path(f, path)) h = dos_open_disk_file(path.c_str(), DOS_READ);
     if (h < 0) {
         crit_remove();
         std::snprintf(prog.work_buffer, WORK_BUFFER_SIZE, "File %.300s not found", path.c_str());

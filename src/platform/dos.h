@@ -42,8 +42,15 @@ enum dos_crit_code {
 extern void (*dos_crit_hook)(int code);
 extern int dos_last_crit;  // -1 none since start-up
 
-// Maps an errno value to a critical-error code; the one table of the layer.
-int dos_crit_from_errno(int err);
+// Maps an errno value of a read, or with writing set of a write, to a
+// critical-error code; the one table of the layer.
+int dos_crit_from_errno(int err, int writing = 0);
+
+// Returns every service here to its start-up state: open handles closed,
+// the Ctrl-C handler removed and the break flags cleared, cached directory
+// names and the drive map forgotten (the map is read again on next use),
+// no critical error recorded. The hook stays as the caller set it.
+void dos_state_reset();
 
 // ---- Clock, version, memory ------------------------------------------------
 struct dos_clock {
@@ -133,6 +140,9 @@ enum dos_seek_from { DOS_SEEK_SET = 0, DOS_SEEK_CUR = 1, DOS_SEEK_END = 2 };
 // Names are DOS names, resolved case-insensitively through the 8.3 aliases.
 // PRN, LPT1..LPT3, EPT and NUL are devices in every directory (TVNDEVICES).
 int dos_open(const char* name, int mode);   // handle, or -error (-DOSE_NOT_FOUND when missing)
+// The same for a file found on a disk (by a search, in a catalogue): it is
+// opened as the file it is, so PRN.ZIP or LPT1.GIF never reaches a device.
+int dos_open_disk_file(const char* name, int mode);
 int dos_create(const char* name);           // create or truncate, write; the file gets this DOS name
 int64_t dos_read(int h, void* buf, size_t n);        // bytes read (0 at end), or -error
 int64_t dos_write(int h, const void* buf, size_t n); // bytes written, or -error

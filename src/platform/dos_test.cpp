@@ -1,14 +1,14 @@
-// DOS services over host directories and FAT images: aliases, find-first,
-// files by DOS name, free space, labels, devices, the shell and Ctrl-C.
+// DOS services over host directories and FAT images: aliases, the drive
+// map and its errors, the clock, find-first, files by DOS name, free space
+// and labels. Devices, the shell and Ctrl-C: dos_device_test.cpp.
 #include "platform/dos.h"
 
-#include "config/settings.h"
 #include "platform/alias.h"
+#include "platform/dos_test_files.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -20,23 +20,9 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+using namespace dos_test_files;
+
 namespace {
-
-std::string tmpdir(const char* tag) {
-    std::string t = testing::TempDir() + "dos_" + tag + "_XXXXXX";
-    std::vector<char> b(t.begin(), t.end());
-    b.push_back(0);
-    return mkdtemp(b.data());
-}
-
-void write_file(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string read_host(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::map<std::string, dos_dirent> list(const char* mask, int attr) {
     std::map<std::string, dos_dirent> out;
@@ -160,8 +146,15 @@ TEST(drive_map, host_errors_become_dos_critical_codes) {
     } rows[] = {
         {ENOENT, CRIT_NOT_READY}, {ENOMEDIUM, CRIT_NOT_READY}, {ENXIO, CRIT_NOT_READY},
         {EROFS, CRIT_WRITE_PROTECT}, {EIO, CRIT_READ_FAULT}, {ENOMEM, CRIT_GENERAL}, {EBADF, CRIT_GENERAL},
+        {EPERM, CRIT_GENERAL}, {EACCES, CRIT_GENERAL},
     };
     for (const row& r : rows) EXPECT_EQ(dos_crit_from_errno(r.err), r.code) << r.err;
+    // A write the host refuses is a write-protected disk.
+    row writes[] = {
+        {EPERM, CRIT_WRITE_PROTECT}, {EACCES, CRIT_WRITE_PROTECT}, {EROFS, CRIT_WRITE_PROTECT},
+        {EIO, CRIT_WRITE_FAULT}, {ENOENT, CRIT_NOT_READY}, {EFBIG, CRIT_GENERAL},
+    };
+    for (const row& r : writes) EXPECT_EQ(dos_crit_from_errno(r.err, 1), r.code) << r.err;
 }
 
 TEST(host_label, by_label_link_names_decode) {
@@ -243,6 +236,7 @@ class host_drive : public testing::Test {
 protected:
     std::string root;
     void SetUp() override {
+        dos_state_reset();
         root = tmpdir("host");
         write_file(root + "/README.TXT", "hello");
         write_file(root + "/Long File Name.txt", "long");
@@ -581,44 +575,33 @@ TEST(image_drive, files_and_labels_through_dos_calls) {
     EXPECT_EQ(system(cmd.c_str()), 0);
 }
 
-TEST(devices, printers_go_to_files_or_commands) {
-    std::string dir = tmpdir("dev");
-    std::string lpt2 = dir + "/lpt2.out", piped = dir + "/piped.out";
-    std::string env = "LPT2=" + lpt2 + ";prn=|cat > '" + piped + "'";
-    setenv("TVNDEVICES", env.c_str(), 1);
-    for (const char* dev : {"LPT2", "C:\\ANY\\PRN"}) {
-        int h = dos_create(dev);
-        ASSERT_GE(h, 0) << dev;
-        EXPECT_EQ(dos_write(h, "page\f", 5), 5);
-        EXPECT_EQ(dos_close(h), 0);
+// An image that cannot be written, whether it was so when opened or became
+// so afterwards (chattr +i while mapped): the label write raises "Write
+// protect", not a write fault and not a silent failure.
+TEST(image_drive, label_on_an_image_that_cannot_be_written_is_write_protect) {
+    std::string dir = tmpdir("wp");
+    std::string img = dir + "/disk.img";
+    write_file(img, read_host("testdata/floppy360.img"));
+    dos_map_drive(1, img.c_str());  // opened for writing
+    std::string immutable = "chattr +i '" + img + "' 2>/dev/null";
+    bool sealed = std::system(immutable.c_str()) == 0;
+    if (!sealed) chmod(img.c_str(), 0444);
+    if (!sealed && access(img.c_str(), W_OK) == 0) {
+        dos_map_drive(1, nullptr);
+        GTEST_SKIP() << "no way to make the image unwritable here";
     }
-    EXPECT_EQ(read_host(lpt2), "page\f");
-    EXPECT_EQ(read_host(piped), "page\f");
-    int h = dos_open("NUL", DOS_WRITE);
-    EXPECT_EQ(dos_write(h, "x", 1), 1);
-    dos_close(h);
-    unsetenv("TVNDEVICES");
-    std::string cmd = "rm -rf '" + dir + "'";
-    EXPECT_EQ(system(cmd.c_str()), 0);
-}
-
-TEST(shell, runs_the_command_processor_and_reports_failure) {
-    EXPECT_EQ(dos_exec("/bin/true"), 0);
-    EXPECT_EQ(dos_exec("/no/such/shell"), -1);
-    setenv("COMSPEC", "/bin/true", 1);
-    EXPECT_EQ(dos_shell_path(), "/bin/true");
-    unsetenv("COMSPEC");
-    EXPECT_NE(dos_shell_path(), "");
-}
-
-TEST(ctrl_c, sets_the_flags_and_the_program_goes_on) {
-    user_break = 0;
-    stop_flag = 0;
-    dos_break_install();
-    raise(SIGINT);
-    EXPECT_EQ(user_break, 1);
-    EXPECT_EQ(stop_flag, 1);
-    dos_break_remove();
-    user_break = 0;
-    stop_flag = 0;
+    for (bool reopened : {false, true}) {
+        if (reopened) dos_reset();  // opened afresh, read-only now
+        dos_last_crit = -1;
+        EXPECT_EQ(dos_label_rename(1, "NEW LABEL  "), -DOSE_CRITICAL) << reopened;
+        EXPECT_EQ(dos_last_crit, CRIT_WRITE_PROTECT) << reopened;
+        if (!sealed) break;  // a mode change does not reach the open file
+    }
+    char label[12];
+    uint16_t d, t;
+    EXPECT_EQ(dos_getlabel(1, label, &d, &t), 0);
+    EXPECT_STREQ(label, "TVN_DISK01 ");
+    dos_map_drive(1, nullptr);
+    std::string cmd = "chattr -i '" + img + "' 2>/dev/null; rm -rf '" + dir + "'";
+    std::system(cmd.c_str());
 }

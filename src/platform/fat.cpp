@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "platform/bytes.h"
+#include "platform/dos.h"
 
 // Boot sector with its BIOS parameter block (offsets in bytes):
 //   0 jump    3 OEM name (8)
@@ -142,7 +143,8 @@ struct file_source : fat_source {
         while (done < n) {
             ssize_t k = pwrite(fd, buf + done, n - done, off_t(offset + done));
             if (k < 0 && errno == EINTR) continue;
-            if (k <= 0) return -1;
+            if (k == 0) errno = EIO;
+            if (k <= 0) return -1;  // errno tells why
             done += size_t(k);
         }
         return long(done);
@@ -255,7 +257,9 @@ static int read_exact(fat_volume& v, uint64_t offset, uint8_t* buf, size_t n) {
 static int write_exact(fat_volume& v, uint64_t offset, const uint8_t* buf, size_t n) {
     if (!v.src->writable()) return FAT_WRITE_PROTECT;
     long k = v.src->write_at(offset, buf, n);
-    return k >= 0 && size_t(k) == n ? FAT_OK : FAT_WRITE_FAULT;
+    if (k >= 0 && size_t(k) == n) return FAT_OK;
+    if (k < 0 && dos_crit_from_errno(errno, 1) == CRIT_WRITE_PROTECT) return FAT_WRITE_PROTECT;
+    return FAT_WRITE_FAULT;
 }
 
 int fat_mbr_partition(const uint8_t* mbr, size_t n, uint64_t image_size, uint64_t& start, uint64_t& length) {

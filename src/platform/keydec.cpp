@@ -2,18 +2,10 @@
 // (number, final byte, modifiers) and looked up in one table, so the
 // variants of xterm, tmux, screen and rxvt share their rows.
 #include "platform/keydec.h"
+#include "platform/keycodes.h"
 #include "platform/term.h"
 
 namespace {
-
-enum : uint16_t {
-    KEY_F1 = 0x3B00, KEY_F2 = 0x3C00, KEY_F3 = 0x3D00, KEY_F4 = 0x3E00, KEY_F5 = 0x3F00,
-    KEY_F6 = 0x4000, KEY_F7 = 0x4100, KEY_F8 = 0x4200, KEY_F9 = 0x4300, KEY_F10 = 0x4400,
-    KEY_HOME = 0x4700, KEY_UP = 0x4800, KEY_PGUP = 0x4900, KEY_LEFT = 0x4B00,
-    KEY_RIGHT = 0x4D00, KEY_END = 0x4F00, KEY_DOWN = 0x5000, KEY_PGDN = 0x5100,
-    KEY_INS = 0x5200, KEY_DEL = 0x5300,
-    KEY_CTRL_LEFT = 0x7300, KEY_CTRL_RIGHT = 0x7400, KEY_CTRL_END = 0x7500,
-};
 
 // intro: '[' for CSI, 'O' for SS3, '[' with number 0 for a sequence without
 // digits. ctrl: the key with the Ctrl modifier (0: the same key).
@@ -26,41 +18,36 @@ struct seq_row {
 };
 
 const seq_row seq_table[] = {
-    {'[', 0, 'A', KEY_UP, 0},        {'[', 0, 'B', KEY_DOWN, 0},
-    {'[', 0, 'C', KEY_RIGHT, KEY_CTRL_RIGHT}, {'[', 0, 'D', KEY_LEFT, KEY_CTRL_LEFT},
-    {'[', 0, 'H', KEY_HOME, 0},      {'[', 0, 'F', KEY_END, KEY_CTRL_END},
-    {'[', 1, 'A', KEY_UP, 0},        {'[', 1, 'B', KEY_DOWN, 0},
-    {'[', 1, 'C', KEY_RIGHT, KEY_CTRL_RIGHT}, {'[', 1, 'D', KEY_LEFT, KEY_CTRL_LEFT},
-    {'[', 1, 'H', KEY_HOME, 0},      {'[', 1, 'F', KEY_END, KEY_CTRL_END},
-    {'[', 1, 'P', KEY_F1, 0},        {'[', 1, 'Q', KEY_F2, 0},
-    {'[', 1, 'R', KEY_F3, 0},        {'[', 1, 'S', KEY_F4, 0},
-    {'[', 1, '~', KEY_HOME, 0},      {'[', 7, '~', KEY_HOME, 0},
-    {'[', 4, '~', KEY_END, KEY_CTRL_END}, {'[', 8, '~', KEY_END, KEY_CTRL_END},
-    {'[', 8, '^', KEY_CTRL_END, 0},  // rxvt Ctrl+End
-    {'[', 7, '^', KEY_HOME, 0},
-    {'[', 2, '~', KEY_INS, 0},       {'[', 3, '~', KEY_DEL, 0},
-    {'[', 5, '~', KEY_PGUP, 0},      {'[', 6, '~', KEY_PGDN, 0},
-    {'[', 11, '~', KEY_F1, 0},       {'[', 12, '~', KEY_F2, 0},
-    {'[', 13, '~', KEY_F3, 0},       {'[', 14, '~', KEY_F4, 0},
-    {'[', 15, '~', KEY_F5, 0},       {'[', 17, '~', KEY_F6, 0},
-    {'[', 18, '~', KEY_F7, 0},       {'[', 19, '~', KEY_F8, 0},
-    {'[', 20, '~', KEY_F9, 0},       {'[', 21, '~', KEY_F10, 0},
-    {'O', 0, 'A', KEY_UP, 0},        {'O', 0, 'B', KEY_DOWN, 0},
-    {'O', 0, 'C', KEY_RIGHT, 0},     {'O', 0, 'D', KEY_LEFT, 0},
-    {'O', 0, 'H', KEY_HOME, 0},      {'O', 0, 'F', KEY_END, 0},
-    {'O', 0, 'P', KEY_F1, 0},        {'O', 0, 'Q', KEY_F2, 0},
-    {'O', 0, 'R', KEY_F3, 0},        {'O', 0, 'S', KEY_F4, 0},
-    {'O', 0, 'c', KEY_CTRL_RIGHT, 0}, {'O', 0, 'd', KEY_CTRL_LEFT, 0},  // rxvt
-    {'O', 0, 'w', KEY_END, 0},       // keypad End in application mode
+    {'[', 0, 'A', K_UP, 0},        {'[', 0, 'B', K_DOWN, 0},
+    {'[', 0, 'C', K_RIGHT, K_CTRL_RIGHT}, {'[', 0, 'D', K_LEFT, K_CTRL_LEFT},
+    {'[', 0, 'H', K_HOME, 0},      {'[', 0, 'F', K_END, K_CTRL_END},
+    {'[', 1, 'A', K_UP, 0},        {'[', 1, 'B', K_DOWN, 0},
+    {'[', 1, 'C', K_RIGHT, K_CTRL_RIGHT}, {'[', 1, 'D', K_LEFT, K_CTRL_LEFT},
+    {'[', 1, 'H', K_HOME, 0},      {'[', 1, 'F', K_END, K_CTRL_END},
+    {'[', 1, 'P', K_F1, 0},        {'[', 1, 'Q', K_F2, 0},
+    {'[', 1, 'R', K_F3, 0},        {'[', 1, 'S', K_F4, 0},
+    {'[', 1, '~', K_HOME, 0},      {'[', 7, '~', K_HOME, 0},
+    {'[', 4, '~', K_END, K_CTRL_END}, {'[', 8, '~', K_END, K_CTRL_END},
+    {'[', 8, '^', K_CTRL_END, 0},  // rxvt Ctrl+End
+    {'[', 7, '^', K_HOME, 0},
+    {'[', 2, '~', K_INS, 0},       {'[', 3, '~', K_DEL, 0},
+    {'[', 5, '~', K_PGUP, 0},      {'[', 6, '~', K_PGDN, 0},
+    {'[', 11, '~', K_F1, 0},       {'[', 12, '~', K_F2, 0},
+    {'[', 13, '~', K_F3, 0},       {'[', 14, '~', K_F4, 0},
+    {'[', 15, '~', K_F5, 0},       {'[', 17, '~', K_F6, 0},
+    {'[', 18, '~', K_F7, 0},       {'[', 19, '~', K_F8, 0},
+    {'[', 20, '~', K_F9, 0},       {'[', 21, '~', K_F10, 0},
+    {'O', 0, 'A', K_UP, 0},        {'O', 0, 'B', K_DOWN, 0},
+    {'O', 0, 'C', K_RIGHT, 0},     {'O', 0, 'D', K_LEFT, 0},
+    {'O', 0, 'H', K_HOME, 0},      {'O', 0, 'F', K_END, 0},
+    {'O', 0, 'P', K_F1, 0},        {'O', 0, 'Q', K_F2, 0},
+    {'O', 0, 'R', K_F3, 0},        {'O', 0, 'S', K_F4, 0},
+    {'O', 0, 'c', K_CTRL_RIGHT, 0}, {'O', 0, 'd', K_CTRL_LEFT, 0},  // rxvt
+    {'O', 0, 'w', K_END, 0},       // keypad End in application mode
 };
 
 // Linux console F1..F5: ESC [ [ A..E.
-const uint16_t linux_fkeys[5] = {KEY_F1, KEY_F2, KEY_F3, KEY_F4, KEY_F5};
-
-// Scan codes of the letter keys A..Z on the PC keyboard (Alt+letter).
-const uint8_t letter_scan[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
-                                 0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
-                                 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+const uint16_t linux_fkeys[5] = {K_F1, K_F2, K_F3, K_F4, K_F5};
 
 enum { MAX_SEQ = 32 };  // longer unterminated sequences are dropped
 
@@ -101,18 +88,17 @@ int decode_char(const uint8_t* b, size_t n, int final, key_decoded* out) {
 
 // F1..F10 with Shift, Ctrl or Alt: the PC keyboard's own codes. Alt wins
 // over Ctrl and Ctrl over Shift, as on the PC.
-enum : uint16_t { KEY_SHIFT_F1 = 0x5400, KEY_CTRL_F1 = 0x5E00, KEY_ALT_F1 = 0x6800 };
 
 uint16_t lookup(char intro, int number, char fin, int mods) {
     for (const seq_row& r : seq_table) {
         if (r.intro == intro && r.number == number && r.final == fin) {
             // xterm modifier parameter: 1 + (shift 1 | alt 2 | ctrl 4)
             int m = mods > 1 ? mods - 1 : 0;
-            if (r.key >= KEY_F1 && r.key <= KEY_F10 && m) {
-                uint16_t n = (uint16_t)(r.key - KEY_F1);
-                if (m & 2) return (uint16_t)(KEY_ALT_F1 + n);
-                if (m & 4) return (uint16_t)(KEY_CTRL_F1 + n);
-                if (m & 1) return (uint16_t)(KEY_SHIFT_F1 + n);
+            if (r.key >= K_F1 && r.key <= K_F10 && m) {
+                uint16_t n = (uint16_t)(r.key - K_F1);
+                if (m & 2) return (uint16_t)(K_F1_ALT + n);
+                if (m & 4) return (uint16_t)(K_F1_CTRL + n);
+                if (m & 1) return (uint16_t)(K_F1_SHIFT + n);
             }
             if ((m & 4) && r.ctrl) return r.ctrl;
             return r.key;

@@ -83,9 +83,9 @@ struct term_state {
     char out[OUT_FLUSH + 1024];
     size_t out_len;
     void (*sink)(const char*, size_t);  // receives the output instead of the terminal
+    volatile sig_atomic_t winch_seen;   // the terminal was resized since the last present
 };
 term_state term = {};
-volatile sig_atomic_t winch_seen = 0;
 
 // PC colour number (blue = 1, red = 4) to ANSI (red = 1, blue = 4).
 const uint8_t pc_to_ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -151,21 +151,29 @@ void fatal_signal(int sig) {
     raise(sig);
 }
 
-void on_winch(int) { winch_seen = 1; }
+void on_winch(int) { term.winch_seen = 1; }
 
 void at_exit() { con_close(); }
+
+// Every signal whose default action ends the program: the terminal is
+// restored first. The real-time signals are added to these at run time.
+const int fatal_signals[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGILL,    SIGTRAP, SIGABRT,   SIGBUS,
+                             SIGFPE,  SIGUSR1,   SIGSEGV, SIGUSR2,   SIGALRM, SIGTERM,   SIGSTKFLT,
+                             SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,     SIGPWR,  SIGSYS};
+
+void on_fatal(int s) {
+    struct sigaction sa{};
+    sa.sa_handler = fatal_signal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESETHAND;
+    sigaction(s, &sa, nullptr);
+}
 
 void install_handlers() {
     if (term.handlers) return;
     term.handlers = 1;
-    const int fatal[] = {SIGTERM, SIGHUP, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGQUIT, SIGILL};
-    for (int s : fatal) {
-        struct sigaction sa{};
-        sa.sa_handler = fatal_signal;
-        sigemptyset(&sa.sa_mask);
-        sa.sa_flags = SA_RESETHAND;
-        sigaction(s, &sa, nullptr);
-    }
+    for (int s : fatal_signals) on_fatal(s);
+    for (int s = SIGRTMIN; s <= SIGRTMAX; s++) on_fatal(s);
     struct sigaction sa{};
     sa.sa_handler = on_winch;
     sigemptyset(&sa.sa_mask);
@@ -283,7 +291,16 @@ int cp437_utf8(uint8_t c, char* out) {
     return 3;
 }
 
+void con_ignore_write_signals() {
+    // A write past the file-size limit fails with EFBIG, and one into a pipe
+    // whose reader has gone (a print command that ended) with EPIPE: both
+    // take the program's write-error path instead of ending it.
+    signal(SIGXFSZ, SIG_IGN);
+    signal(SIGPIPE, SIG_IGN);
+}
+
 int con_open() {
+    con_ignore_write_signals();
     if (vcon.attached) return 0;
     if (term.opened) return 0;
     if (term.rows == 0) con_resize(25, 80, 0x0720);
@@ -309,6 +326,13 @@ void con_close() {
     raw_write(restore_seq, sizeof restore_seq - 1);
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &term.saved);
     term.opened = 0;
+}
+
+void con_reset() {
+    con_close();
+    int handlers = term.handlers;  // installed once for the process
+    std::memset(static_cast<void*>(&term), 0, sizeof term);
+    term.handlers = handlers;
 }
 
 void con_suspend() { con_close(); }
@@ -371,8 +395,8 @@ void con_present() {
         out_flush();
         return;
     }
-    if (winch_seen) {
-        winch_seen = 0;
+    if (term.winch_seen) {
+        term.winch_seen = 0;
         read_size();
         term.front_valid = 0;
     }
@@ -490,7 +514,7 @@ int con_wait(con_event* ev, int timeout_ms) {
         int r = poll(&p, 1, wait);
         if (r < 0) {
             if (errno == EINTR) {
-                if (winch_seen) con_present();
+                if (term.winch_seen) con_present();
                 continue;
             }
             return 0;

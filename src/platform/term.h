@@ -13,11 +13,17 @@ enum { CON_MAX_ROWS = 255, CON_MAX_COLS = 255 };
 // restore on every way out. 0 ok, -1 when standard input or output is not a
 // terminal (output then goes to standard output as it is).
 int con_open();
+// SIGXFSZ and SIGPIPE ignored, so writes fail with EFBIG and EPIPE (con_open
+// does this for every program, with or without a terminal).
+void con_ignore_write_signals();
 // Restores the terminal (idempotent). con_suspend/con_resume bracket a child
 // shell: restore, then raw mode again with a full redraw.
 void con_close();
 void con_suspend();
 void con_resume();
+// Back to the start-up state: the terminal restored, no grid, cursor, sink,
+// pending input or mouse state.
+void con_reset();
 
 // Sizes the cell grid (clamped to 1..CON_MAX_*); every cell becomes fill.
 void con_resize(int rows, int cols, uint16_t fill);

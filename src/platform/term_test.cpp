@@ -13,6 +13,7 @@ void sink(const char* b, size_t n) { sent.append(b, n); }
 
 struct TermTest : ::testing::Test {
     void SetUp() override {
+        con_reset();
         con_resize(25, 80, 0x0720);
         con_set_sink(sink);
         con_present();
@@ -63,6 +64,7 @@ TEST_F(TermTest, CursorMovesWithoutRedrawingCells) {
 struct TermInput : ::testing::Test {
     int saved_stdin = -1, wr = -1;
     void SetUp() override {
+        con_reset();
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
         saved_stdin = dup(0);

@@ -10,33 +10,25 @@
 
 vcon_state vcon = {};
 
-namespace {
-struct vcon_data {
-    std::deque<con_event> queue;
-    std::string stream;
-};
-vcon_data vd;
-}  // namespace
-
 void vcon_attach(int rows, int cols) {
     vcon = vcon_state{};
     vcon.attached = 1;
-    vd.queue.clear();
-    vd.stream.clear();
+    vcon.queue.clear();
+    vcon.stream.clear();
     con_resize(rows, cols, 0x0720);
 }
 
 void vcon_detach() {
     vcon.attached = 0;
-    vd.queue.clear();
-    vd.stream.clear();
+    vcon.queue.clear();
+    vcon.stream.clear();
 }
 
 void vcon_key(uint16_t key) {
     con_event e{};
     e.type = EV_KEY;
     e.key = key;
-    vd.queue.push_back(e);
+    vcon.queue.push_back(e);
 }
 
 void vcon_keys(std::initializer_list<uint16_t> keys) {
@@ -59,7 +51,7 @@ void vcon_bytes(const char* bytes, size_t n) {
             con_event e{};
             e.type = EV_MOUSE;
             e.pressed = (d.mb & 3) == 0 ? MOUSE_LEFT : (d.mb & 3) == 2 ? MOUSE_RIGHT : 0;
-            vd.queue.push_back(e);
+            vcon.queue.push_back(e);
         }
         b += used;
         n -= used;
@@ -72,15 +64,15 @@ void vcon_mouse(int dx, int dy, int pressed) {
     e.dx = dx;
     e.dy = dy;
     e.pressed = pressed;
-    vd.queue.push_back(e);
+    vcon.queue.push_back(e);
 }
 
-int vcon_pending() { return (int)vd.queue.size(); }
+int vcon_pending() { return (int)vcon.queue.size(); }
 
 int vcon_wait(con_event* ev, int timeout_ms) {
-    if (!vd.queue.empty()) {
-        *ev = vd.queue.front();
-        vd.queue.pop_front();
+    if (!vcon.queue.empty()) {
+        *ev = vcon.queue.front();
+        vcon.queue.pop_front();
         return 1;
     }
     if (timeout_ms >= 0) return 0;  // a poll: nothing typed
@@ -93,10 +85,10 @@ int vcon_wait(con_event* ev, int timeout_ms) {
     return 1;
 }
 
-void vcon_stream(const char* bytes, size_t n) { vd.stream.append(bytes, n); }
+void vcon_stream(const char* bytes, size_t n) { vcon.stream.append(bytes, n); }
 
-std::string vcon_stream_text() { return vd.stream; }
-void vcon_stream_clear() { vd.stream.clear(); }
+std::string vcon_stream_text() { return vcon.stream; }
+void vcon_stream_clear() { vcon.stream.clear(); }
 
 int vcon_char(int col, int row) {
     if (row < 0 || col < 0 || row >= con_rows() || col >= con_cols()) return 0;

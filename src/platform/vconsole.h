@@ -21,8 +21,11 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <initializer_list>
 #include <string>
+
+#include "platform/term.h"
 
 enum { VCON_STARVE_LIMIT = 200 };
 
@@ -33,6 +36,8 @@ struct vcon_state {
     int presents;
     int starved;      // reads made with an empty queue
     int mouse_on;
+    std::deque<con_event> queue;  // events the next reads return
+    std::string stream;           // bytes written to the stream
 };
 extern vcon_state vcon;
 

@@ -87,7 +87,7 @@ int open_member_file(const char* mask, const char* name) {
         std::snprintf(ms.path, sizeof ms.path, "%.*s%s", int(sizeof ms.path - 14), mask, name);
         ms.dir_len = 0;
     }
-    int h = fits ? dos_open(ms.path, DOS_READ) : -1;
+    int h = fits ? dos_open_disk_file(ms.path, DOS_READ) : -1;
     if (h < 0) {
         prompt_puts("Unable to open ");
         prompt_puts(ms.path);
@@ -100,7 +100,7 @@ int open_member_file(const char* mask, const char* name) {
 const char* member_path() { return ms.path; }
 
 int member_reopen() {
-    int h = dos_open(ms.path, DOS_READ);
+    int h = dos_open_disk_file(ms.path, DOS_READ);
     return h < 0 ? -1 : h;
 }
 

@@ -1,0 +1,289 @@
+// Drive letters over host directories and FAT images: the drive map,
+// DOS paths, the current directory, free space and volume labels.
+#include "platform/dos.h"
+
+#include "platform/dos_impl.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+// ---- Drive map -------------------------------------------------------------
+
+dos_state dos;
+
+void drives_reset() { dos = dos_state{}; }
+
+static void load_map();
+
+void dos_init() {
+    if (dos.ready) return;
+    dos.ready = true;
+    char buf[4096];
+    dos.start_dir = getcwd(buf, sizeof buf) ? buf : ".";
+    load_map();
+}
+
+// Sets one letter's place and opens its medium; an image is opened afresh
+// so a new file behind the same path is the next disk.
+static void set_slot(int d, const std::string& path) {
+    drive_slot& s = dos.drv[d];
+    s.host = path;
+    host_forget_medium();
+    s.vol.reset();
+    s.vol_result = FAT_OK;
+    if (path.empty()) {
+        s.kind = DK_NONE;
+        return;
+    }
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) {
+        s.kind = DK_MISSING;
+    } else if (S_ISDIR(st.st_mode)) {
+        s.kind = DK_DIR;
+    } else {
+        s.kind = DK_IMAGE;
+        s.vol = std::make_shared<fat_volume>();
+        s.vol_result = S_ISREG(st.st_mode) || S_ISBLK(st.st_mode) ? fat_open_path(*s.vol, path.c_str()) : FAT_NOT_READY;
+    }
+}
+
+// TVNDRIVES: "A=/media/floppy;B=/srv/images/disk07.img". Letters in either
+// case; entries without a letter and '=' are ignored.
+static void load_map() {
+    std::string map[DOS_DRIVES];
+    map[0] = map[2] = dos.start_dir;
+    if (const char* env = getenv("TVNDRIVES")) {
+        std::string all = env;
+        size_t at = 0;
+        while (at <= all.size()) {
+            size_t end = all.find(';', at);
+            if (end == std::string::npos) end = all.size();
+            std::string item = all.substr(at, end - at);
+            at = end + 1;
+            if (item.size() >= 2 && item[1] == '=' && isalpha((unsigned char)item[0]))
+                map[toupper((unsigned char)item[0]) - 'A'] = item.substr(2);
+        }
+    }
+    for (int d = 0; d < DOS_DRIVES; d++) {
+        if (dos.has_override[d]) map[d] = dos.override_path[d];
+        if (!map[d].empty() && map[d][0] != '/') map[d] = dos.start_dir + "/" + map[d];
+        std::string old_cwd = dos.drv[d].host == map[d] ? dos.drv[d].cwd : "";
+        set_slot(d, map[d]);
+        dos.drv[d].cwd = old_cwd;
+    }
+}
+
+void dos_reset() {
+    dos_init();
+    load_map();
+}
+
+int dos_getdrive() {
+    dos_init();
+    return dos.current;
+}
+
+int dos_setdrive(int drive) {
+    dos_init();
+    if (drive < 0 || drive >= DOS_DRIVES || dos.drv[drive].kind == DK_NONE) return -DOSE_BAD_DRIVE;
+    dos.current = drive;
+    return 0;
+}
+
+int dos_drive_mapped(int drive) {
+    dos_init();
+    return drive >= 0 && drive < DOS_DRIVES && dos.drv[drive].kind != DK_NONE;
+}
+
+void dos_map_drive(int drive, const char* host_path) {
+    dos_init();
+    if (drive < 0 || drive >= DOS_DRIVES) return;
+    dos.has_override[drive] = host_path != nullptr;
+    dos.override_path[drive] = host_path ? host_path : "";
+    load_map();
+}
+
+// ---- DOS paths -------------------------------------------------------------
+
+std::string dos_upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = char(c - 32);
+    return s;
+}
+
+// One name part as DOS reads it: the name cut to 8 characters and the
+// extension to 3, a trailing dot dropped. A part with a second dot or a
+// leading one is left whole: it is no DOS name, so nothing finds it and
+// nothing is created under it.
+static std::string dos_part(const std::string& s) {
+    size_t dot = s.find('.');
+    if (dot == 0 || (dot != std::string::npos && s.find('.', dot + 1) != std::string::npos)) return s;
+    if (dot == std::string::npos) return s.substr(0, 8);
+    return s.substr(0, std::min<size_t>(dot, 8)) + (dot + 1 < s.size() ? "." + s.substr(dot + 1, 3) : "");
+}
+
+int parse_path(const char* name, dos_path& p) {
+    dos_init();
+    p.parts.clear();
+    p.drive = dos.current;
+    if (name[0] && name[1] == ':') {
+        if (!isalpha((unsigned char)name[0])) return -DOSE_BAD_DRIVE;
+        p.drive = toupper((unsigned char)name[0]) - 'A';
+        name += 2;
+    }
+    if (dos.drv[p.drive].kind == DK_NONE) return -DOSE_BAD_DRIVE;
+    std::string all = name;
+    if (all.empty() || (all[0] != '\\' && all[0] != '/')) all = dos.drv[p.drive].cwd + "\\" + all;
+    std::string cur;
+    for (size_t i = 0; i <= all.size(); i++) {
+        char c = i < all.size() ? all[i] : 0;
+        if (c == '\\' || c == '/' || c == 0) {
+            if (cur == "..") {
+                if (!p.parts.empty()) p.parts.pop_back();
+            } else if (!cur.empty() && cur != ".") {
+                p.parts.push_back(dos_upper(dos_part(cur)));
+            }
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    return 0;
+}
+
+std::string join_parts(const std::vector<std::string>& parts, size_t n) {
+    std::string s;
+    for (size_t i = 0; i < n; i++) s += "\\" + parts[i];
+    return s;
+}
+
+int medium_ready(drive_slot& s, struct stat* root) {
+    if (s.kind == DK_MISSING) return raise_crit(CRIT_NOT_READY);
+    if (s.kind == DK_IMAGE && s.vol_result != FAT_OK) return raise_crit(s.vol_result - 1);
+    if (s.kind == DK_DIR) {
+        struct stat st;
+        if (stat(s.host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return raise_crit(CRIT_NOT_READY);
+        if (root) *root = st;
+    }
+    return 0;
+}
+
+// ---- Current directory -----------------------------------------------------
+
+int dos_getcwd(int drive, char* buf, size_t size) {
+    dos_init();
+    if (drive < 0 || drive >= DOS_DRIVES || dos.drv[drive].kind == DK_NONE) return -DOSE_BAD_DRIVE;
+    std::string s = "\\" + dos.drv[drive].cwd;
+    if (s.size() + 1 > size) return -DOSE_DENIED;
+    memcpy(buf, s.c_str(), s.size() + 1);
+    return 0;
+}
+
+std::string dos_getcwd_full() {
+    dos_init();
+    return std::string(1, char('A' + dos.current)) + ":\\" + dos.drv[dos.current].cwd;
+}
+
+int dos_chdir(const char* path) {
+    dos_path p;
+    int r = parse_path(path, p);
+    if (r < 0) return r;
+    drive_slot& s = dos.drv[p.drive];
+    if ((r = medium_ready(s)) < 0) return r;
+    if (s.kind == DK_IMAGE) {
+        std::vector<fat_entry> list;
+        if ((r = from_fat(fat_list_dir(*s.vol, join_parts(p.parts, p.parts.size()).c_str(), list))) < 0) return r;
+    } else {
+        std::string dir;
+        if ((r = host_dir(s, p.parts, p.parts.size(), dir)) < 0) return r;
+    }
+    std::string cwd = join_parts(p.parts, p.parts.size());
+    s.cwd = cwd.empty() ? "" : cwd.substr(1);
+    return 0;
+}
+
+// ---- Free space and labels ---------------------------------------------------
+
+// Host file systems in DOS's four 16-bit numbers. Clusters grow until the
+// total fits 16 bits, up to 64 KiB so the byte totals stay in 32 bits; a
+// bigger file system reports 65535 total and 0 free clusters.
+static void host_space(const struct statvfs& v, dos_space* s) {
+    uint64_t total = uint64_t(v.f_blocks) * v.f_frsize;
+    uint64_t avail = uint64_t(v.f_bavail) * v.f_frsize;
+    s->bytes_per_sector = 512;
+    uint32_t spc = 1;
+    while (total / (512ull * spc) > 65535 && spc < 128) spc *= 2;
+    s->sectors_per_cluster = uint16_t(spc);
+    uint64_t cl = 512ull * spc;
+    if (total / cl > 65535) {
+        s->total_clusters = 65535;
+        s->free_clusters = 0;
+        return;
+    }
+    s->total_clusters = uint16_t(total / cl);
+    s->free_clusters = uint16_t(std::min<uint64_t>(avail / cl, s->total_clusters));
+}
+
+int dos_freespace(int drive, dos_space* s) {
+    *s = dos_space{};
+    dos_reset();
+    if (drive < 0 || drive >= DOS_DRIVES || dos.drv[drive].kind == DK_NONE) return 0xFFFF;
+    drive_slot& d = dos.drv[drive];
+    int r = medium_ready(d);
+    if (r < 0) return r;
+    if (d.kind == DK_IMAGE) {
+        fat_space f;
+        if ((r = from_fat(fat_free_space(*d.vol, f))) < 0) return r;
+        s->sectors_per_cluster = uint16_t(f.sectors_per_cluster);
+        s->free_clusters = uint16_t(f.free_clusters);
+        s->bytes_per_sector = uint16_t(f.bytes_per_sector);
+        s->total_clusters = uint16_t(f.total_clusters);
+        return 0;
+    }
+    struct statvfs v;
+    if (statvfs(d.host.c_str(), &v) != 0) return crit_errno(errno);
+    host_space(v, s);
+    return 0;
+}
+
+static int label_drive(int drive, drive_slot*& d) {
+    dos_init();
+    if (drive < 0 || drive >= DOS_DRIVES || dos.drv[drive].kind == DK_NONE) return -DOSE_BAD_DRIVE;
+    d = &dos.drv[drive];
+    return medium_ready(*d);
+}
+
+int dos_getlabel(int drive, char label[12], uint16_t* date, uint16_t* time) {
+    label[0] = 0;
+    *date = *time = 0;
+    drive_slot* d;
+    int r = label_drive(drive, d);
+    if (r < 0) return r;
+    if (d->kind == DK_IMAGE) return from_fat(fat_read_label(*d->vol, label, *date, *time));
+    return host_label(d->host, label);
+}
+
+static int write_label(int drive, const char* label, bool rename) {
+    drive_slot* d;
+    int r = label_drive(drive, d);
+    if (r < 0) return r;
+    if (d->kind != DK_IMAGE) return -DOSE_DENIED;  // host file-system labels are not ours to change
+    char cur[12];
+    uint16_t date, time;
+    r = fat_read_label(*d->vol, cur, date, time);
+    if (fat_is_crit(r)) return from_fat(r);
+    if (rename != (r == FAT_OK)) return rename ? -DOSE_NOT_FOUND : -DOSE_DENIED;
+    char l11[12];
+    snprintf(l11, sizeof l11, "%-11.11s", label);
+    return from_fat(fat_write_label(*d->vol, l11, dos_getdate(), dos_gettime()));
+}
+
+int dos_label_create(int drive, const char* label) { return write_label(drive, label, false); }
+int dos_label_rename(int drive, const char* label) { return write_label(drive, label, true); }
