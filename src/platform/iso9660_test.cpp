@@ -253,6 +253,36 @@ TEST(iso9660, dates_in_local_time) {
     EXPECT_EQ(e.date, dos_date(1980, 1, 1));
 }
 
+// A file in two extents (as level 3 stores files over 4 GiB): README's
+// record split into one for its first block and one for the rest.
+TEST(iso9660, multi_extent_file_reads_as_one) {
+    std::vector<uint8_t> img = load("level1.iso");
+    size_t r = record_at(img, 23, "README.TXT;1");
+    ASSERT_NE(r, 0u);
+    size_t len = img[r];
+    ASSERT_EQ(img[r + len], 0);  // README is the last record of the root
+    std::copy(img.begin() + long(r), img.begin() + long(r + len), img.begin() + long(r + len));
+    img[r + 25] |= 0x80;
+    put32le(&img[r + 10], 2048);
+    put32le(&img[r + len + 2], get32le(&img[r + 2]) + 1);
+    put32le(&img[r + len + 10], 6000 - 2048);
+    iso_volume v;
+    ASSERT_EQ(open_mem(v, img), ISO_OK);
+    std::vector<iso_entry> list;
+    ASSERT_EQ(iso_list_dir(v, "\\", list), ISO_OK);
+    EXPECT_EQ(names_of(list), "DOCS EMPTY.DAT HIDDEN.SYS NOEXT README.TXT");
+    EXPECT_EQ(list.back().size, 6000u);
+    std::vector<uint8_t> data;
+    ASSERT_EQ(iso_read_file(v, "\\README.TXT", data), ISO_OK);
+    EXPECT_EQ(as_text(data), readme_text());
+    iso_file f;
+    ASSERT_EQ(iso_file_open(v, "\\README.TXT", f), ISO_OK);
+    uint8_t buf[100];
+    size_t got;
+    ASSERT_EQ(iso_file_read(v, f, 2000, buf, sizeof buf, got), ISO_OK);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), got), readme_text().substr(2000, 100));
+}
+
 // Every directory isoinfo lists, with the same names (through the alias
 // rule), sizes, dates and hidden flags.
 TEST(iso9660, agrees_with_isoinfo) {
@@ -320,7 +350,7 @@ TEST(iso9660, agrees_with_isoinfo) {
             lines.push_back(line);
         }
         check();
-        EXPECT_EQ(dirs, std::string(image) == "level1.iso" ? 3 : 3);
+        EXPECT_EQ(dirs, 3);  // both images have three directories
     }
 }
 
