@@ -39,6 +39,9 @@ enum {
     BPB_EXT_SIGNATURE = 38,
     BPB_EXT_LABEL = 43,
     BOOT_SECTOR_SIZE = 512,
+    // What recognition reads: the boot sector and the start of both FAT
+    // copies of the largest raw format (9 sectors per FAT).
+    BOOT_HEAD = BOOT_SECTOR_SIZE * 11 + 3,
 };
 
 // Directory entry (32 bytes):
@@ -62,9 +65,15 @@ enum {
     FAT16_MAX_CLUSTERS = 65524,
 };
 
-// DOS 1.x floppies carry no parameter block; DOS knew them by image size
-// and the media byte in the first byte of the FAT.
-struct dos1_format {
+// The standard floppy formats, known by image size alone. DOS 1.x floppies
+// carry no parameter block, and raw sector dumps of later disks often have
+// a boot sector that was never written or was wiped; DOS knew the layout by
+// the media byte in the first byte of the FAT. A size alone is no proof,
+// so the layout is only taken when both FAT copies begin where it says,
+// with its media byte and FFh FFh: a file of the right size with other
+// contents is no disk image, and nothing is read from a guessed layout.
+// All have 512-byte sectors, one reserved sector and two FATs.
+struct raw_format {
     uint32_t image_size;
     uint8_t media;
     uint8_t sectors_per_cluster;
@@ -72,11 +81,17 @@ struct dos1_format {
     uint16_t total_sectors;
     uint8_t sectors_per_fat;
 };
-static const dos1_format dos1_formats[] = {
-    {163840, 0xFE, 1, 64, 320, 1},   // 160K, one side, 8 sectors per track
-    {184320, 0xFC, 1, 64, 360, 2},   // 180K, one side, 9 sectors
-    {327680, 0xFF, 2, 112, 640, 1},  // 320K, two sides, 8 sectors
-    {368640, 0xFD, 2, 112, 720, 2},  // 360K, two sides, 9 sectors
+static const raw_format raw_formats[] = {
+    {163840, 0xFE, 1, 64, 320, 1},     // 160K, 5.25" one side, 8 sectors per track
+    {184320, 0xFC, 1, 64, 360, 2},     // 180K, one side, 9 sectors
+    {327680, 0xFF, 2, 112, 640, 1},    // 320K, two sides, 8 sectors
+    {368640, 0xFD, 2, 112, 720, 2},    // 360K, two sides, 9 sectors
+    {737280, 0xF9, 2, 112, 1440, 3},   // 720K, 3.5" double density
+    {1228800, 0xF9, 1, 224, 2400, 7},  // 1.2M, 5.25" high density, 15 sectors
+    {1474560, 0xF0, 1, 224, 2880, 9},  // 1.44M, 3.5" high density, 18 sectors
+    {1720320, 0xF0, 4, 16, 3360, 3},   // DMF 1.68M, 21 sectors, 2048-byte clusters
+    {1720320, 0xF0, 2, 16, 3360, 5},   // DMF 1.68M with 1024-byte clusters
+    {2949120, 0xF0, 2, 240, 5760, 9},  // 2.88M, 3.5" extra density, 36 sectors
 };
 
 // ---------------------------------------------------------------- sources
@@ -219,13 +234,17 @@ static int parse_bpb(const uint8_t* b, fat_geometry& g) {
     return fat_layout(g);
 }
 
-int fat_parse_boot(const uint8_t* boot, size_t n, uint64_t image_size, fat_geometry& g) {
-    if (n < BOOT_SECTOR_SIZE) return FAT_NOT_READY;
-    if (parse_bpb(boot, g) == FAT_OK) return FAT_OK;
-    if (n < BOOT_SECTOR_SIZE + 3) return FAT_NOT_READY;
-    const uint8_t* fat0 = boot + BOOT_SECTOR_SIZE;
-    for (const dos1_format& f : dos1_formats) {
-        if (image_size != f.image_size || fat0[0] != f.media || fat0[1] != 0xFF || fat0[2] != 0xFF) continue;
+// 1 when the FAT at p (n bytes available) begins with media, FFh, FFh.
+static bool fat_signature(const uint8_t* p, size_t n, uint8_t media) {
+    return n >= 3 && p[0] == media && p[1] == 0xFF && p[2] == 0xFF;
+}
+
+int fat_parse_raw(const uint8_t* head, size_t n, uint64_t image_size, fat_geometry& g) {
+    for (const raw_format& f : raw_formats) {
+        if (image_size != f.image_size) continue;
+        size_t fat1 = BOOT_SECTOR_SIZE, fat2 = BOOT_SECTOR_SIZE * (1 + size_t(f.sectors_per_fat));
+        if (n < fat1 || n < fat2) continue;
+        if (!fat_signature(head + fat1, n - fat1, f.media) || !fat_signature(head + fat2, n - fat2, f.media)) continue;
         g = fat_geometry{};
         g.bytes_per_sector = 512;
         g.sectors_per_cluster = f.sectors_per_cluster;
@@ -238,6 +257,12 @@ int fat_parse_boot(const uint8_t* boot, size_t n, uint64_t image_size, fat_geome
         return fat_layout(g);
     }
     return FAT_NOT_READY;
+}
+
+int fat_parse_boot(const uint8_t* boot, size_t n, uint64_t image_size, fat_geometry& g) {
+    if (n < BOOT_SECTOR_SIZE) return FAT_NOT_READY;
+    if (parse_bpb(boot, g) == FAT_OK) return FAT_OK;
+    return fat_parse_raw(boot, n, image_size, g);
 }
 
 // ------------------------------------------------------------ open, close
@@ -282,7 +307,7 @@ int fat_mbr_partition(const uint8_t* mbr, size_t n, uint64_t image_size, uint64_
 // The boot sector at the start of src, parsed into g.
 static int read_boot(fat_source& src, fat_geometry& g, uint8_t* head, size_t& got) {
     uint64_t size = src.size();
-    size_t n = size < BOOT_SECTOR_SIZE + 3 ? size_t(size) : BOOT_SECTOR_SIZE + 3;
+    size_t n = size < BOOT_HEAD ? size_t(size) : size_t(BOOT_HEAD);
     long k = src.read_at(0, head, n);
     if (k < 0) return FAT_READ_FAULT;
     got = size_t(k);
@@ -291,8 +316,9 @@ static int read_boot(fat_source& src, fat_geometry& g, uint8_t* head, size_t& go
 
 int fat_open_source(fat_volume& v, std::unique_ptr<fat_source> src) {
     fat_close(v);
+    v.why = FAT_TEXT_NO_FILE;
     if (!src) return FAT_NOT_READY;
-    uint8_t head[BOOT_SECTOR_SIZE + 3];
+    uint8_t head[BOOT_HEAD];
     size_t got = 0;
     int r = read_boot(*src, v.g, head, got);
     uint64_t start, length;
@@ -305,31 +331,45 @@ int fat_open_source(fat_volume& v, std::unique_ptr<fat_source> src) {
         src = std::move(part);
         r = read_boot(*src, v.g, head, got);
     }
-    if (r != FAT_OK) return r;
+    if (r != FAT_OK) {
+        v.why = r == FAT_NOT_READY ? FAT_TEXT_NOT_IMAGE : FAT_TEXT_TRUNCATED;
+        return r;
+    }
     uint64_t size = src->size();
     v.src = std::move(src);
     // The FAT must lie inside the image before it is allocated.
     uint64_t fat_bytes = uint64_t(v.g.sectors_per_fat) * v.g.bytes_per_sector;
     if (v.g.fat_start + fat_bytes > size) {
         fat_close(v);
+        v.why = FAT_TEXT_TRUNCATED;
         return FAT_READ_FAULT;
     }
     v.fat.resize(size_t(fat_bytes));
     r = read_exact(v, v.g.fat_start, v.fat.data(), v.fat.size());
-    if (r != FAT_OK) fat_close(v);
-    return r;
+    if (r != FAT_OK) {
+        fat_close(v);
+        v.why = FAT_TEXT_TRUNCATED;
+        return r;
+    }
+    v.why = nullptr;
+    return FAT_OK;
 }
 
 int fat_open_path(fat_volume& v, const char* host_path) {
     fat_close(v);
+    v.why = FAT_TEXT_NO_FILE;
     auto src = std::make_unique<file_source>();
     src->fd = open(host_path, O_RDWR | O_CLOEXEC);
     src->can_write = src->fd >= 0;
-    if (src->fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
+    if (src->fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM || errno == EISDIR))
         src->fd = open(host_path, O_RDONLY | O_CLOEXEC);
     if (src->fd < 0) return FAT_NOT_READY;
     struct stat st;
-    if (fstat(src->fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISBLK(st.st_mode))) return FAT_NOT_READY;
+    if (fstat(src->fd, &st) != 0) return FAT_NOT_READY;
+    if (!(S_ISREG(st.st_mode) || S_ISBLK(st.st_mode))) {
+        v.why = FAT_TEXT_NOT_IMAGE;
+        return FAT_NOT_READY;
+    }
     return fat_open_source(v, std::move(src));
 }
 

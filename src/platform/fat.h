@@ -60,8 +60,10 @@ std::unique_ptr<fat_source> fat_memory_source(std::vector<uint8_t> bytes, bool w
 // The bytes of a memory source, to check what was written.
 const std::vector<uint8_t>* fat_memory_bytes(fat_source* src);
 
-// Geometry from the boot sector (or from the media byte of a DOS 1.x
-// floppy without a parameter block).
+// Geometry from the boot sector, or for a floppy image without a valid
+// parameter block from its size (160K, 180K, 320K, 360K, 720K, 1.2M,
+// 1.44M, DMF 1.68M, 2.88M) when both FAT copies begin where that format
+// puts them.
 struct fat_geometry {
     uint32_t bytes_per_sector;
     uint32_t sectors_per_cluster;
@@ -84,6 +86,9 @@ struct fat_geometry {
 // into g. boot holds n bytes from the start of the image; image_size is
 // the whole image's size. FAT_OK or FAT_NOT_READY.
 int fat_parse_boot(const uint8_t* boot, size_t n, uint64_t image_size, fat_geometry& g);
+// The size-only half of fat_parse_boot: head holds n bytes from the start
+// of the image (up to the second FAT copy of a 1.44M floppy, 5123 bytes).
+int fat_parse_raw(const uint8_t* head, size_t n, uint64_t image_size, fat_geometry& g);
 
 // The first FAT12/FAT16 partition of a master boot record: its byte
 // offset and length within an image of image_size bytes. FAT_OK or
@@ -95,7 +100,15 @@ struct fat_volume {
     std::unique_ptr<fat_source> src;
     fat_geometry g;
     std::vector<uint8_t> fat;  // the first FAT copy
+    // Why the last open failed, for a message beside the critical error:
+    // FAT_TEXT_NO_FILE, FAT_TEXT_NOT_IMAGE or FAT_TEXT_TRUNCATED; null
+    // after a successful open.
+    const char* why = nullptr;
 };
+
+inline constexpr const char FAT_TEXT_NO_FILE[] = "cannot open the image file";
+inline constexpr const char FAT_TEXT_NOT_IMAGE[] = "not a disk image";
+inline constexpr const char FAT_TEXT_TRUNCATED[] = "disk image truncated";
 
 // Open a host image file read-write, or read-only when it is not writable.
 // A hard-disk image whose first sector is a partition table opens its

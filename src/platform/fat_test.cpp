@@ -484,6 +484,81 @@ TEST(fat, floppy_without_parameter_block) {
     }
 }
 
+// Every standard floppy size, its parameter block wiped after mkfs.fat
+// made it (testdata/make_raw_fixtures.sh): the layout comes from the size,
+// and free space and the file agree with what mdir showed before the wipe.
+TEST(fat, raw_floppy_sizes) {
+    struct row {
+        uint32_t kib;
+        uint32_t sectors_per_cluster, root_entries, free_bytes;
+    } rows[] = {
+        {180, 1, 64, 179200},    {320, 2, 112, 321536},   {720, 2, 112, 729088},   {1200, 1, 224, 1213440},
+        {1440, 1, 224, 1457152}, {1680, 4, 16, 1714176}, {2880, 2, 240, 2930688},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.kib);
+        std::vector<uint8_t> img = load("raw" + std::to_string(r.kib) + ".img");
+        ASSERT_FALSE(img.empty());
+        img.resize(r.kib * 1024, 0);
+        fat_volume v;
+        ASSERT_EQ(open_mem(v, img), FAT_OK);
+        EXPECT_EQ(v.why, nullptr);
+        EXPECT_EQ(v.g.sectors_per_cluster, r.sectors_per_cluster);
+        EXPECT_EQ(v.g.root_entries, r.root_entries);
+        EXPECT_EQ(v.g.total_sectors * 512, r.kib * 1024);
+        fat_space sp;
+        ASSERT_EQ(fat_free_space(v, sp), FAT_OK);
+        EXPECT_EQ(sp.free_clusters * sp.sectors_per_cluster * sp.bytes_per_sector, r.free_bytes);
+        std::vector<fat_entry> list;
+        ASSERT_EQ(fat_list_dir(v, "\\", list), FAT_OK);
+        ASSERT_EQ(list.size(), 1u);
+        EXPECT_EQ(fat_entry_name(list[0]), "RAW.TXT");
+        EXPECT_EQ(list[0].date, FIX_DATE);
+        std::vector<uint8_t> data;
+        ASSERT_EQ(fat_read_file(v, "\\RAW.TXT", data), FAT_OK);
+        EXPECT_EQ(as_text(data), "raw floppy payload\r\n");
+    }
+}
+
+// Files that are no disk image: refused as such, never opened with a
+// layout guessed from their size.
+TEST(fat, not_a_disk_image) {
+    std::vector<uint8_t> raw1440 = load("raw1440.img");
+    raw1440.resize(1474560, 0);
+    struct row {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    } rows[] = {
+        {"a short text", std::vector<uint8_t>(1000, 'x')},
+        {"1.44M of zeros", std::vector<uint8_t>(1474560, 0)},
+        {"1.44M of F0h FFh", std::vector<uint8_t>(1474560, 0xFF)},
+        {"a raw 1.44M floppy one byte longer", raw1440},
+        {"a raw 1.44M floppy without its second FAT", raw1440},
+        {"a raw 1.44M floppy with a 720K media byte", raw1440},
+        {"an odd size", std::vector<uint8_t>(1474560 - 512, 0)},
+    };
+    rows[3].bytes.push_back(0);
+    memset(rows[4].bytes.data() + 512 * 10, 0, 3);
+    rows[5].bytes[512] = rows[5].bytes[512 * 10] = 0xF9;
+    memcpy(rows[6].bytes.data() + 512, raw1440.data() + 512, 512 * 10);
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        fat_volume v;
+        EXPECT_EQ(open_mem(v, r.bytes), FAT_NOT_READY);
+        EXPECT_STREQ(v.why, "not a disk image");
+    }
+    fat_volume v;
+    ASSERT_EQ(open_mem(v, raw1440), FAT_OK);  // the untouched image does open
+    EXPECT_EQ(fat_open_path(v, "/nonexistent/disk.img"), FAT_NOT_READY);
+    EXPECT_STREQ(v.why, "cannot open the image file");
+    EXPECT_EQ(fat_open_path(v, data_dir.c_str()), FAT_NOT_READY);
+    EXPECT_STREQ(v.why, "not a disk image");
+    std::vector<uint8_t> cut = load("floppy360.img");
+    cut.resize(1000);  // inside the FAT
+    EXPECT_EQ(open_mem(v, cut), FAT_READ_FAULT);
+    EXPECT_STREQ(v.why, "disk image truncated");
+}
+
 TEST(fat, results_map_to_dos_codes) {
     struct row {
         int result, crit, code;
