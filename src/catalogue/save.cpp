@@ -90,7 +90,7 @@ int save_file(const char* name, const char* bak_name, int make_bak, save_report*
         r->crit = h == -DOSE_CRITICAL;
         return SAVE_CANT_CREATE;
     }
-    static db_out out;  // 4 KiB buffer: not on the stack
+    db_out out;
     db_out_init(&out, flush_to_handle, &h);
     int wrote = db_write_catalogue(&out);
     int closed = dos_close(h);

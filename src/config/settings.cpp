@@ -13,6 +13,13 @@ program_state prog;
 volatile std::sig_atomic_t user_break = 0;
 volatile std::sig_atomic_t stop_flag = 0;
 
+void settings_reset() {
+    spec_list_free(cfg.exceptions);
+    cfg = settings_state{};
+}
+
+void program_reset() { prog = program_state{}; }
+
 spec_node* spec_list_free(spec_node* head) {
     while (head) {
         spec_node* next = head->next;

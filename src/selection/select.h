@@ -64,6 +64,8 @@ struct selection_state {
 };
 
 extern selection_state sel;
+// Frees the kept lists and returns the selection to its start-up state.
+void selection_reset();
 
 // Wildcard rule: '*' ends the comparison with a match, '?' matches one
 // character or the end of the text, a leading '*' followed by text matches

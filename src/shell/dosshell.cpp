@@ -11,18 +11,14 @@
 #include "ui/prompt.h"
 #include "ui/screen.h"
 
-namespace {
-int prompt_changed;  // the "type EXIT" line is in PROMPT for the rest of the run
-}
-
 void push_to_dos() {
     std::string program = dos_shell_path();
     display_leave();
-    if (!prompt_changed && cfg.flag[F_CHANGE_PROMPT]) {
+    if (!shl.prompt_changed && cfg.flag[F_CHANGE_PROMPT]) {
         const char* old = dos_getenv("PROMPT");
         std::string p = std::string("type EXIT to return to Talvoren$_") + (old ? old : "$n$g");
         // Not stored: left as it was, and tried again next time.
-        if (dos_setenv("PROMPT", p.c_str()) == 0) prompt_changed = 1;
+        if (dos_setenv("PROMPT", p.c_str()) == 0) shl.prompt_changed = 1;
     }
     std::fputs("\nLoading secondary command processor, type EXIT to return to TALVOREN\n", stdout);
     std::fflush(stdout);

@@ -16,15 +16,14 @@
 #include "ui/prompt.h"
 #include "ui/screen.h"
 
-util_state utl;
+util_state utl = {0, "", -1};
 
 namespace {
 
 const char RELEASE_DATE[] = "Dec 22 2026";
 
-int break_saved = -1;
 void restore_break() {
-    if (break_saved >= 0) dos_break_check(break_saved);
+    if (utl.break_saved >= 0) dos_break_check(utl.break_saved);
 }
 
 long fill_from_handle(void* ctx, uint8_t* buf, size_t cap) {
@@ -49,8 +48,8 @@ int count_width(int width) { return width == DB_EXTENDED ? 4 : 2; }
 
 void util_start(const char* title) {
     crit_setup();
-    if (break_saved < 0) {
-        break_saved = dos_break_check(0);
+    if (utl.break_saved < 0) {
+        utl.break_saved = dos_break_check(0);
         std::atexit(restore_break);
     }
     // The colours of the defaults until the configuration file is read.
@@ -62,6 +61,11 @@ void util_start(const char* title) {
     scr_puts_n(7, 1, title, RELEASE_DATE, "\n", "Built by the TALVOREN developers; free to use and share.\n",
                "\n", "Standard version for most MS/PC-DOS machines", "\n\n");
     utl.last_error[0] = '\0';
+}
+
+void util_reset() {
+    restore_break();  // so a later util_start saves the setting of before
+    utl = util_state{0, "", -1};
 }
 
 void util_pause() {
