@@ -59,7 +59,12 @@ struct conf_maker {
 
 class ConfFile : public ::testing::Test {
 protected:
-    void SetUp() override { settings_defaults(false); }
+    // No display set up: the defaults then hold the screen settings too.
+    void SetUp() override {
+        screen_reset();
+        settings_reset();
+        settings_defaults(false);
+    }
     void TearDown() override { settings_defaults(false); }
 };
 
