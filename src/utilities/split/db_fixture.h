@@ -11,11 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/catalogue.h"
 #include "catalogue/dbfile.h"
 #include "config/config_file.h"
 #include "config/settings.h"
 #include "platform/dos.h"
 #include "platform/vconsole.h"
+#include "ui/keys.h"
+#include "ui/prompt.h"
 #include "ui/screen.h"
 #include "utilities/split/companion.h"
 
@@ -182,6 +185,12 @@ struct drive {
         fs::create_directories(dir);
         dos_map_drive(2, dir.c_str());
         dos_setdrive(2);
+        util_reset();
+        cat_reset();
+        screen_reset();
+        keys_reset();
+        prompt_reset();
+        settings_reset();
         settings_defaults(false);
         put(dir / "TALVOREN.CNF", conf_build());
         vcon_attach(25, 80);
