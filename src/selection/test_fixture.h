@@ -15,7 +15,9 @@ inline uint16_t dos_date(int y, int m, int d) { return uint16_t(((y - 1980) << 9
 
 // Starts an empty catalogue with room for files records.
 inline void start(uint32_t files = 64) {
+    cat_reset();
     cat_allocate(files, 32, 16);
+    settings_reset();
     settings_defaults(false);
     selection_reset();
 }
