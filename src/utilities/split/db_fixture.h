@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -180,7 +181,9 @@ struct drive {
     fs::path dir;
     drive() {
         const auto* t = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::temp_directory_path() / (std::string("tvnutil_") + t->test_suite_name() + "_" + t->name());
+        // One folder per test and run: the same test may run in two processes at once.
+        dir = fs::temp_directory_path() / (std::string("tvnutil_") + t->test_suite_name() + "_" + t->name() + "_" +
+                                           std::to_string(std::random_device{}()));
         fs::remove_all(dir);
         fs::create_directories(dir);
         dos_map_drive(2, dir.c_str());
