@@ -206,6 +206,11 @@ void cat_release() {
     cat.max_files = cat.max_subdirs = cat.max_disks = 0;
 }
 
+void cat_reset() {
+    cat_release();
+    cat = catalogue_state{};
+}
+
 static rec_count clamp_capacity(uint32_t v) {
     if (v < 1) return 1;  // a zero-length array would make init_root write outside it
     return rec_count(v >= uint32_t(CAPACITY_MAX) ? uint32_t(CAPACITY_MAX) : v);

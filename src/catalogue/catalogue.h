@@ -84,6 +84,7 @@ int remove_disk(const char* label, const char* verb, rec_index first);  // 1 whe
 // released, capacities 0).
 int cat_allocate(uint32_t files, uint32_t subdirs, uint32_t disks);
 void cat_release();  // free_catalogue and release the arrays
+void cat_reset();    // cat_release, then every count and flag as at start-up
 
 // Pads a disk name on the right with blanks to exactly 11 characters.
 void pad_label(char out[LABEL_LEN + 1], const char* name);

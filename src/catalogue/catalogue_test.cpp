@@ -6,20 +6,23 @@
 #include <cstring>
 
 #include "platform/vconsole.h"
+#include "ui/keys.h"
 
 namespace {
 
 // Notices of the limit checks and guards wait for a key: the virtual
 // console answers them (an empty queue reads as Esc).
-struct console_env : ::testing::Environment {
-    void SetUp() override { vcon_attach(25, 80); }
-    void TearDown() override { vcon_detach(); }
-};
-const auto* const console = ::testing::AddGlobalTestEnvironment(new console_env);
-
 struct fresh {
-    fresh(uint32_t f = 100, uint32_t s = 20, uint32_t d = 10) { EXPECT_EQ(cat_allocate(f, s, d), 0); }
-    ~fresh() { cat_release(); }
+    fresh(uint32_t f = 100, uint32_t s = 20, uint32_t d = 10) {
+        cat_reset();
+        keys_reset();
+        vcon_attach(25, 80);
+        EXPECT_EQ(cat_allocate(f, s, d), 0);
+    }
+    ~fresh() {
+        cat_reset();
+        vcon_detach();
+    }
 };
 
 void add_disk(const char* name) {

@@ -86,7 +86,7 @@ int save_file(const char* name, const char* bak_name, int make_bak, save_report*
         return SAVE_CANT_CREATE;
     }
     if (created) created(name);
-    static db_out out;  // 4 KiB buffer: not on the stack
+    db_out out;
     db_out_init(&out, db_flush_to_handle, &h);
     int wrote = db_write_catalogue(&out);
     int closed = dos_close(h);

@@ -108,7 +108,7 @@ void load_named_database() {
     print(prog.database_name);
     print("...");
 
-    static db_in in;
+    db_in in;
     db_in_source(&in, db_fill_from_handle, &h);
     load_report r;
     int rc = db_load(&in, cat.merge, &r);

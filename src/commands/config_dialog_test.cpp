@@ -26,6 +26,9 @@ class ConfFileDisk : public ::testing::Test {
 protected:
     std::filesystem::path dir;
     void SetUp() override {
+        screen_reset();  // the display detected by an earlier test is not this one's
+        keys_reset();
+        settings_reset();
         settings_defaults(false);
         if (dos_create("NUL") < 0 && dos_open("NUL", DOS_READ) < 0)
             GTEST_SKIP() << "the platform layer cannot open files yet";

@@ -35,8 +35,8 @@ struct MaintTest : ::testing::Test {
     void SetUp() override {
         settings_defaults(false);
         vcon_attach(25, 80);  // stays attached: the binary's other tests use it too
-        scr = screen_state{};
-        prm = prompt_state{};
+        screen_reset();
+        prompt_reset();
         int16_t m = METHOD_VGA;
         display_setup(&m);
         scr_clear(1);

@@ -315,6 +315,8 @@ void auto_comment(uint16_t count) {
 
 }  // namespace
 
+void comments_reset() { cmt = comments_state{}; }
+
 void comments_init() { idx.auto_comment = auto_comment; }
 
 void addcom(uint16_t* mode) {

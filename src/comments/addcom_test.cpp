@@ -21,6 +21,9 @@ class AddcomTest : public ::testing::Test {
 protected:
     void SetUp() override {
         fixture::start();
+        screen_reset();
+        keys_reset();
+        prompt_reset();
         vcon_attach(25, 80);
         int16_t m = METHOD_VGA;
         display_setup(&m);
@@ -33,7 +36,7 @@ protected:
         cat.unsaved = 0;
         fixture::set_selection({0, 1, 2, 3});
         sel.count = 4;
-        cmt.view_file = nullptr;
+        comments_reset();
         cfg.flag[F_IBM_FKEYS] = 0;  // key codes in the tests are the codes acted on
     }
     void TearDown() override {

@@ -11,6 +11,7 @@ struct comments_state {
     void (*view_file)(uint16_t file);
 };
 extern comments_state cmt;
+void comments_reset();  // no viewer: the start-up state
 
 // Hooks the editor into the indexing run (auto-comment after each disk).
 // Called once at start-up.

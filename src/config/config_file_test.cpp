@@ -51,7 +51,11 @@ struct conf_maker {
 
 class ConfFile : public ::testing::Test {
 protected:
-    void SetUp() override { settings_defaults(false); }
+    // No display set up: the defaults then hold the screen settings too.
+    void SetUp() override {
+        settings_reset();
+        settings_defaults(false);
+    }
     void TearDown() override { settings_defaults(false); }
 };
 

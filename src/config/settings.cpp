@@ -9,6 +9,13 @@
 settings_state cfg;
 program_state prog;
 
+void settings_reset() {
+    spec_list_free(cfg.exceptions);
+    cfg = settings_state{};
+}
+
+void program_reset() { prog = program_state{}; }
+
 spec_node* spec_list_free(spec_node* head) {
     while (head) {
         spec_node* next = head->next;

@@ -159,6 +159,8 @@ struct settings_state {
 enum date_part { DATE_MONTH = 0, DATE_DAY, DATE_YEAR };
 
 extern settings_state cfg;
+// Every setting zero, as before settings_defaults first runs.
+void settings_reset();
 
 // Program-wide state shared by every subsystem of the main program.
 enum { WORK_BUFFER_SIZE = 1024, FILE_NAME_MAX = 60 };
@@ -170,6 +172,7 @@ struct program_state {
     uint16_t today;                      // DOS packed date, read once at start-up
 };
 extern program_state prog;
+void program_reset();  // no names, no date: the start-up state
 
 // user_break and stop_flag, the break flags, are the platform's (brk.h).
 

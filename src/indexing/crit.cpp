@@ -10,8 +10,7 @@
 #include "ui/prompt.h"
 #include "ui/screen.h"
 
-uint16_t crit_error = 0;
-uint16_t crit_action = 3;
+crit_state crit = {0, 3, 0, nullptr};
 
 const char* const crit_names[CRIT_NAMES] = {
     "Write protect", "Unknown unit", "Drive not ready", "Unknown command", "CRC", "Bad request",
@@ -21,29 +20,28 @@ const char* const crit_names[CRIT_NAMES] = {
 };
 
 namespace {
-struct crit_state {
-    int depth;                    // crit_install calls not yet undone
-    void (*saved)(int code);      // the hook in place before the outermost install
-};
-crit_state crit_st = {0, nullptr};
-
 // Runs inside the failing call: it only stores the code.
 void crit_handler(int code) { crit_error = uint16_t((code & 0x7F) + 1); }
 }  // namespace
+
+void crit_reset() {
+    if (crit.depth) dos_crit_hook = crit.saved;
+    crit = crit_state{0, 3, 0, nullptr};
+}
 
 void crit_setup() { crit_action = (dos_version() & 0xFF) > 2 ? 3 : 0; }
 
 void crit_install() {
     crit_error = 0;
-    if (crit_st.depth++ == 0) {
-        crit_st.saved = dos_crit_hook;
+    if (crit.depth++ == 0) {
+        crit.saved = dos_crit_hook;
         dos_crit_hook = crit_handler;
     }
 }
 
 void crit_remove() {
-    if (crit_st.depth == 0) return;  // an extra remove on an error path changes nothing
-    if (--crit_st.depth == 0) dos_crit_hook = crit_st.saved;
+    if (crit.depth == 0) return;  // an extra remove on an error path changes nothing
+    if (--crit.depth == 0) dos_crit_hook = crit.saved;
 }
 
 const char* crit_name(uint16_t code) {

@@ -5,11 +5,22 @@
 
 struct vol_rec;
 
-// 0: no critical error since the last crit_install; else the DOS code + 1.
-extern uint16_t crit_error;
-// What the handler answers: 3 (fail the call) on DOS 3 and later, else 0
-// (ignore). Set at start-up by crit_setup.
-extern uint16_t crit_action;
+struct crit_state {
+    // 0: no critical error since the last crit_install; else the DOS code + 1.
+    uint16_t error;
+    // What the handler answers: 3 (fail the call) on DOS 3 and later, else 0
+    // (ignore). Set at start-up by crit_setup.
+    uint16_t action;
+    int depth;                    // crit_install calls not yet undone
+    void (*saved)(int code);      // the hook in place before the outermost install
+};
+extern crit_state crit;
+// The names the rest of the program uses.
+inline uint16_t& crit_error = crit.error;
+inline uint16_t& crit_action = crit.action;
+
+// Back to the start-up state: no error, no handler installed by us.
+void crit_reset();
 
 enum { CRIT_NAMES = 18 };
 extern const char* const crit_names[CRIT_NAMES];  // indexed by crit_error - 1

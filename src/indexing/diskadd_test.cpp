@@ -16,6 +16,7 @@
 #include "platform/dos.h"
 #include "platform/vconsole.h"
 #include "ui/keys.h"
+#include "ui/prompt.h"
 #include "ui/screen.h"
 
 namespace fs = std::filesystem;
@@ -42,7 +43,13 @@ struct host_tree {
 
 struct session {
     explicit session(const host_tree& t, uint32_t files = 200) {
+        settings_reset();
         settings_defaults(false);
+        cat_reset();
+        indexing_reset();
+        keys_reset();
+        prompt_reset();
+        screen_reset();
         EXPECT_EQ(cat_allocate(files, 50, 10), 0);
         prog.today = 0x5A21;
         vcon_attach(25, 80);

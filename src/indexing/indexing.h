@@ -43,6 +43,9 @@ struct indexing_state {
     void (*auto_comment)(uint16_t count);
 };
 extern indexing_state idx;
+// The indexing subsystem (idx, the walk, the critical-error trap, the drive
+// strings) back to its start-up state.
+void indexing_reset();
 
 // One indexing run (mode MODE_INDEX, MODE_DUMMY, MODE_MANUAL or MODE_LIST).
 // Called by the command dispatcher: command 4 with the menu's argument.

@@ -28,6 +28,9 @@ protected:
     std::string img;
     void SetUp() override {
         settings_defaults(false);
+        indexing_reset();
+        screen_reset();
+        keys_reset();
         vcon_attach(25, 80);
         int16_t method = 1;
         display_setup(&method);

@@ -36,13 +36,9 @@ int Readychk(const char* path) {
     }
 }
 
-namespace {
-struct drive_strings {
-    char root[DRIVE_COUNT][4];
-    char mask[DRIVE_COUNT][7];
-};
 drive_strings drv_str;
-}  // namespace
+
+void drive_strings_reset() { drv_str = drive_strings{}; }
 
 const char* drive_root(int which) {
     std::snprintf(drv_str.root[which], 4, "%c:\\", cfg.drive[which]);

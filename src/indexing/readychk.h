@@ -10,3 +10,11 @@ int Readychk(const char* path);
 // DRV_LABEL). Valid until the next call for the same drive setting.
 const char* drive_root(int which);
 const char* drive_mask(int which);
+
+// Where those strings live, one pair per drive setting.
+struct drive_strings {
+    char root[3][4];
+    char mask[3][7];
+};
+extern drive_strings drv_str;
+void drive_strings_reset();

@@ -29,6 +29,7 @@ struct Picker : Screen {
     fs::path root;
     void SetUp() override {
         Screen::SetUp();
+        indexing_reset();  // no critical error or trap left by an earlier test
         char tmpl[] = "/tmp/tvnpickXXXXXX";
         root = mkdtemp(tmpl);
         dos_map_drive(0, root.c_str());

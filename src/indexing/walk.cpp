@@ -19,6 +19,13 @@
 indexing_state idx;
 walk_state wk;
 
+void indexing_reset() {
+    idx = indexing_state{};
+    wk = walk_state{};
+    crit_reset();
+    drive_strings_reset();
+}
+
 namespace {
 
 constexpr uint32_t MEMORY_FLOOR = 4096;  // keeps room for the rest of the program
@@ -31,16 +38,12 @@ constexpr size_t SUBDIR_PATH_MAX = 254;
 // taken keys from the type-ahead.
 constexpr int POLL_ENTRIES = 64;
 constexpr auto POLL_INTERVAL = std::chrono::milliseconds(20);
-struct {
-    int countdown = 0;
-    std::chrono::steady_clock::time_point last{};
-} polls;
 
 void walk_poll() {
     auto now = std::chrono::steady_clock::now();
-    if (--polls.countdown > 0 && now - polls.last < POLL_INTERVAL) return;
-    polls.countdown = POLL_ENTRIES;
-    polls.last = now;
+    if (--wk.poll_countdown > 0 && now - wk.poll_last < POLL_INTERVAL) return;
+    wk.poll_countdown = POLL_ENTRIES;
+    wk.poll_last = now;
     key_poll();
 }
 
@@ -121,7 +124,7 @@ void list_line(const char* text) {
         scr_clear(1);
         wk.list_lines = 0;
     }
-    polls.countdown = 0;
+    wk.poll_countdown = 0;
 }
 
 // ---- Records ----------------------------------------------------------------

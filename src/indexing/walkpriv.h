@@ -1,5 +1,6 @@
 // Pieces of the walk shared by the indexing driver and the directory reader.
 #pragma once
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ struct walk_state {
     // Identities of the names the last directory search returned, in their
     // order ("" where unknown), so the walk need not look each one up.
     std::vector<std::string> found_ids;
+    // Keyboard polling of the walk: entries left until the next poll, and
+    // when the last one ran.
+    int poll_countdown;
+    std::chrono::steady_clock::time_point poll_last;
 };
 extern walk_state wk;
 

@@ -10,7 +10,9 @@
 #include "output/listing.h"
 #include "selection/access.h"
 
-listing_state lst = {std::string(), 0, 79, -1, 0, 0, 1};
+listing_state lst = {std::string(), 0, 79, -1, 0, 0, 1, 1};
+
+void listing_reset() { lst = listing_state{std::string(), 0, 79, -1, 0, 0, 1, 1}; }
 
 namespace {
 

@@ -17,8 +17,6 @@
 
 namespace {
 
-int first_line = 1;  // no blank lines before the first entry of a page
-
 // The page bits are only paging marks: clear them so no later user of the
 // sel_list can take them for part of an index.
 void clear_page_bits() {
@@ -33,7 +31,7 @@ void run_listing(const char* title) {
     int page = 1, lines = 0;
     lst.line_width = out.line_width;
     lst.prev = -1;
-    first_line = 1;
+    lst.first_line = 1;
     column_headings(title, to_screen, &page, &lines);
     if (output_error_check()) {
         close_output();
@@ -65,7 +63,7 @@ void run_listing(const char* title) {
             k++;
             continue;
         }
-        if (!first_line && first_key_changed(lst.prev, f))
+        if (!lst.first_line && first_key_changed(lst.prev, f))
             for (int i = 0; i < lst.blank_lines && lines < lpp; i++) {
                 out_newline(to_screen);
                 lines++;
@@ -94,7 +92,7 @@ void run_listing(const char* title) {
             write_entry(to_screen);
             out_newline(to_screen);
         }
-        first_line = 0;
+        lst.first_line = 0;
         lst.prev = f;
         on_page++;
         key_poll();
@@ -136,7 +134,7 @@ void write_entry(int to_screen) {
 void column_headings(const char* title, int to_screen, int* page, int* lines) {
     page_header(lines, page, title, to_screen);
     if (!out.headers_on) return;
-    first_line = 1;
+    lst.first_line = 1;
     std::string h = heading_text();
     out_puts(h.c_str(), to_screen);
     out_newline(to_screen);

@@ -26,8 +26,10 @@ struct listing_state {
     int volume_field;    // the listing's copy of "Volume"
     int blank_lines;     // blank lines when the first sort key changes
     int columns;         // last answer to "How many columns for "
+    int first_line;      // no blank lines before the first entry of a page
 };
 extern listing_state lst;
+void listing_reset();
 
 // File-operation driver (modes 0-6). Always returns 0.
 int list_files(int mode);

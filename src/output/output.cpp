@@ -13,21 +13,30 @@
 #include "output/listing.h"
 #include "output/postscript.h"
 #include "output/prtdef.h"
+#include "output/vollist.h"
 #include "platform/dos.h"
 #include "selection/select.h"
 #include "ui/keys.h"
 #include "ui/prompt.h"
 #include "ui/screen.h"
 
-output_state out = {'S', -1, 60, 79, 0, 1, 0, ',', 0, "", 0, 0, "", "", 0};
+namespace {
+const output_state out_start = {'S', -1, 60, 79, 0, 1, 0, ',', 0, "", 0, 0, "", "", 0, 0};
+}  // namespace
+output_state out = out_start;
+
+void output_reset() {
+    out = out_start;
+    listing_reset();
+    printer_def_reset();
+    vollist_reset();
+}
 
 namespace {
 
 const char* const port_names[] = {"PRN", "LPT1", "LPT2", "LPT3", "EPT"};
 const char* const month_names[] = {"January", "February", "March",     "April",   "May",      "June",
                                    "July",    "August",   "September", "October", "November", "December"};
-
-int crit_held = 0;  // the critical-error trap stays in place while a stream is open
 
 void flush_buffer() {
     if (out.buffered == 0) return;
@@ -279,7 +288,7 @@ int choose_output(int force_screen, int full_screen, int allow_export) {
         return OUT_CANCELLED;
     }
     out.handle = h;
-    crit_held = 1;
+    out.crit_held = 1;
     scr_stream_write = stream_sink;
     if (key == 'P') {
         put_bytes("\r", 1);
@@ -402,9 +411,9 @@ void close_output() {
         out.handle = -1;
     }
     out.buffered = 0;
-    if (crit_held) {
+    if (out.crit_held) {
         crit_remove();
-        crit_held = 0;
+        out.crit_held = 0;
     }
     if (scr_stream_write == stream_sink) scr_stream_write = nullptr;
 }

@@ -27,8 +27,12 @@ struct output_state {
     char name[OUT_NAME_MAX + 8];
     char buffer[4096];        // bytes not yet handed to the file
     size_t buffered;
+    int crit_held;            // the critical-error trap stays in place while a stream is open
 };
 extern output_state out;
+
+// Returns the output subsystem (out, lst, prt, vls) to its start-up state.
+void output_reset();
 
 // Opens the destination of a product. OUT_READY or OUT_CANCELLED.
 int choose_output(int force_screen, int full_screen, int allow_export);

@@ -97,6 +97,10 @@ protected:
         dir = fs::temp_directory_path() / ("tvn_output_" + std::to_string(rd()));
         fs::create_directories(dir);
         dos_map_drive(DRIVE_T, dir.c_str());
+        output_reset();
+        screen_reset();
+        keys_reset();
+        prompt_reset();
         start_screen(25);
         build_catalogue();
     }

@@ -23,6 +23,8 @@
 
 printer_def prt;
 
+void printer_def_reset() { prt = printer_def{}; }
+
 namespace {
 
 enum { MAX_FILE_BYTES = 1 << 20 };

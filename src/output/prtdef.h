@@ -24,6 +24,7 @@ struct printer_def {
     std::string default_name;  // the name offered, built once from TVNPRINT
 };
 extern printer_def prt;
+void printer_def_reset();
 
 // Results of parse_value.
 enum { PV_OK = 0, PV_TOO_LONG = 1, PV_INVALID = 2 };

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "output/listing.h"
+#include "output/output.h"
 #include "platform/dos.h"
 #include "platform/vconsole.h"
 #include "selection/select.h"
@@ -36,6 +37,9 @@ protected:
         dir = fs::temp_directory_path() / ("tvn_viewer_" + std::to_string(rd()));
         fs::create_directories(dir);
         fixture::start();
+        output_reset();
+        screen_reset();
+        keys_reset();
         cfg.drive[DRV_INDEX1] = 'A';
         vcon_attach(25, 80);
         int16_t m = METHOD_VGA;

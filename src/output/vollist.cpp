@@ -19,6 +19,8 @@
 
 volume_list_state vls = {0};
 
+void vollist_reset() { vls = volume_list_state{0}; }
+
 namespace {
 
 const uint16_t NO_ENTRY = 0xFFFF;

@@ -15,6 +15,7 @@ struct volume_list_state {
     int sort_option;  // kept between runs
 };
 extern volume_list_state vls;
+void vollist_reset();
 
 void vollist(int form);
 // Orders two entries of a volume index array under vls.sort_option.

@@ -53,11 +53,19 @@ enum {
 
 const char ARJ_CORRUPT[] = " is corrupted or not an ARJ archive\n";
 
-struct arj_crc_state {
-    uint32_t table[256];
-    int ready;
+struct arj_crc_table {
+    uint32_t at[256];
 };
-arj_crc_state crc;
+constexpr arj_crc_table make_crc_table() {
+    arj_crc_table t{};
+    for (uint32_t i = 0; i < 256; i++) {
+        uint32_t c = i;
+        for (int k = 0; k < 8; k++) c = c & 1 ? (c >> 1) ^ 0xEDB88320u : c >> 1;
+        t.at[i] = c;
+    }
+    return t;
+}
+constexpr arj_crc_table crc_table = make_crc_table();
 
 // One header at pos: the fields used, and the position after its data.
 struct arj_header {
@@ -112,8 +120,9 @@ size_t header_text(const arj_header& h, size_t from, char* out) {
 int64_t find_sfx_start(const byte_source& s) {
     if (s.size < 2) return -1;
     uint64_t limit = std::min<uint64_t>(s.size - 2, SFX_SEARCH);
-    static uint8_t head[SFX_SEARCH + 1];
-    static uint8_t basic[BASIC_MAX + 4];
+    uint8_t* head = scan_buffer(SFX_SEARCH + 1);
+    if (!head) return -1;
+    uint8_t basic[BASIC_MAX + 4];
     int64_t got = src_read(s, 0, head, size_t(limit) + 1);
     if (got <= 0) return -1;
     for (uint64_t p = 0; p < limit && p + 1 < uint64_t(got); p++) {
@@ -130,19 +139,9 @@ int64_t find_sfx_start(const byte_source& s) {
 
 }  // namespace
 
-void arj_crc_init() {
-    for (uint32_t i = 0; i < 256; i++) {
-        uint32_t c = i;
-        for (int k = 0; k < 8; k++) c = c & 1 ? (c >> 1) ^ 0xEDB88320u : c >> 1;
-        crc.table[i] = c;
-    }
-    crc.ready = 1;
-}
-
 uint32_t arj_crc32(const uint8_t* p, size_t n) {
-    if (!crc.ready) arj_crc_init();
     uint32_t c = 0xFFFFFFFFu;
-    for (size_t i = 0; i < n; i++) c = crc.table[(c ^ p[i]) & 0xFF] ^ (c >> 8);
+    for (size_t i = 0; i < n; i++) c = crc_table.at[(c ^ p[i]) & 0xFF] ^ (c >> 8);
     return ~c;
 }
 
@@ -153,7 +152,7 @@ int arj_scan(const byte_source& s, const member_run& r, int sfx) {
         if (start < 0) return READ_NOT_THIS_FORMAT;
         pos = uint64_t(start);
     }
-    static arj_header h;
+    arj_header h;
     char* buf = prog.work_buffer;
 
     // The archive's own header: only its comment is used.

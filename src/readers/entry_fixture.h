@@ -16,6 +16,8 @@
 #include "platform/vconsole.h"
 #include "readers/readers.h"
 #include "readers/test_catalogue.h"
+#include "ui/keys.h"
+#include "ui/prompt.h"
 #include "ui/screen.h"
 
 class reader_entry_fixture : public testing::Test {
@@ -24,6 +26,9 @@ protected:
     test_catalogue* tc = nullptr;
     void SetUp() override {
         tc = new test_catalogue;
+        screen_reset();
+        keys_reset();
+        prompt_reset();
         vcon_attach(25, 80);
         int16_t method = 1;
         display_setup(&method);

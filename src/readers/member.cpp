@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "catalogue/catalogue.h"
 #include "config/settings.h"
@@ -13,17 +15,28 @@
 #include "ui/screen.h"
 
 namespace {
-
 enum { FREE_MEMORY_FLOOR = 4096 };
+}  // namespace
 
-struct member_state {
-    char path[MEMBER_PATH_MAX];  // directory of the mask, then the file name
-    size_t dir_len;              // characters before the name
-    int full;                    // the last member_new found no free slot
-};
 member_state ms;
 
-}  // namespace
+void member_reset() {
+    std::memset(ms.path, 0, sizeof ms.path);
+    ms.dir_len = 0;
+    ms.full = 0;
+    std::vector<uint8_t>().swap(ms.scratch);
+}
+
+uint8_t* scan_buffer(size_t n) {
+    if (ms.scratch.size() < n) {
+        try {
+            ms.scratch.resize(n);
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+    }
+    return ms.scratch.data();
+}
 
 // ---- Byte source -------------------------------------------------------------
 

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include "catalogue/catalogue.h"
+#include <vector>
 #include "readers/reader.h"
 
 struct file_rec;
@@ -54,6 +55,20 @@ int member_corrupt(const char* text);
 // ---- Member records ----------------------------------------------------------------
 enum { MEMBER_KEEP_CASE = 0, MEMBER_UPPER = 1 };
 enum { MEMBER_PATH_MAX = 320 };  // the walk's longest mask plus a 12-character name
+
+// The state the readers share between calls.
+struct member_state {
+    char path[MEMBER_PATH_MAX];  // directory of the mask, then the file name
+    size_t dir_len;              // characters before the name
+    int full;                    // the last member_new found no free slot
+    std::vector<uint8_t> scratch;  // the parsers' read-ahead block, kept for the next archive
+};
+extern member_state ms;
+void member_reset();  // back to the start-up state (no path, buffer released)
+
+// A parser's block of at least n bytes, reused from one archive to the next
+// so a read allocates nothing; one parser at a time. Null when memory ran out.
+uint8_t* scan_buffer(size_t n);
 
 struct member_run {
     const char* reader;  // routine name, for "Out of memory in " + reader

@@ -15,5 +15,5 @@ int arj_scan(const byte_source& src, const member_run& r, int sfx);
 int zoo_scan(const byte_source& src, const member_run& r);
 
 // CRC-32 (polynomial EDB88320h) as ARJ stores it: register started at
-// FFFFFFFFh, the result inverted. arj_crc_init builds the table.
+// FFFFFFFFh, the result inverted.
 uint32_t arj_crc32(const uint8_t* p, size_t n);

@@ -65,7 +65,7 @@ int pcx_describe(const byte_source& s, char* out, size_t cap) {
         const uint8_t* palette = h + HDR_PALETTE;
         // The header palette of a 256-colour image is often left zero,
         // which would make every such image read as grey.
-        static uint8_t vga[VGA_LEN];
+        uint8_t vga[VGA_LEN];
         if (bits == 8 && s.size >= HDR_LEN + VGA_LEN && src_read_all(s, s.size - VGA_LEN, vga, VGA_LEN) &&
             vga[0] == VGA_MARKER) {
             palette = vga + 1;

@@ -18,6 +18,3 @@ int jpgadd(const char* mask, const char* name, int setting);
 
 // arjadd, lzhadd and zipadd also take self-extracting EXE files: they
 // search for the archive start when the extension begins with "E".
-
-// Built once at start-up: the CRC-32 table of the ARJ reader.
-void arj_crc_init();

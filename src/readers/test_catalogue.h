@@ -10,10 +10,14 @@
 
 #include "catalogue/catalogue.h"
 #include "config/settings.h"
+#include "readers/member.h"
 
 struct test_catalogue {
     explicit test_catalogue(uint32_t files = 200) {
+        settings_reset();
         settings_defaults(false);
+        cat_reset();
+        member_reset();
         cat_allocate(files, 10, 4);
         // One disk already catalogued; the one being indexed is number nv.
         pad_label(cat.vol[0].label, "TEST");

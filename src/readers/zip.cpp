@@ -185,8 +185,8 @@ int zip_scan(byte_source* src, const member_run& r, int zip_ext, zip_disk_fn cha
     uint8_t eocd[EOCD_LEN];
     if (!src_read_all(*src, uint64_t(e), eocd, EOCD_LEN)) return READ_CORRUPTED;
 
-    static uint8_t block[CD_BLOCK];
-    zip_cursor c{src, 0, 0, change, ctx, block, 0, 0};
+    // Without the block the records are read one by one.
+    zip_cursor c{src, 0, 0, change, ctx, scan_buffer(CD_BLOCK), 0, 0};
     zip_dir d{get16le(eocd + EOCD_THIS_DISK), get16le(eocd + EOCD_CD_DISK), get32le(eocd + EOCD_CD_SIZE),
               get32le(eocd + EOCD_CD_OFFSET)};
     int64_t end64 = zip64_end(*src, uint64_t(e), &d);

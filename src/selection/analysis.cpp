@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "selection/access.h"
 #include "selection/select.h"
@@ -13,11 +14,6 @@
 #include "ui/screen.h"
 
 namespace {
-
-// Keep-or-drop decisions of one scan, taken against the list as sorted
-// before anything is overwritten (so a dropped twin still counts as the
-// twin of the file after it).
-uint8_t keep[CAPACITY_MAX];
 
 struct fixed_key { uint16_t key; int16_t dir; };
 const fixed_key dup_keys[] = {{1, 1}, {2, 1}, {7, 1}, {6, 1}, {3, 1}, {5, 1}};
@@ -42,7 +38,10 @@ bool same_label(const char* a, const char* b) {
     return true;
 }
 
-void apply_decisions(uint16_t n) {
+// Keep-or-drop decisions of one scan are taken against the list as sorted
+// before anything is overwritten (so a dropped twin still counts as the
+// twin of the file after it), then applied.
+void apply_decisions(const std::vector<uint8_t>& keep, uint16_t n) {
     for (uint16_t i = 0; i < n; ++i)
         if (!keep[i]) cat.sel_list[i] = cat.nf;
 }
@@ -62,6 +61,7 @@ void dup_scan(int mode, bool need_time, bool need_size, bool version_names) {
     set_keys(dup_keys);
     sort_selection();
     uint16_t n = scan_count();
+    std::vector<uint8_t> keep(n);
     auto twin = [&](const file_rec& x, const file_rec& y) {
         int names = version_names ? version_name_compare(x.name, y.name) : strcmp(x.name, y.name);
         if (names != 0 || strcmp(x.ext, y.ext) != 0) return false;
@@ -77,7 +77,7 @@ void dup_scan(int mode, bool need_time, bool need_size, bool version_names) {
         }
         keep[u] = (mode == ANALYSE_DUPLICATES) ? has_twin : !has_twin;
     }
-    apply_decisions(n);
+    apply_decisions(keep, n);
 }
 
 void unbacked_scan(uint16_t disk) {
@@ -85,6 +85,7 @@ void unbacked_scan(uint16_t disk) {
     set_keys(backup_keys);
     sort_selection();
     uint16_t n = scan_count();
+    std::vector<uint8_t> keep(n);
     // Walk backwards so the first later file that is not on the disk is
     // known at every position without searching again.
     int other = -1;
@@ -104,7 +105,7 @@ void unbacked_scan(uint16_t disk) {
         }
         if (!on_disk) other = i;
     }
-    apply_decisions(n);
+    apply_decisions(keep, n);
 }
 
 uint16_t compact_marked() {

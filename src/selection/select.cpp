@@ -15,6 +15,13 @@
 
 selection_state sel;
 
+void selection_reset() {
+    spec_list_free(sel.spec_list);
+    spec_list_free(sel.reject_list);
+    zip_list_free(sel.zip_list);
+    sel = selection_state{};
+}
+
 namespace {
 
 // Extensions of the reader table that option 15 counts as archive or image

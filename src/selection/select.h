@@ -65,6 +65,8 @@ struct selection_state {
 };
 
 extern selection_state sel;
+// Frees the kept lists and returns the selection to its start-up state.
+void selection_reset();
 
 // The first run of decimal digits in a volume name as a number; 0 when none.
 uint32_t disk_name_number(const char* label);

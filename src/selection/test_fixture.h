@@ -15,19 +15,11 @@ inline uint16_t dos_date(int y, int m, int d) { return uint16_t(((y - 1980) << 9
 
 // Starts an empty catalogue with room for files records.
 inline void start(uint32_t files = 64) {
+    cat_reset();
     cat_allocate(files, 32, 16);
+    settings_reset();
     settings_defaults(false);
-    sel.count = 0;
-    sel.option_count = 0;
-    sel.exclude_id = 0;
-    sel.backup_restrict = 0;
-    sel.backup_disk = 0;
-    sel.key[0] = 0;
-    sel.key_count = 0;
-    std::memset(&sel.p, 0, sizeof sel.p);
-    sel.spec_list = spec_list_free(sel.spec_list);
-    sel.reject_list = spec_list_free(sel.reject_list);
-    sel.zip_list = zip_list_free(sel.zip_list);
+    selection_reset();
 }
 
 inline uint16_t disk(const char* name, uint32_t total = 362496, uint16_t date = 0) {

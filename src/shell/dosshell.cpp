@@ -12,8 +12,6 @@
 #include "ui/screen.h"
 
 namespace {
-int prompt_changed;  // the "type EXIT" line is in PROMPT for the rest of the run
-
 const char RETURN_LINE[] = "type EXIT to return to Talvoren";
 // bash's start-up files set PS1 again, so the prompt from PROMPT never
 // shows there; bash still runs PROMPT_COMMAND before each prompt. Fixed
@@ -26,12 +24,12 @@ const char RETURN_LINE_COMMAND[] =
 void push_to_dos() {
     std::string program = dos_shell_path();
     display_leave();
-    if (!prompt_changed && cfg.flag[F_CHANGE_PROMPT]) {
+    if (!shl.prompt_changed && cfg.flag[F_CHANGE_PROMPT]) {
         const char* old = dos_getenv("PROMPT");
         std::string p = std::string(RETURN_LINE) + "$_" + (old ? old : "$n$g");
         // Not stored: left as it was, and tried again next time.
         if (dos_setenv("PROMPT", p.c_str()) == 0) {
-            prompt_changed = 1;
+            shl.prompt_changed = 1;
             const char* cmd = dos_getenv("PROMPT_COMMAND");  // the user's own goes on after ours
             std::string c = std::string(RETURN_LINE_COMMAND) + (cmd && *cmd ? std::string("; ") + cmd : "");
             dos_setenv("PROMPT_COMMAND", c.c_str());

@@ -35,8 +35,9 @@ struct DosShell : ::testing::Test {
         fs::permissions(sh, fs::perms::owner_all);
         dos_setenv("COMSPEC", sh.c_str());
         settings_defaults(false);
+        shell_reset();
         vcon_attach(25, 80);
-        scr = screen_state{};
+        screen_reset();
         int16_t m = METHOD_VGA;
         display_setup(&m);
         scr_clear(1);

@@ -34,6 +34,8 @@
 
 shell_state shl;
 
+void shell_reset() { shl = shell_state{}; }
+
 namespace {
 
 
@@ -268,7 +270,6 @@ int talvoren_main(int argc, char** argv) {
     command_line(argc, argv);
 
     macros_menu(0);
-    arj_crc_init();
     comments_init();
     cmt.view_file = view_file;
     menu_command = do_command;

@@ -22,5 +22,7 @@ int talvoren_main(int argc, char** argv);
 struct shell_state {
     int no_db_notice;   // show "No database loaded" once
     int break_saved;    // DOS Ctrl-Break checking at start-up
+    int prompt_changed; // the "type EXIT" line is in PROMPT for the rest of the run
 };
 extern shell_state shl;
+void shell_reset();     // the start-up state

@@ -18,9 +18,9 @@ struct console_fixture : ::testing::Test {
         settings_defaults(false);
         dos_setenv("TVNDISP", "");
         vcon_attach(25, 80);
-        scr = screen_state{};
-        kbd = keyboard_state{};
-        prm = prompt_state{};
+        screen_reset();
+        keys_reset();
+        prompt_reset();
         int16_t m = -1;
         display_setup(&m);
         scr_clear(1);

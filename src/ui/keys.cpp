@@ -10,6 +10,8 @@
 #include <cstring>
 
 keyboard_state kbd = {};
+
+void keys_reset() { kbd = keyboard_state{}; }
 const char* const alt_key_name = "Alt";
 const char* const esc_key_name = "ESC";
 void (*macros_save_hook)() = nullptr;

@@ -19,6 +19,7 @@ struct keyboard_state {
     int raw_changed;          // raw_mode(1) took effect
 };
 extern keyboard_state kbd;
+void keys_reset();  // empty type-ahead, no mouse: the start-up state
 
 extern const char* const alt_key_name;  // "Alt"
 extern const char* const esc_key_name;  // "ESC"

@@ -12,6 +12,9 @@
 
 list_editor_state led;
 
+// The lists belong to whoever handed them in; only the editor's view is cleared.
+void listedit_reset() { led = list_editor_state{}; }
+
 namespace {
 
 bool is_deleted(const spec_node* n) { return !n->name[0] && !n->ext[0]; }

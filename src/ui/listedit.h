@@ -14,6 +14,7 @@ struct list_editor_state {
     int mode;           // LIST_LINE_MODE or LIST_GRID_MODE
 };
 extern list_editor_state led;
+void listedit_reset();
 
 // Edits *head starting in *mode; returns the new (compacted) head. Sets
 // entry_aborted when left with Esc.

@@ -32,8 +32,8 @@ struct Screen : ::testing::Test {
     void SetUp() override {
         settings_defaults(false);
         vcon_attach(25, 80);
-        scr = screen_state{};
-        kbd = keyboard_state{};
+        screen_reset();
+        keys_reset();
         int16_t m = 1;
         display_setup(&m);
         scr_clear(1);

@@ -13,6 +13,8 @@
 
 prompt_state prm = {};
 
+void prompt_reset() { prm = prompt_state{}; }
+
 namespace {
 
 bool is_delim(char c) { return c == 0 || std::strchr(" .,;-\\/", c) != nullptr; }

@@ -30,6 +30,7 @@ struct prompt_state {
     uint16_t number_error;   // getnum saw text that is not a number
 };
 extern prompt_state prm;
+void prompt_reset();  // overtype, nothing aborted: the start-up state
 // The names the rest of the program tests.
 inline uint16_t& insert_mode = prm.insert_mode;
 inline uint16_t& entry_aborted = prm.entry_aborted;

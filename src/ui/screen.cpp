@@ -16,6 +16,11 @@ const char* const screen_method_names[METHOD_COUNT] = {"DOS", "MDA", "CGA", "EGA
 screen_state scr = {};
 void (*scr_stream_write)(const char*, size_t) = nullptr;
 
+void screen_reset() {
+    scr = screen_state{};
+    scr_stream_write = nullptr;
+}
+
 namespace {
 
 // ANSI colour order to adapter order.
@@ -23,9 +28,6 @@ const uint8_t colour_map[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 // Style to the two SGR codes of method 0, and to attribute bits.
 const uint8_t style_sgr[4][2] = {{0, 0}, {1, 1}, {5, 5}, {1, 5}};
 const uint8_t style_bits[4] = {0x00, 0x08, 0x80, 0x88};
-
-int stream_at_bol = 1;  // the output stream is at the start of a line
-uint32_t scrolls = 0;   // cell scrolls so far (prompt text moves up with them)
 
 bool stream_method() { return scr.screen_method == METHOD_DOS; }
 uint32_t cell_count() { return (uint32_t)scr.rows * scr.columns; }
@@ -76,7 +78,7 @@ void advance(uint32_t cells) {
 
 void stream_out(const char* s, size_t n) {
     if (n == 0) return;
-    stream_at_bol = s[n - 1] == '\n';
+    scr.stream_mid_line = s[n - 1] != '\n';
     if (scr_stream_write) scr_stream_write(s, n);
 }
 
@@ -137,7 +139,7 @@ void stream_puts(const char* s) {
         if (c != 0 && c != MK_HIGHLIGHT && c != MK_NORMAL && c != MK_FRESH_LINE && c != MK_NEWLINE_INDENT) continue;
         stream_out(run, (size_t)(p - run));
         if (c == 0) return;
-        if (c == MK_FRESH_LINE && !stream_at_bol) stream_out("\n", 1);
+        if (c == MK_FRESH_LINE && scr.stream_mid_line) stream_out("\n", 1);
         if (c == MK_NEWLINE_INDENT) {
             stream_out("\n", 1);
             int indent = cfg.num[N_WRAP_INDENT];
@@ -260,7 +262,7 @@ void scr_room(int n) {
             uint32_t moved = (scr.rows - 1u - top) * cols;
             std::memmove(g + top * cols, g + (top + 1) * cols, moved * sizeof(uint16_t));
             fill_cells((scr.rows - 1u) * cols, cols);
-            scrolls++;
+            scr.scrolls++;
         }
         if (scr.cursor_pos >= 2u * scr.columns) scr.cursor_pos -= 2u * scr.columns;
         if (scr.scroll_top == 0) scr.menu_intact = 0;
@@ -466,10 +468,10 @@ bool reader_prompts() { return cfg.flag[F_DOS_PROMPTS] && !stream_method(); }
 void reader_prompt(const char* s, int c) {
     scr_present();  // whatever was drawn before goes out first
     uint32_t first = cursor_cell();
-    uint32_t before = scrolls;
+    uint32_t before = scr.scrolls;
     if (s) scr_puts(s, 1);
     else scr_putc(c, 1);
-    uint32_t up = (scrolls - before) * scr.columns;
+    uint32_t up = (scr.scrolls - before) * scr.columns;
     uint32_t start = first > up ? first - up : 0;
     uint32_t end = cursor_cell();
     if (end > start) con_resend((int)start, (int)(end - start));

@@ -42,12 +42,17 @@ struct screen_state {
     uint16_t cur_row, cur_col;   // results of scr_where
     uint16_t detected_method, detected_segment;  // restored by display_leave
     int set_up;                  // display_setup has run at least once
+    int stream_mid_line;         // the output stream is not at the start of a line
+    uint32_t scrolls;            // cell scrolls so far (prompt text moves up with them)
 };
 extern screen_state scr;
 
 // Text written with screen flag 0 goes here (set by the output subsystem);
 // null discards it.
 extern void (*scr_stream_write)(const char* bytes, size_t n);
+
+// scr and the stream back to their start-up state (no display set up).
+void screen_reset();
 
 void scr_clear(int flag);
 void scr_clear_eol(int flag);

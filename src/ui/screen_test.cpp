@@ -19,7 +19,7 @@ struct ScreenTest : ::testing::Test {
         settings_defaults(false);
         dos_setenv("TVNDISP", "");
         vcon_attach(25, 80);
-        scr = screen_state{};
+        screen_reset();
         int16_t m = -1;
         display_setup(&m);
         scr_clear(1);

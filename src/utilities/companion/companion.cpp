@@ -18,14 +18,13 @@
 #include "ui/prompt.h"
 #include "ui/screen.h"
 
-util_state utl;
+util_state utl = {0, "", -1};
 
 namespace {
 
 
-int break_saved = -1;
 void restore_break() {
-    if (break_saved >= 0) dos_break_check(break_saved);
+    if (utl.break_saved >= 0) dos_break_check(utl.break_saved);
 }
 
 }  // namespace
@@ -33,8 +32,8 @@ void restore_break() {
 void util_start(const char* title) {
     crit_setup();
     selwin_hook.list_names = picker_names;  // the Tab file picker of the name prompts
-    if (break_saved < 0) {
-        break_saved = dos_break_check(0);
+    if (utl.break_saved < 0) {
+        utl.break_saved = dos_break_check(0);
         std::atexit(restore_break);
     }
     // The colours of the defaults until the configuration file is read.
@@ -46,6 +45,11 @@ void util_start(const char* title) {
     scr_puts_n(7, 1, title, RELEASE_DATE, "\n", "Built by the TALVOREN developers; free to use and share.\n",
                "\n", "Standard version for most MS/PC-DOS machines", "\n\n");
     utl.last_error[0] = '\0';
+}
+
+void util_reset() {
+    restore_break();  // so a later util_start saves the setting of before
+    utl = util_state{0, "", -1};
 }
 
 void util_pause() {

@@ -10,8 +10,10 @@
 struct util_state {
     int no_pause;          // tests: skip the banner pause
     char last_error[512];  // repeated on the terminal after the screen is restored
+    int break_saved;       // DOS Ctrl-Break checking before util_start, -1 not yet read
 };
 extern util_state utl;
+void util_reset();  // the start-up state, with Ctrl-Break checking as it was found
 
 // Set-up, banner and (pause set) the banner pause. title: the program's
 // title line before the release date.

@@ -7,15 +7,19 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "catalogue/catalogue.h"
 #include "catalogue/dbfile.h"
 #include "config/config_file.h"
 #include "config/settings.h"
 #include "platform/dos.h"
 #include "platform/vconsole.h"
+#include "ui/keys.h"
+#include "ui/prompt.h"
 #include "ui/screen.h"
 #include "utilities/companion/companion.h"
 
@@ -174,11 +178,19 @@ struct drive {
     fs::path dir;
     drive() {
         const auto* t = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::temp_directory_path() / (std::string("tvnutil_") + t->test_suite_name() + "_" + t->name());
+        // One folder per test and run: the same test may run in two processes at once.
+        dir = fs::temp_directory_path() / (std::string("tvnutil_") + t->test_suite_name() + "_" + t->name() + "_" +
+                                           std::to_string(std::random_device{}()));
         fs::remove_all(dir);
         fs::create_directories(dir);
         dos_map_drive(2, dir.c_str());
         dos_setdrive(2);
+        util_reset();
+        cat_reset();
+        screen_reset();
+        keys_reset();
+        prompt_reset();
+        settings_reset();
         settings_defaults(false);
         put(dir / "TALVOREN.CNF", conf_build());
         vcon_attach(25, 80);
