@@ -13,6 +13,8 @@
 //   vcon_stream_text()     -> bytes written to the stream (method 0, BEL...)
 //   vcon.bells             -> alarms sounded
 //   vcon.presents, vcon.cursor_row/col/visible
+//   vcon.term_rows/term_cols = 24, 80;  // a terminal of that size (display
+//                                       //  set-up keeps the grid inside it)
 //   vcon_detach();
 //
 // When the key queue runs dry a read returns Esc (so prompts unwind); after
@@ -33,6 +35,7 @@ struct vcon_state {
     int presents;
     int starved;      // reads made with an empty queue
     int mouse_on;
+    int term_rows, term_cols;  // size of the terminal it stands for; 0: any grid fits
 };
 extern vcon_state vcon;
 
