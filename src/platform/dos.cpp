@@ -5,6 +5,7 @@
 
 #include "config/settings.h"
 #include "platform/alias.h"
+#include "platform/envmap.h"
 #include "platform/fat.h"
 
 #include <algorithm>
@@ -213,18 +214,7 @@ static void set_slot(int d, const std::string& path) {
 static void load_map() {
     std::string map[DOS_DRIVES];
     map[0] = map[2] = dos.start_dir;
-    if (const char* env = getenv("TVNDRIVES")) {
-        std::string all = env;
-        size_t at = 0;
-        while (at <= all.size()) {
-            size_t end = all.find(';', at);
-            if (end == std::string::npos) end = all.size();
-            std::string item = all.substr(at, end - at);
-            at = end + 1;
-            if (item.size() >= 2 && item[1] == '=' && isalpha((unsigned char)item[0]))
-                map[toupper((unsigned char)item[0]) - 'A'] = item.substr(2);
-        }
-    }
+    envmap_drives(getenv("TVNDRIVES"), map);
     for (int d = 0; d < DOS_DRIVES; d++) {
         if (dos.has_override[d]) map[d] = dos.override_path[d];
         if (!map[d].empty() && map[d][0] != '/') map[d] = dos.start_dir + "/" + map[d];
@@ -968,21 +958,7 @@ static const char* device_of(const char* name) {
 
 // TVNDEVICES: "PRN=|lp;LPT2=/tmp/lpt2.txt". The target of the device, or
 // "" when it is not mapped.
-static std::string device_target(const char* dev) {
-    const char* env = getenv("TVNDEVICES");
-    if (!env) return "";
-    std::string all = env;
-    size_t at = 0;
-    while (at <= all.size()) {
-        size_t end = all.find(';', at);
-        if (end == std::string::npos) end = all.size();
-        std::string item = all.substr(at, end - at);
-        at = end + 1;
-        size_t eq = item.find('=');
-        if (eq != std::string::npos && upper(item.substr(0, eq)) == dev) return item.substr(eq + 1);
-    }
-    return "";
-}
+static std::string device_target(const char* dev) { return envmap_device(getenv("TVNDEVICES"), dev); }
 
 static int open_device(const char* dev) {
     int h = new_handle();
