@@ -1,6 +1,6 @@
 // Arbitrary bytes as a disk image: open, list every directory reachable
 // from the root (bounded), read the label, read every file, count free
-// space, and write a label into the memory copy.
+// space, and write a label into the memory copy and read it back.
 //
 // Kept fast: the image is a view over one buffer reused from input to
 // input (no copy allocated per run), the listing vectors are reused, and
@@ -101,13 +101,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fat_volume v;
     if (fat_open_source(v, std::make_unique<image_view>(w.image.data(), size)) != FAT_OK) return 0;
     walk(w, v, "", nullptr, 0);
-    char label[12];
-    uint16_t date, time;
-    fat_read_label(v, label, date, time);
     // Counting is one pass over the table: on the small tables alone it
     // covers the same code at a fraction of the time.
     fat_space s;
     if (v.g.cluster_count <= FREE_COUNT_CLUSTERS) fat_free_space(v, s);
-    if (fat_write_label(v, "FUZZ LABEL ", 0, 0) == FAT_OK) fat_read_label(v, label, date, time);
+    // The label is read once, after the write (the original where it failed).
+    int wrote = fat_write_label(v, "FUZZ LABEL ", 0, 0);
+    char label[12];
+    uint16_t date, time;
+    int r = fat_read_label(v, label, date, time);
+    if (wrote == FAT_OK && (r != FAT_OK || std::strcmp(label, "FUZZ LABEL ") != 0)) std::abort();
     return 0;
 }
