@@ -61,6 +61,18 @@ class Companions(unittest.TestCase):
         self.assertIn("** Done **", s.text())
         self.assertEqual(tvn_db.counts(self.path("OUT.DIR")), (4, 3, 4))
 
+    def test_merge_refuses_an_input_as_output_without_done(self):
+        self.put("A.DIR", SAMPLE)
+        self.put("B.DIR", database(["OTHER"], [(0, "Root")], [("X", "", 0, 0)]))
+        s = self.start("tvnmerge", "*", "A", "B", "A", "-", "-")
+        s.wait_for("is the same file as")
+        s.keys("Enter")
+        self.assertTrue(s.wait_exit())
+        self.assertEqual(s.exit_status(), 1)
+        self.assertNotIn("** Done **", s.text())
+        with open(self.path("A.DIR"), "rb") as f:
+            self.assertEqual(f.read(), SAMPLE)
+
     def test_mark_refuses_the_input_as_output(self):
         self.put("TALVOREN.DIR", SAMPLE)
         s = self.start("tvnmark", "*", "TALVOREN.DIR")

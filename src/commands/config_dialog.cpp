@@ -114,12 +114,12 @@ void putconf() {
     const char* name = prog.config_name;
     if (!drive_ready(name)) return;
 
-    // The numbers of the display in use are saved, not the menu's choices.
+    // The numbers of the display in use are saved, not the menu's choices;
+    // the screen size is the one set up, not its cut to a smaller terminal
+    // (display set-up keeps it in the numbers).
     if (scr.set_up) {
         cfg.num[N_SCREEN_METHOD] = scr.screen_method;
         cfg.num[N_VIDEO_SEGMENT] = scr.video_segment;
-        cfg.num[N_SCREEN_ROWS] = scr.rows;
-        cfg.num[N_SCREEN_COLS] = scr.columns;
     }
     std::string image = conf_build();
     std::string tmp = temp_name(name);

@@ -74,6 +74,30 @@ TEST_F(ConfFileDisk, SaveThenLoad) {
     EXPECT_EQ(cfg.num[N_TOP_MARGIN], 4);
 }
 
+TEST_F(ConfFileDisk, ScreenSizeBeyondTheTerminalIsKeptInTheFile) {
+    // A 24 x 80 terminal: the set-up uses that much, the file keeps the setting.
+    vcon.term_rows = 24;
+    vcon.term_cols = 80;
+    cfg.screen_height = 1000;
+    cfg.screen_width = 65360;
+    int16_t m = METHOD_VGA;
+    display_setup(&m);
+    ASSERT_EQ(scr.rows, 24);
+    ASSERT_EQ(scr.columns, 80);
+    key_push(13);
+    putconf();
+    std::string saved = file_bytes("TALVOREN.CNF");
+    settings_defaults(false);
+    ASSERT_EQ(getconf(1), 0);
+    EXPECT_EQ(cfg.screen_height, 1000);
+    EXPECT_EQ(cfg.screen_width, 65360);
+    EXPECT_EQ(scr.rows, 24);
+    EXPECT_EQ(scr.columns, 80);
+    key_push(13);
+    putconf();
+    EXPECT_EQ(file_bytes("TALVOREN.CNF"), saved);
+}
+
 TEST_F(ConfFileDisk, MissingAndDamagedFilesReportFailure) {
     key_push(' ');  // the "hit any key" of the message
     EXPECT_EQ(getconf(1), 1);

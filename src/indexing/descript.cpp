@@ -142,11 +142,15 @@ int descript_ion(const char* dir, uint16_t first, const char* subdir) {
     if (!cfg.flag[F_DESCRIPT_ION]) return 0;
     std::vector<uint8_t> buf;
     if (!read_desc_file(dir, &buf)) return 0;
+    return desc_attach(buf.data(), buf.size(), first, subdir);
+}
+
+int desc_attach(const uint8_t* data, size_t size, uint16_t first, const char* subdir) {
     size_t max_len = cfg.num[N_MAX_COMMENT];
     int64_t pos = 0;
     desc_line l;
     bool sub = subdir && subdir[0];
-    while (desc_next_line(buf.data(), buf.size(), &pos, max_len, &l)) {
+    while (desc_next_line(data, size, &pos, max_len, &l)) {
         if (sub) {
             std::string joined = l.name;
             if (l.ext[0]) joined += std::string(".") + l.ext;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/catalogue.h"
 #include "config/settings.h"
 #include "indexing/descript.h"
 #include "indexing/indexing.h"
@@ -91,6 +92,43 @@ TEST(DescriptLine, TruncatedAtEveryLengthStaysInBounds) {
             ASSERT_LT(++lines, 10);
         }
     }
+}
+
+// Descriptions go to the directory's own records from the first one on:
+// never to a member, an .ID entry or a record before the first.
+TEST(DescriptAttach, MatchedRecordsOnly) {
+    settings_defaults(false);
+    cfg.num[N_MAX_COMMENT] = 10;
+    ASSERT_EQ(cat_allocate(16, 4, 2), 0);
+    auto add = [](const char* name, const char* ext, bool member) {
+        file_rec& f = cat.file[cat.nf++];
+        f = file_rec{};
+        std::strcpy(f.name, name);
+        std::strcpy(f.ext, ext);
+        if (member) f.volume = MEMBER_BIT;
+    };
+    cat.nf = 0;
+    add("README", "TXT", false);  // another directory's
+    add("README", "TXT", false);
+    add("NOTE", "TXT", true);
+    add("", "ID", false);
+    add("SRC", "", false);
+    const std::string file = "readme.txt Read me first\nNOTE.TXT member\n.ID disk\nSRC\nsrc Sources\n";
+    const auto* b = reinterpret_cast<const uint8_t*>(file.data());
+    EXPECT_EQ(desc_attach(b, file.size(), 1, ""), 0);
+    EXPECT_EQ(cat.file[0].comment, nullptr);
+    ASSERT_NE(cat.file[1].comment, nullptr);
+    EXPECT_STREQ(cat.file[1].comment, "Read me fi");  // cut to the longest comment
+    EXPECT_EQ(cat.file[2].comment, nullptr);
+    EXPECT_EQ(cat.file[3].comment, nullptr);
+    ASSERT_NE(cat.file[4].comment, nullptr);
+    EXPECT_STREQ(cat.file[4].comment, "Sources");  // an empty text never replaces one
+
+    // A subdirectory's own line, whatever record it is.
+    EXPECT_EQ(desc_attach(b, file.size(), 2, "NOTE.TXT"), 0);
+    ASSERT_NE(cat.file[2].comment, nullptr);
+    EXPECT_STREQ(cat.file[2].comment, "member");
+    cat_release();
 }
 
 TEST(ToggleAll, GroupsFollowTheirFirstRow) {

@@ -87,6 +87,8 @@ void split_dos_name(const char* dos, char name[9], char ext[4]) {
     }
 }
 
+}  // namespace
+
 void run_readers(const char* mask, const char* dos_name, const char* ext) {
     for (int i = 0; i < READER_ROWS; i++) {
         if (cfg.ext_flag[i] == 0) continue;
@@ -100,8 +102,6 @@ void run_readers(const char* mask, const char* dos_name, const char* ext) {
         if (sfx_reader_table[i].reader(mask, dos_name, cfg.sfx_flag[i]) != READ_NOT_THIS_FORMAT) break;
     }
 }
-
-}  // namespace
 
 // ---- Listing output ---------------------------------------------------------
 

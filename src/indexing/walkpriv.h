@@ -35,3 +35,6 @@ void list_reset();
 void list_line(const char* text);      // one listing line, with "--More--" paging
 int commit_file(const file_rec& rec);  // stores at nf and add_file; 1 at the limit
 int commit_subdir(const char* name);   // the same for add_subdir; 2 out of memory
+// The reader of a file by its extension (the reader table, then for EXE
+// files the self-extracting readers until one knows the archive).
+void run_readers(const char* mask, const char* dos_name, const char* ext);

@@ -3,6 +3,7 @@
 #include "platform/dos.h"
 
 #include "platform/dos_impl.h"
+#include "platform/envmap.h"
 
 #include <csignal>
 #include <cstdio>
@@ -31,21 +32,7 @@ const char* device_of(const char* name) {
 
 // TVNDEVICES: "PRN=|lp;LPT2=/tmp/lpt2.txt". The target of the device, or
 // "" when it is not mapped.
-static std::string device_target(const char* dev) {
-    const char* env = getenv("TVNDEVICES");
-    if (!env) return "";
-    std::string all = env;
-    size_t at = 0;
-    while (at <= all.size()) {
-        size_t end = all.find(';', at);
-        if (end == std::string::npos) end = all.size();
-        std::string item = all.substr(at, end - at);
-        at = end + 1;
-        size_t eq = item.find('=');
-        if (eq != std::string::npos && dos_upper(item.substr(0, eq)) == dev) return item.substr(eq + 1);
-    }
-    return "";
-}
+static std::string device_target(const char* dev) { return envmap_device(getenv("TVNDEVICES"), dev); }
 
 int open_device(const char* dev) {
     int h = new_handle();

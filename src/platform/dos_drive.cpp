@@ -3,6 +3,7 @@
 #include "platform/dos.h"
 
 #include "platform/dos_impl.h"
+#include "platform/envmap.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -59,18 +60,7 @@ static void set_slot(int d, const std::string& path) {
 static void load_map() {
     std::string map[DOS_DRIVES];
     map[0] = map[2] = dos.start_dir;
-    if (const char* env = getenv("TVNDRIVES")) {
-        std::string all = env;
-        size_t at = 0;
-        while (at <= all.size()) {
-            size_t end = all.find(';', at);
-            if (end == std::string::npos) end = all.size();
-            std::string item = all.substr(at, end - at);
-            at = end + 1;
-            if (item.size() >= 2 && item[1] == '=' && isalpha((unsigned char)item[0]))
-                map[toupper((unsigned char)item[0]) - 'A'] = item.substr(2);
-        }
-    }
+    envmap_drives(getenv("TVNDRIVES"), map);
     for (int d = 0; d < DOS_DRIVES; d++) {
         if (dos.has_override[d]) map[d] = dos.override_path[d];
         if (!map[d].empty() && map[d][0] != '/') map[d] = dos.start_dir + "/" + map[d];

@@ -408,15 +408,18 @@ static int walk_chain(const fat_volume& v, uint32_t start, size_t max, bool need
     out.clear();
     if (max == 0) return FAT_OK;
     if (!valid_cluster(v, start)) return FAT_SECTOR_NOT_FOUND;
-    std::vector<uint8_t> seen(v.g.cluster_count + 2, 0);
+    // One bit per cluster on the stack: every lookup walks a chain.
+    uint64_t seen[(FAT16_MAX_CLUSTERS + 2 + 63) / 64];
+    memset(seen, 0, (v.g.cluster_count + 2 + 63) / 64 * sizeof seen[0]);
+    out.reserve(std::min<size_t>(max, v.g.cluster_count));
     uint32_t c = start;
     for (;;) {
-        seen[c] = 1;
+        seen[c / 64] |= uint64_t(1) << (c % 64);
         out.push_back(uint16_t(c));
         if (out.size() >= max) return FAT_OK;
         uint32_t next = fat_next(v, c);
         if (end_of_chain(v, next)) return need_all ? FAT_SECTOR_NOT_FOUND : FAT_OK;
-        if (!valid_cluster(v, next) || seen[next]) return FAT_SECTOR_NOT_FOUND;
+        if (!valid_cluster(v, next) || (seen[next / 64] >> (next % 64) & 1)) return FAT_SECTOR_NOT_FOUND;
         c = next;
     }
 }
@@ -467,9 +470,12 @@ static void decode_entry(const uint8_t* d, fat_entry& e) {
 // The live entries of a directory, in order, with their slot numbers.
 static void parse_dir(const std::vector<uint8_t>& buf, std::vector<fat_entry>& out, std::vector<size_t>* slots) {
     out.clear();
-    for (size_t i = 0; i + DIR_ENTRY <= buf.size(); i += DIR_ENTRY) {
+    // One allocation for the entries in use (every lookup parses a directory).
+    size_t used = 0;
+    while (used + DIR_ENTRY <= buf.size() && buf[used] != 0x00) used += DIR_ENTRY;
+    out.reserve(used / DIR_ENTRY);
+    for (size_t i = 0; i + DIR_ENTRY <= used; i += DIR_ENTRY) {
         const uint8_t* d = buf.data() + i;
-        if (d[0] == 0x00) break;
         if (d[0] == 0xE5 || (d[DIR_ATTR] & 0x3F) == ATTR_LONG_NAME) continue;
         out.emplace_back();
         decode_entry(d, out.back());
@@ -572,6 +578,18 @@ int fat_list_dir(fat_volume& v, const char* dos_path, std::vector<fat_entry>& ou
     return FAT_OK;
 }
 
+int fat_list_dir_entry(fat_volume& v, const fat_entry& dir, std::vector<fat_entry>& out) {
+    out.clear();
+    if (!v.src) return FAT_NOT_READY;
+    if (!(dir.attr & FAT_ATTR_DIR)) return FAT_NO_PATH;
+    if (!valid_cluster(v, dir.cluster)) return FAT_SECTOR_NOT_FOUND;
+    std::vector<uint8_t> buf;
+    int r = read_dir(v, dir.cluster, buf);
+    if (r != FAT_OK) return r;
+    parse_dir(buf, out, nullptr);
+    return FAT_OK;
+}
+
 int fat_stat(fat_volume& v, const char* dos_path, fat_entry& e) {
     if (!v.src) return FAT_NOT_READY;
     std::vector<std::string> parts = split_path(dos_path);
@@ -588,8 +606,16 @@ int fat_stat(fat_volume& v, const char* dos_path, fat_entry& e) {
 
 int fat_file_open(fat_volume& v, const char* dos_path, fat_file& f) {
     f = fat_file{};
-    int r = fat_stat(v, dos_path, f.entry);
+    fat_entry e;
+    int r = fat_stat(v, dos_path, e);
     if (r != FAT_OK) return r;
+    return fat_file_open_entry(v, e, f);
+}
+
+int fat_file_open_entry(fat_volume& v, const fat_entry& e, fat_file& f) {
+    f.entry = e;
+    f.clusters.clear();
+    if (!v.src) return FAT_NOT_READY;
     if (f.entry.attr & (FAT_ATTR_DIR | FAT_ATTR_LABEL)) return FAT_NO_FILE;
     uint64_t need = (uint64_t(f.entry.size) + v.g.cluster_bytes - 1) / v.g.cluster_bytes;
     if (need > v.g.cluster_count) return FAT_SECTOR_NOT_FOUND;

@@ -142,6 +142,9 @@ std::string fat_entry_name(const fat_entry& e);
 // caller's attribute filter. FAT_NO_PATH when a component is missing or no
 // directory.
 int fat_list_dir(fat_volume& v, const char* dos_path, std::vector<fat_entry>& out);
+// List the subdirectory of an entry just listed (no path lookup; a walk
+// over a whole tree). FAT_NO_PATH when it is no directory.
+int fat_list_dir_entry(fat_volume& v, const fat_entry& dir, std::vector<fat_entry>& out);
 
 // Look up one entry by DOS path. FAT_NO_FILE / FAT_NO_PATH when missing.
 int fat_stat(fat_volume& v, const char* dos_path, fat_entry& e);
@@ -154,6 +157,8 @@ struct fat_file {
 
 // Open a file (not a directory or label) by DOS path.
 int fat_file_open(fat_volume& v, const char* dos_path, fat_file& f);
+// Open the file of an entry just listed, without looking its path up again.
+int fat_file_open_entry(fat_volume& v, const fat_entry& e, fat_file& f);
 // Read up to n bytes at offset; got = bytes read (0 at or past the end).
 int fat_file_read(fat_volume& v, const fat_file& f, uint32_t offset, uint8_t* buf, size_t n, size_t& got);
 // Whole file into out.

@@ -170,6 +170,42 @@ TEST(fat, nested_directories_by_any_spelling_of_the_path) {
     EXPECT_EQ(as_text(data), readme_text());
 }
 
+TEST(fat, tree_walked_from_listed_entries_as_by_path) {
+    fat_volume v;
+    ASSERT_EQ(fat_open_path(v, (data_dir + "floppy360.img").c_str()), FAT_OK);
+    std::vector<fat_entry> root, docs, by_path;
+    ASSERT_EQ(fat_list_dir(v, "\\", root), FAT_OK);
+    const fat_entry* docs_entry = nullptr;
+    const fat_entry* readme = nullptr;
+    for (const fat_entry& e : root) {
+        if (fat_entry_name(e) == "DOCS") docs_entry = &e;
+        if (fat_entry_name(e) == "README.TXT") readme = &e;
+    }
+    ASSERT_TRUE(docs_entry && readme);
+    ASSERT_EQ(fat_list_dir_entry(v, *docs_entry, docs), FAT_OK);
+    ASSERT_EQ(fat_list_dir(v, "\\DOCS", by_path), FAT_OK);
+    ASSERT_EQ(docs.size(), by_path.size());
+    for (size_t i = 0; i < docs.size(); i++) EXPECT_EQ(std::memcmp(docs[i].raw, by_path[i].raw, 11), 0);
+
+    fat_file f;
+    ASSERT_EQ(fat_file_open_entry(v, *readme, f), FAT_OK);
+    std::vector<uint8_t> buf(f.entry.size);
+    size_t got;
+    ASSERT_EQ(fat_file_read(v, f, 0, buf.data(), buf.size(), got), FAT_OK);
+    EXPECT_EQ(as_text(buf), readme_text());
+    // The other kind of entry is refused; a link past the data area is damage.
+    EXPECT_EQ(fat_list_dir_entry(v, *readme, docs), FAT_NO_PATH);
+    EXPECT_EQ(fat_file_open_entry(v, *docs_entry, f), FAT_NO_FILE);
+    fat_entry wild = *docs_entry;
+    wild.cluster = 0xFFF0;
+    EXPECT_EQ(fat_list_dir_entry(v, wild, docs), FAT_SECTOR_NOT_FOUND);
+    wild = *readme;
+    wild.cluster = 0xFFF0;
+    EXPECT_EQ(fat_file_open_entry(v, wild, f), FAT_SECTOR_NOT_FOUND);
+    fat_volume closed;
+    EXPECT_EQ(fat_file_open_entry(closed, *readme, f), FAT_NOT_READY);
+}
+
 TEST(fat, files_read_whole_and_in_pieces) {
     fat_volume v;
     ASSERT_EQ(fat_open_path(v, (data_dir + "floppy360.img").c_str()), FAT_OK);

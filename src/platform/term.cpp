@@ -564,3 +564,18 @@ int con_mouse(int on) {
 }
 
 int con_is_terminal() { return vcon.attached || term.opened; }
+
+int con_screen_size(int* rows, int* cols) {
+    if (vcon.attached) {
+        if (vcon.term_rows <= 0 || vcon.term_cols <= 0) return 0;
+        *rows = vcon.term_rows;
+        *cols = vcon.term_cols;
+        return 1;
+    }
+    winsize ws{};
+    if (!term.opened || term.sink || ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || !ws.ws_row || !ws.ws_col)
+        return 0;
+    *rows = ws.ws_row;
+    *cols = ws.ws_col;
+    return 1;
+}

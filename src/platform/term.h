@@ -46,6 +46,10 @@ void con_stream_mode(int on);
 void con_set_sink(void (*sink)(const char* bytes, size_t n));
 // 1 when cells reach a screen (a terminal, or the virtual console).
 int con_is_terminal();
+// The size of the screen the cells reach: 1 with rows and cols set when it
+// is known (an open terminal, or a virtual console given a terminal size),
+// 0 when any grid fits (a pipe, a sink, a virtual console of any size).
+int con_screen_size(int* rows, int* cols);
 // Bytes of the plain ANSI method, written as they stand.
 void con_stream(const char* bytes, size_t n);
 void con_bell();

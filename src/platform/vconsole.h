@@ -13,6 +13,8 @@
 //   vcon_stream_text()     -> bytes written to the stream (method 0, BEL...)
 //   vcon.bells             -> alarms sounded
 //   vcon.presents, vcon.cursor_row/col/visible
+//   vcon.term_rows/term_cols = 24, 80;  // a terminal of that size (display
+//                                       //  set-up keeps the grid inside it)
 //   vcon_detach();
 //
 // When the key queue runs dry a read returns Esc (so prompts unwind); after
@@ -38,6 +40,7 @@ struct vcon_state {
     int mouse_on;
     std::deque<con_event> queue;  // events the next reads return
     std::string stream;           // bytes written to the stream
+    int term_rows, term_cols;  // size of the terminal it stands for; 0: any grid fits
 };
 extern vcon_state vcon;
 

@@ -19,6 +19,7 @@ inline member_run fuzz_start(const char* reader, const char* ext, int setting) {
     }
     for (uint16_t i = 0; i < cat.nf; i++) {
         std::free(cat.file[i].comment);
+        std::free(cat.file[i].category);  // image readers describe in the category
         cat.file[i] = file_rec{};
     }
     cat.nf = 1;

@@ -560,14 +560,22 @@ void display_setup(int16_t* method) {
     if (cols < 40) cols = 40;
     if (rows > CON_MAX_ROWS) rows = CON_MAX_ROWS;
     if (cols > CON_MAX_COLS) cols = CON_MAX_COLS;
+    // The setting keeps its value (and the configuration file keeps it);
+    // what is used never passes the terminal, or text would go off-screen.
+    cfg.num[N_SCREEN_ROWS] = cfg.screen_height;
+    cfg.num[N_SCREEN_COLS] = cfg.screen_width;
+    int term_rows, term_cols;
+    if (con_screen_size(&term_rows, &term_cols)) {
+        // Not below the smallest screen the menus are laid out for.
+        if (rows > term_rows) rows = term_rows < 5 ? 5 : term_rows;
+        if (cols > term_cols) cols = term_cols < 40 ? 40 : term_cols;
+    }
     int was_stream = scr.set_up && scr.screen_method == METHOD_DOS;
     scr.screen_method = (uint16_t)m;
     cfg.screen_method_choice = m;
     cfg.num[N_SCREEN_METHOD] = (uint16_t)m;
     scr.rows = (uint16_t)rows;
     scr.columns = (uint16_t)cols;
-    cfg.num[N_SCREEN_ROWS] = (uint16_t)rows;
-    cfg.num[N_SCREEN_COLS] = (uint16_t)cols;
     scr.video_segment = video_segments[m];
     cfg.num[N_VIDEO_SEGMENT] = scr.video_segment;
     scr.centre = (uint16_t)(cols / 2);

@@ -321,3 +321,48 @@ TEST_F(ScreenTest, WideScreenCursorDoesNotWrap) {
 }
 
 }  // namespace
+
+// A size from the settings is used only as far as the terminal reaches;
+// the setting itself keeps its value for the configuration file.
+TEST(ScreenSize, SettingIsCutToTheTerminal) {
+    struct size_case {
+        int height, width;        // the settings
+        int term_rows, term_cols; // the terminal (0: a grid of any size)
+        int rows, cols;           // in use
+    } cases[] = {
+        {25, 80, 24, 80, 24, 80},
+        {1000, 1000, 30, 100, 30, 100},
+        {65360, 65360, 25, 80, 25, 80},
+        {50, 132, 60, 200, 50, 132},   // fits: as set
+        {1000, 65360, 0, 0, 255, 255},  // no terminal size: the grid limit
+        {0, 0, 24, 80, 24, 80},         // 0 is the default 25 x 80
+        {1000, 1000, 3, 20, 5, 40},     // never below the smallest layout
+    };
+    for (const size_case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.height << " x " << c.width << " on " << c.term_rows
+                                        << " x " << c.term_cols);
+        settings_defaults(false);
+        dos_setenv("TVNDISP", "");
+        vcon_attach(25, 80);
+        vcon.term_rows = c.term_rows;
+        vcon.term_cols = c.term_cols;
+        scr = screen_state{};
+        cfg.screen_height = uint16_t(c.height);
+        cfg.screen_width = uint16_t(c.width);
+        int16_t m = METHOD_VGA;
+        display_setup(&m);
+        EXPECT_EQ(scr.rows, c.rows);
+        EXPECT_EQ(scr.columns, c.cols);
+        EXPECT_EQ(scr.centre, c.cols / 2);
+        EXPECT_EQ(con_rows(), c.rows);
+        EXPECT_EQ(con_cols(), c.cols);
+        EXPECT_EQ(cfg.screen_height, c.height);
+        EXPECT_EQ(cfg.num[N_SCREEN_ROWS], c.height);
+        EXPECT_EQ(cfg.num[N_SCREEN_COLS], c.width);
+        // The last column in use takes text (the last row would scroll).
+        scr_goto(c.cols - 1, c.rows - 2, 1);
+        scr_putc('z', 1);
+        EXPECT_EQ(vcon_char(c.cols - 1, c.rows - 2), 'z');
+        vcon_detach();
+    }
+}

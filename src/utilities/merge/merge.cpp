@@ -274,9 +274,10 @@ int tvnmerge(int argc, char** argv) {
         return util_leave(1, 1);
     }
     const char* others[2] = {m.name[0], m.name[1]};
+    // A refused output name ends the run with nothing merged: no "Done".
     if (util_output_check(m.name[2], others, 2) != 0) {
         close_all(&m);
-        return util_leave(1, 1);
+        return util_leave(1, 0);
     }
     if (util_create(m.name[2], &m.out) != 0) return fail_named(&m, "Can't open output file %s", m.name[2]);
 

@@ -231,12 +231,14 @@ TEST(Tvnmerge, RefusalsCreateNoOutput) {
         std::vector<std::string> args;
         std::vector<uint16_t> keys;
         const char* error;
+        bool done;  // "** Done **" at the end
     };
     const row rows[] = {
-        {release1, {"*", "A", "B", "OUT", "-", "-"}, {}, "Bad version"},
-        {fx::bytes(big), {"*", "A", "B", "OUT", "-", "-"}, {'N'}, ""},     // extended refused
-        {"not a database\n", {"*", "A", "B", "OUT"}, {}, "C:\\B.DIR is not a TALVOREN database!"},
-        {fx::bytes(second(DB_STANDARD)), {"*", "A", "B", "A"}, {K_ENTER, 'Y'}, "is the same file as"},
+        {release1, {"*", "A", "B", "OUT", "-", "-"}, {}, "Bad version", true},
+        {fx::bytes(big), {"*", "A", "B", "OUT", "-", "-"}, {'N'}, "", true},     // extended refused
+        {"not a database\n", {"*", "A", "B", "OUT"}, {}, "C:\\B.DIR is not a TALVOREN database!", true},
+        {fx::bytes(second(DB_STANDARD)), {"*", "A", "B", "A"}, {K_ENTER, 'Y'}, "is the same file as", false},
+        {fx::bytes(second(DB_STANDARD)), {"*", "A", "B", "B"}, {K_ENTER, 'Y'}, "is the same file as", false},
     };
     for (const row& t : rows) {
         fx::drive drv;
@@ -244,7 +246,10 @@ TEST(Tvnmerge, RefusalsCreateNoOutput) {
         fx::put(drv.at("A.DIR"), a);
         fx::put(drv.at("B.DIR"), t.b);
         for (uint16_t k : t.keys) vcon_key(k);
+        testing::internal::CaptureStdout();
         EXPECT_EQ(fx::run(tvnmerge, t.args), 1) << t.error;
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out.find("** Done **") != std::string::npos, t.done) << t.error;
         EXPECT_NE(std::strstr(utl.last_error, t.error), nullptr) << utl.last_error;
         EXPECT_FALSE(fx::fs::exists(drv.at("OUT.DIR")));
         EXPECT_EQ(fx::slurp(drv.at("A.DIR")), a);
