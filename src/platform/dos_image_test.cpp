@@ -247,6 +247,46 @@ TEST_F(utc_drive, damaged_images_are_not_ready_with_a_reason) {
     }
 }
 
+// Damage inside a CD-ROM that opens: the DOS call that meets it raises
+// "Sector not found" and nothing crashes. Root at block 23, DOCS 24.
+TEST_F(utc_drive, damaged_records_on_a_cd_rom_are_sector_not_found) {
+    // The record whose identifier is name, in the directory at block.
+    auto record = [](std::string& b, size_t block, const std::string& name) {
+        size_t at = b.find(name, block * 2048);
+        EXPECT_LT(at, (block + 1) * 2048) << name;
+        return at - 33;
+    };
+    auto put32 = [](std::string& b, size_t at, uint32_t v) {
+        for (int i = 0; i < 4; i++) b[at + i] = char(v >> (8 * i));
+    };
+    struct row {
+        const char* what;
+        void (*hurt)(std::string&, decltype(record)&, decltype(put32)&);
+        int (*call)();
+    } rows[] = {
+        {"SUB points at the root", [](std::string& b, auto& rec, auto& put) { put(b, rec(b, 24, "SUB") + 2, 23); },
+         [] {
+             dos_find f;
+             return dos_findfirst("A:\\DOCS\\SUB\\*.*", 0, &f);
+         }},
+        {"README outside the volume",
+         [](std::string& b, auto& rec, auto& put) { put(b, rec(b, 23, "README.TXT;1") + 2, 0xFFFFFFF0u); },
+         [] { return dos_open("A:\\README.TXT", DOS_READ); }},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::string bytes = read_host(data_dir + "level1.iso");
+        r.hurt(bytes, record, put32);
+        write_file(dir + "/hurt.iso", bytes);
+        dos_map_drive(0, (dir + "/hurt.iso").c_str());
+        dos_space s;
+        ASSERT_EQ(dos_freespace(0, &s), 0);  // the disc opens
+        dos_last_crit = -1;
+        EXPECT_EQ(r.call(), -DOSE_CRITICAL);
+        EXPECT_EQ(dos_last_crit, CRIT_SECTOR_NOT_FOUND);
+    }
+}
+
 class collection_drive : public utc_drive {
 protected:
     void SetUp() override {
