@@ -6,6 +6,9 @@
 // in a temporary folder and removed at exit; TVN_BENCH_IMAGES names an
 // existing folder of them instead: bench/collection_vs_mdir.sh makes one
 // and times 500 runs of mdir over the same images beside this program.
+// Measured on the (shared) development machine, RelWithDebInfo: about 54 ms
+// of CPU for the 500 images (15,000 files) against 1.3-1.4 s for 500 runs
+// of mdir -/ -a (process start included, as a user runs it): 0.04 times.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
