@@ -5,7 +5,8 @@
 // temporary folder and removed at exit.
 // Measured on the development machine (RelWithDebInfo, a loaded host):
 // the reader about 14 ms per open-and-list of all 21,002 entries,
-// isoinfo -l about 26.5 ms per run: 0.53 times isoinfo's time.
+// isoinfo -l about 26.5 ms per run: 0.53 times isoinfo's time. Again
+// with the reader wired to drives: 13.8 ms against 33.0 ms, 0.42.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

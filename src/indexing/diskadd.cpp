@@ -145,9 +145,10 @@ int ask_replace(uint16_t v) {
 }
 
 // Reads a typed disk name; false ends the run (Esc or no memory).
-bool read_typed_name(const char* prompt, int upper_case, char out[LABEL_LEN + 1]) {
+// def: the answer offered, which Enter accepts.
+bool read_typed_name(const char* prompt, int upper_case, char out[LABEL_LEN + 1], const char* def = "") {
     prompt_puts(prompt);
-    char* t = getname(LABEL_LEN, upper_case, "");
+    char* t = getname(LABEL_LEN, upper_case, def);
     if (entry_aborted) {
         std::free(t);
         return false;
@@ -213,7 +214,8 @@ vol_rec& new_volume() { return cat.vol[cat.nv]; }
 
 // The error ending of a walk that recorded part of a disk: the disk stays,
 // renamed; the volume it would replace is kept.
-disk_result keep_sick_disk() {
+disk_result keep_sick_disk(const disk_run& r) {
+    dos_disk_done(r.d - 'A');
     disk_error_report(0, &new_volume());
     cat.unsaved = 1;
     cat.sel_valid = 0;
@@ -233,8 +235,16 @@ disk_result ask_for_disk(disk_run& r) {
                         ", any other key if done: ";
         prompt_puts(p.c_str());
         if (get_answer_key(0xFF) != ' ') return DISK_END;
+        // A drive holding a collection of images: the next one goes in
+        // once the one in the drive has been read.
+        dos_next_disk(r.d - 'A');
     }
     if (Readychk(r.root)) return DISK_END;
+    std::string image = dos_disk_status(r.d - 'A');
+    if (!image.empty()) {
+        scr_fresh_line();
+        scr_puts_nl((std::string("Disk image in drive ") + r.d + ": " + image).c_str(), 1);
+    }
     return DISK_GO_ON;
 }
 
@@ -299,7 +309,10 @@ disk_result unlabelled_options(disk_run& r) {
         return DISK_RELABELLED;
     }
     if (k == 'E' || k == 5) {
-        if (!read_typed_name("Enter name for this disk: ", k == 'E', r.name)) {
+        // An image file offers its own name.
+        char image_name[LABEL_LEN + 1];
+        if (dos_disk_name(r.d - 'A', image_name) != 0) image_name[0] = 0;
+        if (!read_typed_name("Enter name for this disk: ", k == 'E', r.name, image_name)) {
             crit_remove();
             return DISK_END;
         }
@@ -417,7 +430,7 @@ disk_result enter_start_dir(disk_run& r) {
             return DISK_END;
         }
         finish_totals(new_volume(), r.first_new, r.ns0, r.sp);
-        return keep_sick_disk();
+        return keep_sick_disk(r);
     }
     if (!ok) {
         if (r.id_made) {
@@ -467,8 +480,9 @@ disk_result read_contents(disk_run& r) { return r.mode == MODE_DUMMY ? read_dumm
 // The disk joins the catalogue, replacing its older copy; then the memory
 // warning and the auto-comment pass.
 disk_result keep_disk(disk_run& r) {
-    if (r.sick) return keep_sick_disk();
+    if (r.sick) return keep_sick_disk(r);
     crit_remove();
+    dos_disk_done(r.d - 'A');
     uint32_t end_new = cat.nf;
     cat.nv++;
     if (r.replaced >= 0) {

@@ -3,6 +3,7 @@
 #include "indexing/readychk.h"
 
 #include <cstdio>
+#include <string>
 
 #include "config/settings.h"
 #include "indexing/crit.h"
@@ -20,7 +21,11 @@ int Readychk(const char* path) {
         int r = dos_freespace(drive, &s);
         crit_remove();
         if (crit_error) {
-            std::snprintf(prog.work_buffer, WORK_BUFFER_SIZE, "Error reading drive %c:, is disk properly inserted?\n", letter);
+            // What the platform knows of the cause (an image that is none,
+            // the end of a collection) follows on a line of its own.
+            std::string why = dos_not_ready_why(drive);
+            std::snprintf(prog.work_buffer, WORK_BUFFER_SIZE, "Error reading drive %c:, is disk properly inserted?\n%s%s",
+                          letter, why.c_str(), why.empty() ? "" : "\n");
             message(prog.work_buffer, MSG_NO_WAIT);
             prompt_puts("Hit Y to retry, N to cancel operation: ");
             if (ask_yn(-1)) continue;

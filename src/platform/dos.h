@@ -1,6 +1,6 @@
 // The DOS services the program relies on, provided on Linux: clock,
-// environment, drives (host directories and FAT12/16 images behind drive
-// letters), find-first/next, files by DOS name, free space, volume labels,
+// environment, drives (host directories, FAT12/16 and CD-ROM images and
+// collections of images behind drive letters), find-first/next, files by DOS name, free space, volume labels,
 // printer devices, the command shell and Ctrl-C. Every name the rest of the
 // program sees is a DOS name (A:\DIR\FILE.EXT); host paths stay in here.
 #pragma once
@@ -84,6 +84,25 @@ int dos_drive_mapped(int drive);                  // 1 when the letter names a p
 // Overrides the map for one letter (tests, command line): a host directory or
 // image path, "" = unmapped, null = drop the override.
 void dos_map_drive(int drive, const char* host_path);
+// A letter may hold a collection of disk images (a path whose last part
+// holds '*' or '?': "A=/srv/floppies/*.img"; see collection.h): the first
+// image is in the drive at first, and the drive is empty after the last.
+// The cursor survives every re-read of the map; a changed pattern lists
+// the folder again from its first image.
+// dos_next_disk: the user asks for the next disk. When the image in the
+// drive has been read (dos_disk_done) or was refused as not ready, the
+// next one goes in; an image not yet read stays. 1 when an image is in
+// the drive, 0 when it is empty, -1 when the letter holds no collection.
+int dos_next_disk(int drive);
+void dos_disk_done(int drive);  // the image in the drive has joined the catalogue
+// "DISK012.IMG, 12 of 500" for a collection drive holding an image, else "".
+std::string dos_disk_status(int drive);
+// The host file name of the image behind a letter as a disk name: upper
+// case, cut to 11 characters. 0, or -1 when the drive holds no image.
+int dos_disk_name(int drive, char name[12]);
+// Why a drive is not ready, when the platform knows more than DOS can
+// say ("DISK005.IMG: not a disk image", "no more disk images: ..."), else "".
+std::string dos_not_ready_why(int drive);
 // Current directory of a drive as DOS gives it ("\" or "\DOS\UTIL").
 int dos_getcwd(int drive, char* buf, size_t size);
 // "C:\DOS": the current drive and its directory; for building file names.

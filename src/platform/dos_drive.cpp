@@ -1,5 +1,6 @@
-// Drive letters over host directories and FAT images: the drive map,
-// DOS paths, the current directory, free space and volume labels.
+// Drive letters over host directories, FAT and CD-ROM images and
+// collections of images: the drive map, DOS paths, the current directory,
+// free space, volume labels and the next disk of a collection.
 #include "platform/dos.h"
 
 #include "platform/dos_impl.h"
@@ -31,14 +32,44 @@ void dos_init() {
     load_map();
 }
 
+// The file name part of a host path.
+static std::string base_name(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Opens the image file behind a slot with the reader its contents call
+// for: a CD-ROM image when it holds an ISO 9660 volume, else a FAT image
+// (whose reader names anything else "not a disk image"). kind: what a
+// collection already found in it, IMAGE_NONE when not known.
+static void open_image(drive_slot& s, const struct stat& st, int kind) {
+    const char* path = s.host.c_str();
+    if (kind == IMAGE_NONE && S_ISREG(st.st_mode)) kind = image_kind_of_path(path);
+    const char* why = nullptr;
+    if (kind == IMAGE_ISO9660) {
+        s.kind = DK_ISO;
+        s.iso = std::make_shared<iso_volume>();
+        s.vol_result = iso_open_path(*s.iso, path);
+        why = s.iso->why;
+    } else {
+        s.kind = DK_IMAGE;
+        s.vol = std::make_shared<fat_volume>();
+        s.vol_result = S_ISREG(st.st_mode) || S_ISBLK(st.st_mode) ? fat_open_path(*s.vol, path) : FAT_NOT_READY;
+        why = S_ISREG(st.st_mode) || S_ISBLK(st.st_mode) ? s.vol->why : FAT_TEXT_NOT_IMAGE;
+    }
+    if (s.vol_result != FAT_OK && why) s.why = base_name(s.host) + ": " + why;
+}
+
 // Sets one letter's place and opens its medium; an image is opened afresh
 // so a new file behind the same path is the next disk.
-static void set_slot(int d, const std::string& path) {
+static void set_slot(int d, const std::string& path, int kind = IMAGE_NONE) {
     drive_slot& s = dos.drv[d];
     s.host = path;
     host_forget_medium();
     s.vol.reset();
+    s.iso.reset();
     s.vol_result = FAT_OK;
+    s.why.clear();
     if (path.empty()) {
         s.kind = DK_NONE;
         return;
@@ -49,10 +80,30 @@ static void set_slot(int d, const std::string& path) {
     } else if (S_ISDIR(st.st_mode)) {
         s.kind = DK_DIR;
     } else {
-        s.kind = DK_IMAGE;
-        s.vol = std::make_shared<fat_volume>();
-        s.vol_result = S_ISREG(st.st_mode) || S_ISBLK(st.st_mode) ? fat_open_path(*s.vol, path.c_str()) : FAT_NOT_READY;
+        open_image(s, st, kind);
     }
+}
+
+// A collection drive: its images are listed when the pattern is new (or
+// its folder could not be read before), and the image the cursor is at is
+// the disk in the drive; past the last one the drive is empty.
+static void set_collection_slot(int d, const std::string& pattern) {
+    drive_slot& s = dos.drv[d];
+    if (!s.is_collection || s.coll.pattern != pattern || !s.coll.listed) {
+        collection_open(s.coll, pattern);
+        s.is_collection = true;
+        s.done = false;
+    }
+    if (const char* image = collection_current(s.coll)) {
+        set_slot(d, image, collection_current_kind(s.coll));
+        return;
+    }
+    set_slot(d, "");
+    s.host = pattern;
+    s.kind = DK_MISSING;
+    if (!s.coll.listed) s.why = "cannot read the folder " + s.coll.folder;
+    else if (s.coll.images.empty()) s.why = "no disk image matches " + pattern;
+    else s.why = "no more disk images: all " + std::to_string(s.coll.images.size()) + " have been read";
 }
 
 // TVNDRIVES: "A=/media/floppy;B=/srv/images/disk07.img". Letters in either
@@ -64,9 +115,18 @@ static void load_map() {
     for (int d = 0; d < DOS_DRIVES; d++) {
         if (dos.has_override[d]) map[d] = dos.override_path[d];
         if (!map[d].empty() && map[d][0] != '/') map[d] = dos.start_dir + "/" + map[d];
-        std::string old_cwd = dos.drv[d].host == map[d] ? dos.drv[d].cwd : "";
-        set_slot(d, map[d]);
-        dos.drv[d].cwd = old_cwd;
+        drive_slot& s = dos.drv[d];
+        std::string old_host = s.host;
+        std::string old_cwd = s.cwd;
+        if (!map[d].empty() && collection_is_pattern(map[d])) {
+            set_collection_slot(d, map[d]);
+        } else {
+            s.is_collection = false;
+            collection_reset(s.coll);
+            s.done = false;
+            set_slot(d, map[d]);
+        }
+        s.cwd = s.host == old_host ? old_cwd : "";
     }
 }
 
@@ -155,8 +215,11 @@ std::string join_parts(const std::vector<std::string>& parts, size_t n) {
 }
 
 int medium_ready(drive_slot& s, struct stat* root) {
+    // An image of a collection that cannot be read has been seen: the next
+    // request for a disk goes on to the image after it.
+    if (s.kind == DK_MISSING || (is_image(s) && s.vol_result != FAT_OK)) s.done = true;
     if (s.kind == DK_MISSING) return raise_crit(CRIT_NOT_READY);
-    if (s.kind == DK_IMAGE && s.vol_result != FAT_OK) return raise_crit(s.vol_result - 1);
+    if (is_image(s) && s.vol_result != FAT_OK) return raise_crit(s.vol_result - 1);
     if (s.kind == DK_DIR) {
         struct stat st;
         if (stat(s.host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return raise_crit(CRIT_NOT_READY);
@@ -190,6 +253,9 @@ int dos_chdir(const char* path) {
     if (s.kind == DK_IMAGE) {
         std::vector<fat_entry> list;
         if ((r = from_fat(fat_list_dir(*s.vol, join_parts(p.parts, p.parts.size()).c_str(), list))) < 0) return r;
+    } else if (s.kind == DK_ISO) {
+        std::vector<iso_entry> list;
+        if ((r = from_fat(iso_list_dir(*s.iso, join_parts(p.parts, p.parts.size()).c_str(), list))) < 0) return r;
     } else {
         std::string dir;
         if ((r = host_dir(s, p.parts, p.parts.size(), dir)) < 0) return r;
@@ -237,6 +303,15 @@ int dos_freespace(int drive, dos_space* s) {
         s->total_clusters = uint16_t(f.total_clusters);
         return 0;
     }
+    if (d.kind == DK_ISO) {
+        iso_space f;
+        if ((r = from_fat(iso_free_space(*d.iso, f))) < 0) return r;
+        s->sectors_per_cluster = uint16_t(f.sectors_per_cluster);
+        s->free_clusters = 0;
+        s->bytes_per_sector = uint16_t(f.bytes_per_sector);
+        s->total_clusters = uint16_t(f.total_clusters);
+        return 0;
+    }
     struct statvfs v;
     if (statvfs(d.host.c_str(), &v) != 0) return crit_errno(errno);
     host_space(v, s);
@@ -257,6 +332,7 @@ int dos_getlabel(int drive, char label[12], uint16_t* date, uint16_t* time) {
     int r = label_drive(drive, d);
     if (r < 0) return r;
     if (d->kind == DK_IMAGE) return from_fat(fat_read_label(*d->vol, label, *date, *time));
+    if (d->kind == DK_ISO) return from_fat(iso_read_label(*d->iso, label, *date, *time));
     return host_label(d->host, label);
 }
 
@@ -264,6 +340,7 @@ static int write_label(int drive, const char* label, bool rename) {
     drive_slot* d;
     int r = label_drive(drive, d);
     if (r < 0) return r;
+    if (d->kind == DK_ISO) return raise_crit(CRIT_WRITE_PROTECT);  // a CD-ROM
     if (d->kind != DK_IMAGE) return -DOSE_DENIED;  // host file-system labels are not ours to change
     char cur[12];
     uint16_t date, time;
@@ -277,3 +354,51 @@ static int write_label(int drive, const char* label, bool rename) {
 
 int dos_label_create(int drive, const char* label) { return write_label(drive, label, false); }
 int dos_label_rename(int drive, const char* label) { return write_label(drive, label, true); }
+
+// ---- Collections of images ------------------------------------------------
+
+static drive_slot* collection_slot(int drive) {
+    dos_init();
+    if (drive < 0 || drive >= DOS_DRIVES || !dos.drv[drive].is_collection) return nullptr;
+    return &dos.drv[drive];
+}
+
+int dos_next_disk(int drive) {
+    drive_slot* s = collection_slot(drive);
+    if (!s) return -1;
+    if (s->done) {
+        collection_next(s->coll);
+        s->done = false;
+        set_collection_slot(drive, s->coll.pattern);
+        s->cwd = "";  // a new disk starts at its root
+    }
+    return collection_current(s->coll) != nullptr;
+}
+
+void dos_disk_done(int drive) {
+    if (drive_slot* s = collection_slot(drive)) s->done = true;
+}
+
+std::string dos_disk_status(int drive) {
+    drive_slot* s = collection_slot(drive);
+    return s ? collection_status(s->coll) : "";
+}
+
+int dos_disk_name(int drive, char name[12]) {
+    name[0] = 0;
+    dos_init();
+    if (drive < 0 || drive >= DOS_DRIVES || !is_image(dos.drv[drive])) return -1;
+    // Bytes a label cannot show (controls, the halves of a UTF-8 character)
+    // become '_'.
+    std::string n = dos_upper(base_name(dos.drv[drive].host)).substr(0, 11);
+    for (char& c : n)
+        if ((unsigned char)c < 0x20 || (unsigned char)c >= 0x7F) c = '_';
+    memcpy(name, n.c_str(), n.size() + 1);
+    return 0;
+}
+
+std::string dos_not_ready_why(int drive) {
+    dos_init();
+    if (drive < 0 || drive >= DOS_DRIVES) return "";
+    return dos.drv[drive].why;
+}

@@ -1,6 +1,6 @@
 // DOS files and handles: open, create, read, write, seek and close by DOS
-// name, on host directories and (read only) inside images; rename, delete,
-// stat and file identities.
+// name, on host directories and (read only) inside FAT and CD-ROM images;
+// rename, delete, stat and file identities.
 #include "platform/dos.h"
 
 #include "platform/alias.h"
@@ -61,10 +61,10 @@ int open_regular(const std::string& path, int flags) {
 
 // ---- Files -----------------------------------------------------------------
 
-// Writing on an image drive: a read-only image is write protected; files
-// are not created or changed inside images.
+// Writing on an image drive: a read-only image, and every CD-ROM, is
+// write protected; files are not created or changed inside images.
 static int image_write_refused(drive_slot& s) {
-    if (s.vol && !fat_writable(*s.vol)) return raise_crit(CRIT_WRITE_PROTECT);
+    if (s.kind == DK_ISO || (s.vol && !fat_writable(*s.vol))) return raise_crit(CRIT_WRITE_PROTECT);
     return -DOSE_DENIED;
 }
 
@@ -91,6 +91,18 @@ int dos_open_disk_file(const char* name, int mode) {
         files.slot[h].file = f;
         return h;
     }
+    if (s.kind == DK_ISO) {
+        if (mode != DOS_READ) return image_write_refused(s);
+        iso_file f;
+        if ((r = from_fat(iso_file_open(*s.iso, join_parts(p.parts, p.parts.size()).c_str(), f))) < 0) return r;
+        int h = new_handle();
+        if (h < 0) return h;
+        files.slot[h] = dos_handle{};
+        files.slot[h].kind = HK_ISO;
+        files.slot[h].iso = s.iso;
+        files.slot[h].ifile = std::move(f);
+        return h;
+    }
     std::string dir;
     host_ent ent;
     if ((r = host_resolve(s, p, dir, ent)) < 0) return r;
@@ -113,7 +125,7 @@ int dos_create(const char* name) {
     if (r < 0) return r;
     drive_slot& s = dos.drv[p.drive];
     if ((r = medium_ready(s)) < 0) return r;
-    if (s.kind == DK_IMAGE) return image_write_refused(s);
+    if (is_image(s)) return image_write_refused(s);
     if (p.parts.empty()) return -DOSE_DENIED;
     if (!alias_is_83(p.parts.back())) return -DOSE_NO_PATH;  // as DOS answers a name it cannot hold
     std::string dir;
@@ -150,6 +162,14 @@ int64_t dos_read(int h, void* buf, size_t n) {
         x->pos += got;
         return int64_t(got);
     }
+    if (x->kind == HK_ISO) {
+        size_t got = 0;
+        if (x->pos >= x->ifile.entry.size) return 0;
+        int r = from_fat(iso_file_read(*x->iso, x->ifile, uint32_t(x->pos), static_cast<uint8_t*>(buf), n, got));
+        if (r < 0) return r;
+        x->pos += got;
+        return int64_t(got);
+    }
     size_t done = 0;
     while (done < n) {
         ssize_t k = read(x->fd, static_cast<char*>(buf) + done, n - done);
@@ -166,6 +186,7 @@ int64_t dos_write(int h, const void* buf, size_t n) {
     if (!x) return -DOSE_BAD_HANDLE;
     if (x->kind == HK_NUL) return int64_t(n);
     if (x->kind == HK_IMAGE) return -DOSE_DENIED;
+    if (x->kind == HK_ISO) return raise_crit(CRIT_WRITE_PROTECT);
     if (x->kind == HK_PIPE) {
         size_t k = fwrite(buf, 1, n, x->pipe);
         if (k < n) return raise_crit(CRIT_WRITE_FAULT);
@@ -186,8 +207,9 @@ int64_t dos_seek(int h, int64_t offset, int from) {
     dos_handle* x = get_handle(h);
     if (!x) return -DOSE_BAD_HANDLE;
     if (x->kind == HK_NUL || x->kind == HK_PIPE) return 0;
-    if (x->kind == HK_IMAGE) {
-        int64_t base = from == DOS_SEEK_CUR ? int64_t(x->pos) : from == DOS_SEEK_END ? int64_t(x->file.entry.size) : 0;
+    if (x->kind == HK_IMAGE || x->kind == HK_ISO) {
+        int64_t size = x->kind == HK_ISO ? x->ifile.entry.size : x->file.entry.size;
+        int64_t base = from == DOS_SEEK_CUR ? int64_t(x->pos) : from == DOS_SEEK_END ? size : 0;
         int64_t to = base + offset;
         if (to < 0) return -DOSE_DENIED;
         x->pos = uint64_t(to);
@@ -202,6 +224,7 @@ int64_t dos_filesize(int h) {
     dos_handle* x = get_handle(h);
     if (!x) return -DOSE_BAD_HANDLE;
     if (x->kind == HK_IMAGE) return x->file.entry.size;
+    if (x->kind == HK_ISO) return x->ifile.entry.size;
     if (x->kind != HK_HOST) return 0;
     struct stat st;
     if (fstat(x->fd, &st) != 0) return crit_errno(errno);
@@ -230,7 +253,7 @@ static int host_path_of(const char* name, dos_path& p, std::string& path, host_e
     if (r < 0) return r;
     drive_slot& s = dos.drv[p.drive];
     if ((r = medium_ready(s)) < 0) return r;
-    if (s.kind == DK_IMAGE) return image_write_refused(s);
+    if (is_image(s)) return image_write_refused(s);
     std::string dir;
     r = host_resolve(s, p, dir, ent);
     if (r == 0) path = dir + "/" + ent.host;
@@ -288,6 +311,17 @@ int dos_stat(const char* name, dos_dirent* e) {
         e->size = f.attr & DOS_A_DIR ? 0 : f.size;
         return 0;
     }
+    if (s.kind == DK_ISO) {
+        iso_entry f;
+        if ((r = from_fat(iso_stat(*s.iso, join_parts(p.parts, p.parts.size()).c_str(), f))) < 0) return r;
+        memcpy(e->name, f.name, sizeof e->name);
+        e->name[sizeof e->name - 1] = 0;
+        e->attr = f.attr;
+        e->date = f.date;
+        e->time = f.time;
+        e->size = f.attr & DOS_A_DIR ? 0 : f.size;
+        return 0;
+    }
     std::string dir;
     host_ent h;
     if ((r = host_resolve(s, p, dir, h)) < 0) return r;
@@ -295,12 +329,20 @@ int dos_stat(const char* name, dos_dirent* e) {
     return 0;
 }
 
-// The first cluster of a directory on an image drive (0 for the root);
-// false when the path names no directory there.
+// The first cluster of a directory on an image drive (0 for the root; on a
+// CD-ROM its first block); false when the path names no directory there.
 static bool image_dir_cluster(drive_slot& s, const dos_path& p, uint32_t& cluster) {
     cluster = 0;
     if (p.parts.empty()) return true;
-    if (!s.vol || s.vol_result != FAT_OK) return false;
+    if (s.vol_result != FAT_OK) return false;
+    if (s.kind == DK_ISO) {
+        iso_entry e;
+        if (!s.iso || iso_stat(*s.iso, join_parts(p.parts, p.parts.size()).c_str(), e) != ISO_OK) return false;
+        if (!(e.attr & ISO_ATTR_DIR)) return false;
+        cluster = e.extent;
+        return true;
+    }
+    if (!s.vol) return false;
     fat_entry e;
     if (fat_stat(*s.vol, join_parts(p.parts, p.parts.size()).c_str(), e) != FAT_OK) return false;
     if (!(e.attr & FAT_ATTR_DIR)) return false;
@@ -313,7 +355,7 @@ int dos_samefile(const char* a, const char* b) {
     if (parse_path(a, pa) < 0 || parse_path(b, pb) < 0) return 0;
     drive_slot& sa = dos.drv[pa.drive];
     drive_slot& sb = dos.drv[pb.drive];
-    if (sa.kind == DK_IMAGE || sb.kind == DK_IMAGE) {
+    if (is_image(sa) || is_image(sb)) {
         if (sa.host != sb.host) return 0;
         if (pa.parts == pb.parts) return 1;
         // A damaged image can hold a directory entry leading back to an
@@ -335,7 +377,7 @@ int dos_file_id(const char* name, std::string* id) {
     int r = parse_path(name, p);
     if (r < 0) return r;
     drive_slot& s = dos.drv[p.drive];
-    if (s.kind == DK_IMAGE) {
+    if (is_image(s)) {
         *id = "I" + s.host + "|" + join_parts(p.parts, p.parts.size());
         return 0;
     }

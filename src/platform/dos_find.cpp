@@ -1,5 +1,5 @@
-// Find-first/next over host directories and images, and DOS's name
-// matching.
+// Find-first/next over host directories, FAT and CD-ROM images, and
+// DOS's name matching.
 #include "platform/dos.h"
 
 #include "platform/dos_impl.h"
@@ -67,6 +67,41 @@ static void label_entry(dos_dirent& d, const char* label11, uint16_t date, uint1
     d.time = time;
 }
 
+// A directory of a CD-ROM image: the label first in the root when asked
+// for, then the entries in directory order ("." and ".." included).
+static int iso_entries(drive_slot& s, const std::vector<std::string>& parts, size_t ndir, int attr,
+                       std::vector<dos_dirent>& all, std::vector<std::string>& ids) {
+    std::string path = join_parts(parts, ndir);
+    if (ndir == 0 && (attr & DOS_A_VOLUME)) {
+        char label[12];
+        uint16_t date, time;
+        int r = iso_read_label(*s.iso, label, date, time);
+        if (r == ISO_OK) {
+            dos_dirent d;
+            label_entry(d, label, date, time);
+            all.push_back(d);
+            ids.emplace_back();
+        }
+    }
+    std::vector<iso_entry> list;
+    int r = from_fat(iso_list_dir(*s.iso, path.c_str(), list));
+    if (r < 0) return r;
+    for (const iso_entry& e : list) {
+        dos_dirent d{};
+        memcpy(d.name, e.name, sizeof d.name);
+        d.name[sizeof d.name - 1] = 0;
+        d.attr = e.attr;
+        d.date = e.date;
+        d.time = e.time;
+        d.size = e.attr & DOS_A_DIR ? 0 : e.size;
+        std::string id;
+        if ((e.attr & DOS_A_DIR) && d.name[0] != '.') id = "I" + s.host + "|" + path + "\\" + d.name;
+        all.push_back(d);
+        ids.push_back(std::move(id));
+    }
+    return 0;
+}
+
 int dos_findfirst(const char* mask, int attr, dos_find* f) {
     f->entries.clear();
     f->ids.clear();
@@ -106,6 +141,8 @@ int dos_findfirst(const char* mask, int attr, dos_find* f) {
             all.push_back(d);
             ids.push_back(std::move(id));
         }
+    } else if (s.kind == DK_ISO) {
+        if ((r = iso_entries(s, p.parts, ndir, attr, all, ids)) < 0) return r;
     } else {
         std::string dir;
         if ((r = host_dir(s, p.parts, ndir, dir, &root)) < 0) return r;

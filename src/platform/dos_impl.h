@@ -3,8 +3,10 @@
 // helpers. Nothing outside src/platform includes this; dos.h is the
 // interface.
 #pragma once
+#include "platform/collection.h"
 #include "platform/dos.h"
 #include "platform/fat.h"
+#include "platform/iso9660.h"
 
 #include <memory>
 #include <string>
@@ -28,14 +30,25 @@ void host_dirs_reset();  // forgets cached directory names
 void drives_reset();     // forgets the drive map; it is read again on next use
 
 // ---- Drive map (dos_drive.cpp) ----------------------------------------------
-enum drive_kind { DK_NONE = 0, DK_MISSING, DK_DIR, DK_IMAGE };
+// DK_IMAGE is a FAT image, DK_ISO a CD-ROM image; DK_MISSING also stands
+// for a collection drive that is empty (after its last image).
+enum drive_kind { DK_NONE = 0, DK_MISSING, DK_DIR, DK_IMAGE, DK_ISO };
 
 struct drive_slot {
     std::string host;                  // host directory or image file
     int kind = DK_NONE;
-    std::shared_ptr<fat_volume> vol;   // open image of the current disk
-    int vol_result = FAT_OK;
+    std::shared_ptr<fat_volume> vol;   // open FAT image of the current disk
+    std::shared_ptr<iso_volume> iso;   // open CD-ROM image of the current disk
+    int vol_result = FAT_OK;           // result of opening either (ISO results are numbered alike)
+    std::string why;                   // why the drive is not ready, "" when unknown
     std::string cwd;                   // "" root, else "DOS\\UTIL"
+    // A collection drive: the cursor outlives every re-read of the map
+    // and is listed afresh only when the pattern changes. done: the image
+    // in the drive has been read (or was refused as not ready), so the
+    // next request for a disk inserts the one after it.
+    bool is_collection = false;
+    collection coll;
+    bool done = false;
 };
 
 struct dos_state {
@@ -65,6 +78,8 @@ std::string join_parts(const std::vector<std::string>& parts, size_t n);
 // host directory, root gets its stat when asked, so a search need not
 // read it again.
 int medium_ready(drive_slot& s, struct stat* root = nullptr);
+// Both kinds of disk image behind a letter (read through their readers).
+inline bool is_image(const drive_slot& s) { return s.kind == DK_IMAGE || s.kind == DK_ISO; }
 
 // ---- Host directories (dos_hostdir.cpp) --------------------------------------
 struct host_ent {
@@ -94,7 +109,7 @@ int host_resolve(drive_slot& s, const dos_path& p, std::string& dir, host_ent& e
 int host_label(const std::string& dir, char label[12]);
 
 // ---- Handles (dos_file.cpp) ---------------------------------------------------
-enum handle_kind { HK_FREE = 0, HK_HOST, HK_IMAGE, HK_PIPE, HK_NUL };
+enum handle_kind { HK_FREE = 0, HK_HOST, HK_IMAGE, HK_ISO, HK_PIPE, HK_NUL };
 
 struct dos_handle {
     int kind = HK_FREE;
@@ -102,6 +117,8 @@ struct dos_handle {
     FILE* pipe = nullptr;
     std::shared_ptr<fat_volume> vol;
     fat_file file;
+    std::shared_ptr<iso_volume> iso;
+    iso_file ifile;
     uint64_t pos = 0;
 };
 
