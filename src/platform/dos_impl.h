@@ -16,6 +16,10 @@
 // Records a critical error, calls the hook and returns -DOSE_CRITICAL.
 int raise_crit(int code);
 int crit_errno(int err, int writing = 0);  // through the errno table
+// Runs op(drive, arg) as one disk call that DOS could repeat: a critical
+// error met with no hook in place goes to dos_crit_prompt, and op runs
+// again for as long as the user answers Retry.
+int crit_call(int drive, int writing, int (*op)(int drive, const void* arg), const void* arg);
 // FAT results carry the critical code + 1; the rest are ordinary DOS errors.
 int from_fat(int r);
 // An errno from opening, renaming or deleting a host file as a DOS error.
