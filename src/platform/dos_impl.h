@@ -102,8 +102,10 @@ enum handle_kind { HK_FREE = 0, HK_HOST, HK_IMAGE, HK_PIPE, HK_NUL };
 
 struct dos_handle {
     int kind = HK_FREE;
-    int fd = -1;
-    FILE* pipe = nullptr;
+    int fd = -1;                // HK_PIPE: the write end, non-blocking
+    int child = -1;             // HK_PIPE: the print command
+    int peek = -1;              // HK_PIPE: a read end, to see what was left unread
+    int child_status = 0;       // HK_PIPE: its wait status once ended; -1 a write failed
     std::shared_ptr<fat_volume> vol;
     fat_file file;
     uint64_t pos = 0;
@@ -119,3 +121,7 @@ int open_regular(const std::string& path, int flags);
 // The device a name stands for (in any directory, with any extension), or null.
 const char* device_of(const char* name);
 int open_device(const char* dev);
+// Writing to a print command, and closing it: a command that has ended
+// before taking every byte, or that exits with an error, is a write fault.
+int64_t pipe_write(dos_handle& x, const void* buf, size_t n);
+int pipe_close(dos_handle& x);
