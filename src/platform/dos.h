@@ -150,6 +150,9 @@ int dos_open(const char* name, int mode);   // handle, or -error (-DOSE_NOT_FOUN
 // The same for a file found on a disk (by a search, in a catalogue): it is
 // opened as the file it is, so PRN.ZIP or LPT1.GIF never reaches a device.
 int dos_open_disk_file(const char* name, int mode);
+// 1 when a name given for output stands for a device (PRN, LPT1..LPT3, EPT
+// or NUL, in any directory, with any extension), else 0.
+int dos_is_device(const char* name);
 int dos_create(const char* name);           // create or truncate, write; the file gets this DOS name
 int64_t dos_read(int h, void* buf, size_t n);        // bytes read (0 at end), or -error
 int64_t dos_write(int h, const void* buf, size_t n); // bytes written, or -error

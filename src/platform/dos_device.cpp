@@ -37,6 +37,8 @@ const char* device_of(const char* name) {
     return nullptr;
 }
 
+int dos_is_device(const char* name) { return device_of(name) != nullptr; }
+
 // TVNDEVICES: "PRN=|lp;LPT2=/tmp/lpt2.txt". The target of the device, or
 // "" when it is not mapped.
 static std::string device_target(const char* dev) {
