@@ -1,6 +1,7 @@
 """Label disk from the Indexing Menu in a real terminal, on FAT image drives:
 the label mtools reads back is the one typed, the rest of the image is left
-alone, and indexing the disk afterwards reads the new label."""
+alone, and indexing the disk afterwards reads the new label. On an image
+that cannot be written, DOS's own question comes first."""
 import os
 import shutil
 import subprocess
@@ -10,6 +11,7 @@ from tvn_steps import past_start_up, start_talvoren, temp_folder
 
 TESTDATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src", "platform", "testdata")
 HAVE_MTOOLS = shutil.which("mlabel") and shutil.which("mdir")
+HAVE_MKFS = shutil.which("mkfs.fat") and shutil.which("mcopy")
 
 
 def mtools(*args):
@@ -70,6 +72,40 @@ class LabelDisk(unittest.TestCase):
                 s.wait_for("Talvoren Main Menu")
                 s.keys("d")
                 s.wait_for("1  disks")
+
+    @unittest.skipUnless(HAVE_MKFS and HAVE_MTOOLS and shutil.which("chattr"), "mkfs.fat, mtools or chattr missing")
+    def test_write_protected_image_asks_before_refusing(self):
+        d = self.folder()
+        image = os.path.join(d, "sealed.img")
+        subprocess.run(["mkfs.fat", "-C", "-n", "SEALED", image, "360"], capture_output=True, check=True)
+        note = os.path.join(d, "note.txt")
+        with open(note, "w") as f:
+            f.write("kept\n")
+        mtools("mcopy", "-i", image, note, "::NOTE.TXT")
+        with open(image, "rb") as f:
+            before = f.read()
+        if subprocess.run(["chattr", "+i", image], capture_output=True).returncode != 0:
+            self.skipTest("chattr +i refused here")
+        self.addCleanup(subprocess.run, ["chattr", "-i", image], capture_output=True)
+        s = self.start(d, image)
+        s.keys("l")
+        s.wait_for("Volume name: SEALED")
+        s.wait_for("Enter desired volume name:")
+        s.type("OTHER")
+        s.keys("Enter")
+        s.wait_for("Write protect error writing drive A")
+        s.wait_for("Abort, Retry, Fail?")
+        s.keys("r")  # asked again while the disk stays protected
+        s.wait_for("Abort, Retry, Fail? R")
+        self.assertEqual(s.text().count("Write protect error writing drive A"), 2)
+        s.keys("f")
+        s.wait_for("Unable to change volume name - hit any key")
+        s.keys("Space")
+        s.wait_for("Talvoren Indexing Menu")
+        s.keys("r")
+        s.wait_for("Talvoren Main Menu")  # still running, the terminal in hand
+        with open(image, "rb") as f:
+            self.assertEqual(f.read(), before)
 
     def test_host_folder_cannot_be_labelled(self):
         d = self.folder()

@@ -7,6 +7,7 @@
 
 #include "catalogue/catalogue.h"
 #include "platform/dos.h"
+#include "ui/keys.h"
 #include "ui/prompt.h"
 #include "ui/screen.h"
 
@@ -22,6 +23,22 @@ const char* const crit_names[CRIT_NAMES] = {
 namespace {
 // Runs inside the failing call: it only stores the code.
 void crit_handler(int code) { crit_error = uint16_t((code & 0x7F) + 1); }
+
+// DOS's own question for a critical error met where the program holds no
+// handler ("Label disk" writes the label without one). Abort fails the
+// call as Fail does: ending the program from inside a disk call would lose
+// the catalogue in memory.
+int dos_own_prompt(int code, int drive, int writing, int can_retry) {
+    std::string line = std::string("\n") + crit_name(uint16_t((code & 0x7F) + 1)) + " error " +
+                       (writing ? "writing" : "reading") + " drive " + char('A' + (drive & 31)) + "\n";
+    prompt_puts(line.c_str());
+    for (;;) {
+        prompt_puts(can_retry ? "Abort, Retry, Fail? " : "Abort, Fail? ");
+        int key = get_answer_key(0xFF);
+        if (key == 'R' && can_retry) return 1;
+        if (key == 'A' || key == 'F' || key == K_ESC) return 0;
+    }
+}
 }  // namespace
 
 void crit_reset() {
@@ -29,7 +46,10 @@ void crit_reset() {
     crit = crit_state{0, 3, 0, nullptr};
 }
 
-void crit_setup() { crit_action = (dos_version() & 0xFF) > 2 ? 3 : 0; }
+void crit_setup() {
+    crit_action = (dos_version() & 0xFF) > 2 ? 3 : 0;
+    dos_crit_prompt = dos_own_prompt;
+}
 
 void crit_install() {
     crit_error = 0;

@@ -25,7 +25,10 @@ void crit_reset();
 enum { CRIT_NAMES = 18 };
 extern const char* const crit_names[CRIT_NAMES];  // indexed by crit_error - 1
 
-void crit_setup();    // crit_action from the DOS version
+// crit_action from the DOS version, and the question DOS itself puts when a
+// critical error meets no handler ("Write protect error writing drive A",
+// "Abort, Retry, Fail? ").
+void crit_setup();
 void crit_install();  // nests: only the outermost one puts the handler in place
 void crit_remove();   // undoes one crit_install
 // The error name for crit_error (above 18, or 0: "Unknown").

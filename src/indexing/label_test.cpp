@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <random>
+#include <string>
+#include <vector>
 #include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,6 +48,7 @@ protected:
         cfg.drive[DRV_LABEL] = 'B';
     }
     void TearDown() override {
+        dos_crit_prompt = nullptr;
         dos_map_drive(1, nullptr);
         std::string mutable_again = "chattr -i '" + img + "' 2>/dev/null";
         if (std::system(mutable_again.c_str())) {}
@@ -180,6 +183,55 @@ TEST_F(label_screen, write_protected_image_refuses_the_label) {
     crit_remove();
     EXPECT_EQ(crit_error, 1);  // Write protect
     EXPECT_GE(vcon_find("Unable to write volume name"), 0);
+}
+
+// "Label disk" holds no handler while it writes, so on a write-protected
+// disk DOS's own question comes before the command's message: Retry tries
+// again, Fail (or Abort) lets the write fail.
+TEST_F(label_screen, label_disk_on_write_protected_image_asks_as_dos_does) {
+    struct row {
+        const char* label;    // on the disk before; null: none
+        const char* refused;  // the command's message after Fail
+    } rows[] = {
+        {"OLD NAME", "Unable to change volume name"},
+        {nullptr, "Unable to write volume name"},
+    };
+    for (const row& r : rows) {
+        TearDown();  // a fresh image and screen
+        SetUp();
+        crit_setup();
+        if (r.label) {
+            ASSERT_EQ(dos_label_create(1, r.label), 0);
+        }
+        chmod(img.c_str(), 0444);
+        std::string immutable = "chattr +i '" + img + "' 2>/dev/null";
+        if (access(img.c_str(), W_OK) == 0 && std::system(immutable.c_str()) != 0)
+            GTEST_SKIP() << "running as a user who may write read-only files";
+        dos_map_drive(1, img.c_str());  // opened again, now read-only
+        vcon_type("name\r");
+        vcon_keys({'x', 'r', 'f', ' '});  // no answer, Retry, Fail, the message's key
+        label_disk();
+        EXPECT_EQ(vcon_pending(), 0);
+        std::vector<std::string> want = {"Write protect error writing drive B", "Abort, Retry, Fail? X",
+                                         "Abort, Retry, Fail? R", "Write protect error writing drive B",
+                                         "Abort, Retry, Fail? F", r.refused};
+        std::string screen = vcon_screen();
+        size_t at = 0;
+        for (const std::string& w : want) {
+            at = screen.find(w, at);
+            ASSERT_NE(at, std::string::npos) << w << " in order, on\n" << screen;
+            at += w.size();
+        }
+        dos_crit_prompt = nullptr;
+        char* l = read_label("B:\\*.*", MODE_INDEX);
+        if (r.label) {
+            ASSERT_NE(l, nullptr);
+            EXPECT_STREQ(l, "OLD NAME   ");
+        } else {
+            EXPECT_EQ(l, nullptr);
+        }
+        std::free(l);
+    }
 }
 
 TEST_F(label_screen, disk_error_report_in_both_forms) {

@@ -188,7 +188,10 @@ int check_new_file(const char* name) {
     std::snprintf(copy, sizeof copy, "%s", name);
     if (name_has_blank(copy)) return 1;
     if (Readychk(copy)) return 1;
-    int h = dos_open(copy, DOS_READ);
+    // A device is no file to overwrite, and opening it to find out would
+    // start its print command.
+    if (dos_is_device(copy)) return 0;
+    int h = dos_open_disk_file(copy, DOS_READ);
     if (h >= 0) {
         dos_close(h);
         std::snprintf(prog.work_buffer, WORK_BUFFER_SIZE, "File %s already exists, OK to overwrite it (Y/N)? ", copy);

@@ -416,6 +416,24 @@ TEST_F(OutputTest, ExistingFileOnlyOverwrittenAfterYes) {
     EXPECT_FALSE(file("NEW.TXT").empty());
 }
 
+// A device name typed as the disk file is no existing file: nothing is
+// asked, and its print command runs once, for the output itself, not to
+// find out whether the name exists.
+TEST_F(OutputTest, DeviceNamesAreNotProbedAsFiles) {
+    std::string runs = (dir / "runs").string();
+    dos_setenv("TVNDEVICES", ("PRN=|echo run >> '" + runs + "' && cat >/dev/null").c_str());
+    for (const char* name : {"PRN", "T:\\PRN.TXT"}) {
+        std::remove(runs.c_str());
+        scr_clear(1);
+        std::string keys = std::string("\r\rD") + name + "\rY";
+        vcon_type(keys.c_str());
+        list_files(LIST_SELECT);
+        while (vcon_pending()) key_get();
+        EXPECT_FALSE(shows("already exists")) << name;
+        EXPECT_EQ(read_file(runs), "run\n") << name;
+    }
+}
+
 TEST_F(OutputTest, CancelledQuestionsWriteNothing) {
     const char* const keys[] = {"\r\r\x1b", "\r\rD\x1b", "\r\rE\x1b", "\r3\rDT:\\X.TXT\rY\x1b"};
     for (const char* k : keys) {

@@ -14,6 +14,17 @@
 
 void (*dos_crit_hook)(int code) = nullptr;
 int dos_last_crit = -1;
+int (*dos_crit_prompt)(int code, int drive, int writing, int can_retry) = nullptr;
+
+// The call that may put a critical error to the user: what the prompt
+// names, and its answer.
+struct crit_call_state {
+    int open = 0;        // a crit_call is running
+    int drive = 0;
+    int writing = 0;
+    int retry = 0;       // the user answered Retry
+};
+static crit_call_state crit_call_st;
 
 // Host errors as critical-error codes, for a read and for a write. A host
 // that refuses a write (an immutable image, a read-only mount, a file the
@@ -55,14 +66,32 @@ void dos_state_reset() {
     host_dirs_reset();
     drives_reset();
     dos_last_crit = -1;
+    crit_call_st = crit_call_state{};
 }
 
 // ---- Critical errors -------------------------------------------------------
 
 int raise_crit(int code) {
     dos_last_crit = code;
-    if (dos_crit_hook) dos_crit_hook(code);
+    if (dos_crit_hook) {
+        dos_crit_hook(code);
+    } else if (crit_call_st.open && dos_crit_prompt) {
+        crit_call_st.retry = dos_crit_prompt(code, crit_call_st.drive, crit_call_st.writing, 1) != 0;
+    }
     return -DOSE_CRITICAL;
+}
+
+int crit_call(int drive, int writing, int (*op)(int drive, const void* arg), const void* arg) {
+    crit_call_state outer = crit_call_st;  // a call inside another keeps its own
+    int r;
+    for (;;) {
+        crit_call_st = {1, drive, writing, 0};
+        r = op(drive, arg);
+        if (r != -DOSE_CRITICAL || !crit_call_st.retry) break;
+        dos_reset();  // the user may have changed the disk, or its protection
+    }
+    crit_call_st = outer;
+    return r;
 }
 int crit_errno(int err, int writing) { return raise_crit(dos_crit_from_errno(err, writing)); }
 int from_fat(int r) {

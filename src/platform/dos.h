@@ -37,10 +37,17 @@ enum dos_crit_code {
 // Critical-error hook. A disk call that fails on the device (drive not
 // ready, damaged image, I/O error, write protect) records its code in
 // dos_last_crit and, when dos_crit_hook is set, calls it with the code
-// before returning -DOSE_CRITICAL. With no hook the call just fails (the
-// stand-in for DOS's own prompt). The hook must not call back into here.
+// before returning -DOSE_CRITICAL. The hook must not call back into here.
 extern void (*dos_crit_hook)(int code);
 extern int dos_last_crit;  // -1 none since start-up
+
+// With no hook in place, DOS puts a critical error to the user itself. The
+// program sets this stand-in for that prompt: it gets the code, the drive
+// (0 = A), 1 when writing and 1 when the call can be tried again, and
+// answers 1 to retry, 0 to fail the call. The volume-label calls ask it;
+// any other call with no hook in place just fails. It may show text and
+// read keys but must not make disk calls.
+extern int (*dos_crit_prompt)(int code, int drive, int writing, int can_retry);
 
 // Maps an errno value of a read, or with writing set of a write, to a
 // critical-error code; the one table of the layer.
@@ -162,6 +169,9 @@ int dos_open(const char* name, int mode);   // handle, or -error (-DOSE_NOT_FOUN
 // The same for a file found on a disk (by a search, in a catalogue): it is
 // opened as the file it is, so PRN.ZIP or LPT1.GIF never reaches a device.
 int dos_open_disk_file(const char* name, int mode);
+// 1 when a name given for output stands for a device (PRN, LPT1..LPT3, EPT
+// or NUL, in any directory, with any extension), else 0.
+int dos_is_device(const char* name);
 int dos_create(const char* name);           // create or truncate, write; the file gets this DOS name
 int64_t dos_read(int h, void* buf, size_t n);        // bytes read (0 at end), or -error
 int64_t dos_write(int h, const void* buf, size_t n); // bytes written, or -error

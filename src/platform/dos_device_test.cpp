@@ -69,14 +69,28 @@ TEST(devices, files_named_like_devices_open_as_files) {
 
 // A print command that ends without taking the output, or that fails: the
 // write or the close reports a write fault, and the program lives on (no
-// SIGPIPE). One that takes it all and succeeds closes cleanly.
+// SIGPIPE). That holds for a short job the pipe takes whole, whether the
+// command ends before or after it is written. One that takes it all and
+// succeeds closes cleanly.
 TEST(devices, a_print_command_that_ends_early_or_fails_is_a_write_fault) {
     struct row {
         const char* command;
+        size_t bytes;  // written 4 times
         bool fails;
-    } rows[] = {{"|true", true}, {"|exit 0", true}, {"|cat >/dev/null && false", true}, {"|cat >/dev/null", false}};
-    std::string page(256 * 1024, 'x');  // more than a pipe holds
+    } rows[] = {
+        {"|true", 256 * 1024, true},  // more than a pipe holds
+        {"|exit 0", 256 * 1024, true},
+        {"|cat >/dev/null && false", 256 * 1024, true},
+        {"|cat >/dev/null", 256 * 1024, false},
+        {"|true", 100, true},  // a short listing the pipe holds
+        {"|sleep 0.2", 100, true},  // written while it runs, never read
+        {"|head -c 10 >/dev/null", 100, true},
+        {"|cat >/dev/null", 100, false},
+        {"|sleep 0.2 && cat >/dev/null", 100, false},  // a slow reader takes it all
+        {"|sleep 0.2 && cat >/dev/null", 256 * 1024, false},  // and is waited for while the pipe is full
+    };
     for (const row& r : rows) {
+        std::string page(r.bytes, 'x');
         std::string env = std::string("LPT3=") + r.command;
         setenv("TVNDEVICES", env.c_str(), 1);
         dos_last_crit = -1;
@@ -86,7 +100,7 @@ TEST(devices, a_print_command_that_ends_early_or_fails_is_a_write_fault) {
         bool failed = false;
         for (int i = 0; i < 4 && !failed; i++) failed = dos_write(h, page.data(), page.size()) != int64_t(page.size());
         failed = (dos_close(h) < 0) || failed;
-        EXPECT_EQ(failed, r.fails) << r.command;
+        EXPECT_EQ(failed, r.fails) << r.command << " " << r.bytes;
         if (r.fails) {
             EXPECT_EQ(dos_last_crit, CRIT_WRITE_FAULT) << r.command;
         }

@@ -325,15 +325,26 @@ static int label_drive(int drive, drive_slot*& d) {
     return medium_ready(*d);
 }
 
-int dos_getlabel(int drive, char label[12], uint16_t* date, uint16_t* time) {
-    label[0] = 0;
-    *date = *time = 0;
+struct label_read {
+    char* label;
+    uint16_t *date, *time;
+};
+
+static int get_label(int drive, const void* arg) {
+    const label_read& a = *static_cast<const label_read*>(arg);
+    a.label[0] = 0;
+    *a.date = *a.time = 0;
     drive_slot* d;
     int r = label_drive(drive, d);
     if (r < 0) return r;
-    if (d->kind == DK_IMAGE) return from_fat(fat_read_label(*d->vol, label, *date, *time));
-    if (d->kind == DK_ISO) return from_fat(iso_read_label(*d->iso, label, *date, *time));
-    return host_label(d->host, label);
+    if (d->kind == DK_IMAGE) return from_fat(fat_read_label(*d->vol, a.label, *a.date, *a.time));
+    if (d->kind == DK_ISO) return from_fat(iso_read_label(*d->iso, a.label, *a.date, *a.time));
+    return host_label(d->host, a.label);
+}
+
+int dos_getlabel(int drive, char label[12], uint16_t* date, uint16_t* time) {
+    label_read a = {label, date, time};
+    return crit_call(drive, 0, get_label, &a);
 }
 
 static int write_label(int drive, const char* label, bool rename) {
@@ -352,8 +363,15 @@ static int write_label(int drive, const char* label, bool rename) {
     return from_fat(fat_write_label(*d->vol, l11, dos_getdate(), dos_gettime()));
 }
 
-int dos_label_create(int drive, const char* label) { return write_label(drive, label, false); }
-int dos_label_rename(int drive, const char* label) { return write_label(drive, label, true); }
+static int create_label(int drive, const void* label) {
+    return write_label(drive, static_cast<const char*>(label), false);
+}
+static int rename_label(int drive, const void* label) {
+    return write_label(drive, static_cast<const char*>(label), true);
+}
+
+int dos_label_create(int drive, const char* label) { return crit_call(drive, 1, create_label, label); }
+int dos_label_rename(int drive, const char* label) { return crit_call(drive, 1, rename_label, label); }
 
 // ---- Collections of images ------------------------------------------------
 

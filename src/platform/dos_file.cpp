@@ -187,11 +187,7 @@ int64_t dos_write(int h, const void* buf, size_t n) {
     if (x->kind == HK_NUL) return int64_t(n);
     if (x->kind == HK_IMAGE) return -DOSE_DENIED;
     if (x->kind == HK_ISO) return raise_crit(CRIT_WRITE_PROTECT);
-    if (x->kind == HK_PIPE) {
-        size_t k = fwrite(buf, 1, n, x->pipe);
-        if (k < n) return raise_crit(CRIT_WRITE_FAULT);
-        return int64_t(k);
-    }
+    if (x->kind == HK_PIPE) return pipe_write(*x, buf, n);
     size_t done = 0;
     while (done < n) {
         ssize_t k = write(x->fd, static_cast<const char*>(buf) + done, n - done);
@@ -236,13 +232,7 @@ int dos_close(int h) {
     if (!x) return -DOSE_BAD_HANDLE;
     int r = 0;
     if (x->kind == HK_HOST && close(x->fd) != 0 && errno != EINTR) r = crit_errno(errno, 1);
-    if (x->kind == HK_PIPE) {
-        // The last bytes go now: a command that has ended (EPIPE) or that
-        // failed has not printed them.
-        bool flushed = fflush(x->pipe) == 0;
-        int status = pclose(x->pipe);
-        if (!flushed || status != 0) r = raise_crit(CRIT_WRITE_FAULT);
-    }
+    if (x->kind == HK_PIPE) r = pipe_close(*x);
     *x = dos_handle{};
     return r;
 }

@@ -18,6 +18,10 @@
 // Records a critical error, calls the hook and returns -DOSE_CRITICAL.
 int raise_crit(int code);
 int crit_errno(int err, int writing = 0);  // through the errno table
+// Runs op(drive, arg) as one disk call that DOS could repeat: a critical
+// error met with no hook in place goes to dos_crit_prompt, and op runs
+// again for as long as the user answers Retry.
+int crit_call(int drive, int writing, int (*op)(int drive, const void* arg), const void* arg);
 // FAT results carry the critical code + 1; the rest are ordinary DOS errors.
 int from_fat(int r);
 // An errno from opening, renaming or deleting a host file as a DOS error.
@@ -113,8 +117,10 @@ enum handle_kind { HK_FREE = 0, HK_HOST, HK_IMAGE, HK_ISO, HK_PIPE, HK_NUL };
 
 struct dos_handle {
     int kind = HK_FREE;
-    int fd = -1;
-    FILE* pipe = nullptr;
+    int fd = -1;                // HK_PIPE: the write end, non-blocking
+    int child = -1;             // HK_PIPE: the print command
+    int peek = -1;              // HK_PIPE: a read end, to see what was left unread
+    int child_status = 0;       // HK_PIPE: its wait status once ended; -1 a write failed
     std::shared_ptr<fat_volume> vol;
     fat_file file;
     std::shared_ptr<iso_volume> iso;
@@ -132,3 +138,7 @@ int open_regular(const std::string& path, int flags);
 // The device a name stands for (in any directory, with any extension), or null.
 const char* device_of(const char* name);
 int open_device(const char* dev);
+// Writing to a print command, and closing it: a command that has ended
+// before taking every byte, or that exits with an error, is a write fault.
+int64_t pipe_write(dos_handle& x, const void* buf, size_t n);
+int pipe_close(dos_handle& x);

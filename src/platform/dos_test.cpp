@@ -605,3 +605,60 @@ TEST(image_drive, label_on_an_image_that_cannot_be_written_is_write_protect) {
     std::string cmd = "chattr -i '" + img + "' 2>/dev/null; rm -rf '" + dir + "'";
     std::system(cmd.c_str());
 }
+
+// With no hook in place the label calls put a critical error to the
+// prompt DOS would show; Retry runs the call again on the medium as it is
+// now, so lifting the protection at the question lets the write through.
+namespace {
+struct prompt_log {
+    std::vector<std::string> asked;  // "code drive writing can_retry"
+    std::string unseal;              // run at the second question
+} plog;
+
+int log_prompt(int code, int drive, int writing, int can_retry) {
+    plog.asked.push_back(std::to_string(code) + " " + std::to_string(drive) + " " + std::to_string(writing) + " " +
+                         std::to_string(can_retry));
+    if (plog.asked.size() == 2 && std::system(plog.unseal.c_str())) {}
+    return plog.asked.size() <= 2;  // Retry twice, then Fail
+}
+void ignore_code(int) {}
+}  // namespace
+
+TEST(image_drive, label_write_with_no_hook_asks_and_retries) {
+    std::string dir = tmpdir("ask");
+    std::string img = dir + "/disk.img";
+    write_file(img, read_host("testdata/floppy360.img"));
+    std::string immutable = "chattr +i '" + img + "' 2>/dev/null";
+    if (std::system(immutable.c_str()) != 0) {
+        std::string cmd = "rm -rf '" + dir + "'";
+        std::system(cmd.c_str());
+        GTEST_SKIP() << "chattr refused here";
+    }
+    dos_map_drive(1, img.c_str());
+    plog = prompt_log{};
+    plog.unseal = "chattr -i '" + img + "'";
+    dos_crit_prompt = log_prompt;
+
+    // A hook in place answers for the user: nobody is asked.
+    dos_crit_hook = ignore_code;
+    EXPECT_EQ(dos_label_rename(1, "HOOKED"), -DOSE_CRITICAL);
+    dos_crit_hook = nullptr;
+    EXPECT_TRUE(plog.asked.empty());
+    // Another call than a label call is not asked about.
+    EXPECT_EQ(dos_create("B:\\NEW.TXT"), -DOSE_CRITICAL);
+    EXPECT_TRUE(plog.asked.empty());
+
+    // Asked, Retry on the sealed image; asked again, the image unsealed,
+    // Retry: the write goes through on the image opened afresh.
+    EXPECT_EQ(dos_label_rename(1, "AFTER"), 0);
+    EXPECT_EQ(plog.asked, (std::vector<std::string>{"0 1 1 1", "0 1 1 1"}));
+    char label[12];
+    uint16_t d, t;
+    ASSERT_EQ(dos_getlabel(1, label, &d, &t), 0);
+    EXPECT_STREQ(label, "AFTER      ");
+
+    dos_crit_prompt = nullptr;
+    dos_map_drive(1, nullptr);
+    std::string cmd = "chattr -i '" + img + "' 2>/dev/null; rm -rf '" + dir + "'";
+    std::system(cmd.c_str());
+}
