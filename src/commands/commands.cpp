@@ -317,10 +317,10 @@ void show_statistics() {
     char* text = prog.work_buffer;
     if (CAT_EXTENDED)
         std::snprintf(text, WORK_BUFFER_SIZE,
-                      "%s  files          (room for %u now)\n%s  subdirectories (room for %u now)\n"
-                      "%s  disks          (room for %u now)\n%s  bytes of (contiguous) memory remaining."
-                      "\n\nThe initial room is allocated first; the catalogue grows as it is filled."
-                      "\n\nCurrent database name: %s",
+                      "%s  files          (room for %u, grows as filled)\n"
+                      "%s  subdirectories (room for %u, grows as filled)\n"
+                      "%s  disks          (room for %u, grows as filled)\n"
+                      "%s  bytes of (contiguous) memory remaining.\n\nCurrent database name: %s",
                       n[0], unsigned(cat.max_files), n[1], unsigned(cat.max_subdirs), n[2],
                       unsigned(cat.max_disks), mem, prog.database_name);
     else
