@@ -130,16 +130,7 @@ class Extended(unittest.TestCase):
 
     def test_companion_outputs_load_and_save_back_unchanged(self):
         self.put("TALVOREN.DIR", sample(True))
-        s = self.companion("tvnsplit")
-        s.wait_for("Enter/edit input database file name")
-        s.keys("Enter")
-        s.wait_for("Enter/edit name for output database number 1:")
-        s.keys("Enter")
-        s.wait_for("Enter/edit name for output database number 2:")
-        s.keys("Enter")
-        s.wait_for("space - toggle mark")
-        s.keys("Down", "Space", "W")
-        self.assertTrue(s.wait_exit())
+        self.split("Down", "Space")
 
         s = self.companion("tvnmark", "*", "TALVOREN.DIR")
         s.wait_for("Enter/edit output database file name")
@@ -164,6 +155,35 @@ class Extended(unittest.TestCase):
         vols, dirs, recs = tvn_db.read(self.path("MERGED.DIR"))
         self.assertEqual((len(vols), len(dirs), len(recs)), (2, 1, 18000))
         self.assertEqual({r["category"] for r in recs[9000:]}, {"FROM B"})
+
+    def split(self, *marks):
+        """TVNSPLIT of TALVOREN.DIR with the keys given on its grid."""
+        s = self.companion("tvnsplit")
+        s.wait_for("Enter/edit input database file name")
+        s.keys("Enter")
+        s.wait_for("Enter/edit name for output database number 1:")
+        s.keys("Enter")
+        s.wait_for("Enter/edit name for output database number 2:")
+        s.keys("Enter")
+        s.wait_for("space - toggle mark")
+        s.keys(*marks, "W")
+        self.assertTrue(s.wait_exit())
+        self.assertEqual(s.exit_status(), 0)
+
+    def test_back_to_standard_with_split_and_merge(self):
+        # Split with nothing marked: the second output is an empty
+        # extended database; merged with it, a small catalogue is standard.
+        extended = sample(True)
+        self.put("TALVOREN.DIR", extended)
+        self.split()
+        self.assertEqual(self.get("1ST_HALF.DIR"), extended)
+        s = self.companion("tvnmerge", "*", "TALVOREN", "2ND_HALF", "BACK")
+        for which in ("first", "second"):
+            s.wait_for("Enter common category for files from %s database:" % which)
+            s.keys("Enter")  # none
+        self.assertTrue(s.wait_exit(20))
+        self.assertEqual(s.exit_status(), 0)
+        self.assertEqual(self.get("BACK.DIR"), sample(False))
 
     def test_standard_edition_refuses_an_extended_file(self):
         self.put("TALVOREN.DIR", sample(True))
