@@ -22,7 +22,9 @@ const char sort_table[] =
     "   5 - subdirectory         11 - archive file extension\n"
     "   6 - size\n";
 
-enum { KEY_HIGH_TYPED = 11, KEY_BACKUP_DISK = 12, QSORT_STACK = 20 };
+// The range stack holds about log2 of the count: 20 for 16-bit indices,
+// 40 for 32-bit ones.
+enum { KEY_HIGH_TYPED = 11, KEY_BACKUP_DISK = 12, QSORT_STACK = CAT_EXTENDED ? 40 : 20 };
 
 inline int sign(int r) { return (r > 0) - (r < 0); }
 
