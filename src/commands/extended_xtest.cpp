@@ -85,4 +85,22 @@ TEST_F(BigCommands, PurgeFindsDuplicatesPast65535) {
     EXPECT_EQ(cat.nf, N);
 }
 
+// The size limits are the first room only: changing them with a catalogue
+// in memory keeps it (no question) and gives it at least the new room.
+TEST_F(BigCommands, NewInitialRoomKeepsTheCatalogue) {
+    disk("KEPT");
+    for (uint32_t i = 0; i < 500; ++i) file(0, 1);
+    cfg.num[N_MAX_FILES] = 40000;
+    cfg.num[N_MAX_DISKS] = 5;  // less than the room it has: nothing shrinks
+    EXPECT_EQ(alloc_catalogue(ALLOC_LIMITS), 0);
+    EXPECT_LT(vcon_find("Size limits cannot be changed"), 0);
+    EXPECT_EQ(cat.nv, 1u);
+    EXPECT_EQ(cat.nf, 500u);
+    EXPECT_GE(cat.max_files, 40000u);
+    EXPECT_EQ(cat.max_disks, 10u);
+    EXPECT_EQ(cat.asked_files, 40000u);
+    EXPECT_EQ(cfg.num[N_MAX_FILES], 40000);
+    EXPECT_EQ(vcon_pending(), 0);
+}
+
 }  // namespace
