@@ -43,7 +43,7 @@ bool same_file_name(const char* a, const char* b) {
 
 uint16_t capped(uint16_t v) {
     if (v < 1) return 1;
-    return v >= uint16_t(CAPACITY_MAX) ? uint16_t(CAPACITY_MAX) : v;
+    return v >= SETTING_CAPACITY_MAX ? uint16_t(SETTING_CAPACITY_MAX) : v;
 }
 
 void report_events(const load_report& r) {
@@ -145,10 +145,12 @@ void load_named_database() {
         break;
     case LOAD_TOO_LARGE:
         std::snprintf(text, WORK_BUFFER_SIZE,
-                      "Database too large, requires %d files, %d subdirectories, %d disks",
-                      int(r.need_files), int(r.need_subdirs), int(r.need_disks));
+                      "Database too large, requires %lu files, %lu subdirectories, %lu disks",
+                      (unsigned long)r.need_files, (unsigned long)r.need_subdirs, (unsigned long)r.need_disks);
         show(text, MSG_NO_WAIT);
-        show("Configuration info must be changed to read this database.", MSG_NO_ALARM);
+        // The extended catalogue grows: only counts past its index range stop it.
+        show(CAT_EXTENDED ? "That is more than a catalogue can hold." : "Configuration info must be changed to read this database.",
+             MSG_NO_ALARM);
         break;
     case LOAD_NO_MEMORY:
         dos_close(h);
@@ -194,16 +196,26 @@ int alloc_catalogue(int request) {
     uint16_t* want[3] = {&cfg.num[N_MAX_FILES], &cfg.num[N_MAX_SUBDIRS], &cfg.num[N_MAX_DISKS]};
     // Compared as they would be allocated, so a setting above the cap does
     // not ask again at every request.
-    bool need = request == ALLOC_STARTUP || capped(*want[0]) != cat.max_files ||
-                capped(*want[1]) != cat.max_subdirs || capped(*want[2]) != cat.max_disks;
+    bool need = request == ALLOC_STARTUP || capped(*want[0]) != cat.asked_files ||
+                capped(*want[1]) != cat.asked_subdirs || capped(*want[2]) != cat.asked_disks;
+    if (CAT_EXTENDED && need && cat.nv > 0 && request != ALLOC_CONFIG_DB && request != ALLOC_STARTUP) {
+        // The settings are only the first room of a catalogue that grows:
+        // the one in memory stays and gets at least the new room (or finds
+        // it later, as it grows).
+        cat_reserve(capped(*want[0]), capped(*want[1]), capped(*want[2]));
+        cat.asked_files = capped(*want[0]);
+        cat.asked_subdirs = capped(*want[1]);
+        cat.asked_disks = capped(*want[2]);
+        need = false;
+    }
     if (need && cat.nv > 0 && request != ALLOC_CONFIG_DB) {
         show("Size limits cannot be changed with a database in memory.\n"
              "Do you want to erase data in memory? ",
              MSG_NO_WAIT);
         if (!ask_yn(0)) {
-            *want[0] = cat.max_files;
-            *want[1] = cat.max_subdirs;
-            *want[2] = cat.max_disks;
+            *want[0] = cat.asked_files;
+            *want[1] = cat.asked_subdirs;
+            *want[2] = cat.asked_disks;
             need = false;
         }
     }
@@ -304,18 +316,29 @@ void save_database() {
 }
 
 void show_statistics() {
+    // The extended counts reach ten digits: their column is wider there.
+    const int width = CAT_EXTENDED ? 13 : 10;
     char n[3][24];
-    format_number(n[0], sizeof n[0], cat.nf, 10);
-    format_number(n[1], sizeof n[1], cat.ns, 10);
-    format_number(n[2], sizeof n[2], cat.nv, 10);
+    format_number(n[0], sizeof n[0], cat.nf, width);
+    format_number(n[1], sizeof n[1], cat.ns, width);
+    format_number(n[2], sizeof n[2], cat.nv, width);
     char mem[24];
-    format_number(mem, sizeof mem, dos_free_memory(), 10);
+    format_number(mem, sizeof mem, dos_free_memory(), width);
     char* text = prog.work_buffer;
-    std::snprintf(text, WORK_BUFFER_SIZE,
-                  "%s  files          (%u max)\n%s  subdirectories (%u max)\n"
-                  "%s  disks          (%u max)\n%s  bytes of (contiguous) memory remaining."
-                  "\n\nCurrent database name: %s",
-                  n[0], cat.max_files, n[1], cat.max_subdirs, n[2], cat.max_disks, mem,
-                  prog.database_name);
+    if (CAT_EXTENDED)
+        std::snprintf(text, WORK_BUFFER_SIZE,
+                      "%s  files          (room for %u, grows as filled)\n"
+                      "%s  subdirectories (room for %u, grows as filled)\n"
+                      "%s  disks          (room for %u, grows as filled)\n"
+                      "%s  bytes of (contiguous) memory remaining.\n\nCurrent database name: %s",
+                      n[0], unsigned(cat.max_files), n[1], unsigned(cat.max_subdirs), n[2],
+                      unsigned(cat.max_disks), mem, prog.database_name);
+    else
+        std::snprintf(text, WORK_BUFFER_SIZE,
+                      "%s  files          (%u max)\n%s  subdirectories (%u max)\n"
+                      "%s  disks          (%u max)\n%s  bytes of (contiguous) memory remaining."
+                      "\n\nCurrent database name: %s",
+                      n[0], unsigned(cat.max_files), n[1], unsigned(cat.max_subdirs), n[2],
+                      unsigned(cat.max_disks), mem, prog.database_name);
     print(text);
 }

@@ -28,9 +28,9 @@ void set_keys(const fixed_key (&keys)[N]) {
     sel.key_count = int(N);
 }
 
-uint16_t scan_count() { return sel.count < CAPACITY_MAX ? sel.count : uint16_t(CAPACITY_MAX); }
+rec_count scan_count() { return sel.count < CAPACITY_MAX ? sel.count : rec_count(CAPACITY_MAX); }
 
-const file_rec& at(uint16_t pos) { return cat.file[cat.sel_list[pos] & SEL_INDEX_MASK]; }
+const file_rec& at(rec_index pos) { return cat.file[cat.sel_list[pos] & SEL_INDEX_MASK]; }
 
 bool same_label(const char* a, const char* b) {
     for (int i = 0; i < LABEL_LEN; ++i)
@@ -38,11 +38,13 @@ bool same_label(const char* a, const char* b) {
     return true;
 }
 
-// Keep-or-drop decisions of one scan are taken against the list as sorted
-// before anything is overwritten (so a dropped twin still counts as the
-// twin of the file after it), then applied.
-void apply_decisions(const std::vector<uint8_t>& keep, uint16_t n) {
-    for (uint16_t i = 0; i < n; ++i)
+// Keep-or-drop decisions of one scan (one per sel_list entry), taken
+// against the list as sorted before anything is overwritten (so a dropped
+// twin still counts as the twin of the file after it).
+using decisions = std::vector<uint8_t>;
+
+void apply_decisions(const decisions& keep, rec_count n) {
+    for (rec_count i = 0; i < n; ++i)
         if (!keep[i]) cat.sel_list[i] = cat.nf;
 }
 
@@ -60,8 +62,8 @@ int version_name_compare(const char* a, const char* b) {
 void dup_scan(int mode, bool need_time, bool need_size, bool version_names) {
     set_keys(dup_keys);
     sort_selection();
-    uint16_t n = scan_count();
-    std::vector<uint8_t> keep(n);
+    rec_count n = scan_count();
+    decisions keep(n);
     auto twin = [&](const file_rec& x, const file_rec& y) {
         int names = version_names ? version_name_compare(x.name, y.name) : strcmp(x.name, y.name);
         if (names != 0 || strcmp(x.ext, y.ext) != 0) return false;
@@ -69,35 +71,35 @@ void dup_scan(int mode, bool need_time, bool need_size, bool version_names) {
         if (need_time && (x.time != y.time || x.date != y.date)) return false;
         return true;
     };
-    for (uint16_t u = 0; u < n; ++u) {
+    for (rec_count u = 0; u < n; ++u) {
         bool has_twin = false;
         if (n > 1) {
             const file_rec& x = at(u);
-            has_twin = twin(x, at(uint16_t((u + 1) % n))) || twin(x, at(uint16_t((u + n - 1) % n)));
+            has_twin = twin(x, at(rec_index((u + 1) % n))) || twin(x, at(rec_index((uint64_t(u) + n - 1) % n)));
         }
         keep[u] = (mode == ANALYSE_DUPLICATES) ? has_twin : !has_twin;
     }
     apply_decisions(keep, n);
 }
 
-void unbacked_scan(uint16_t disk) {
+void unbacked_scan(rec_index disk) {
     sel.backup_disk = disk;
     set_keys(backup_keys);
     sort_selection();
-    uint16_t n = scan_count();
-    std::vector<uint8_t> keep(n);
+    rec_count n = scan_count();
+    decisions keep(n);
     // Walk backwards so the first later file that is not on the disk is
     // known at every position without searching again.
-    int other = -1;
-    for (int i = int(n) - 1; i >= 0; --i) {
-        const file_rec& f = at(uint16_t(i));
+    int64_t other = -1;
+    for (int64_t i = int64_t(n) - 1; i >= 0; --i) {
+        const file_rec& f = at(rec_index(i));
         bool on_disk = file_disk(f) == disk;
         if (!on_disk || id_record(f)) {
             keep[i] = 0;
         } else if (other < 0) {
             keep[i] = 1;
         } else {
-            const file_rec& g = at(uint16_t(other));
+            const file_rec& g = at(rec_index(other));
             if (strcmp(g.name, f.name) != 0 || strcmp(g.ext, f.ext) != 0)
                 keep[i] = 1;
             else
@@ -108,16 +110,16 @@ void unbacked_scan(uint16_t disk) {
     apply_decisions(keep, n);
 }
 
-uint16_t compact_marked() {
-    uint16_t kept = 0;
-    for (uint16_t i = 0; i < sel.count; ++i)
+rec_count compact_marked() {
+    rec_count kept = 0;
+    for (rec_count i = 0; i < sel.count; ++i)
         if (cat.sel_list[i] != cat.nf) cat.sel_list[kept++] = cat.sel_list[i];
     sel.count = kept;
     return kept;
 }
 
 int drop_marked() {
-    uint16_t n = compact_marked();
+    rec_count n = compact_marked();
     char buf[80];
     snprintf(buf, sizeof buf, "\v%u of these match dup/unique/backedup criteria\n", unsigned(n));
     prompt_puts(buf);
@@ -148,21 +150,21 @@ int find_unbacked() {
     char name[LABEL_LEN + 1];
     pad_label(name, t);
     std::free(t);
-    int found = -1;
-    for (uint16_t v = 0; v < cat.nv && found < 0; ++v)
+    int64_t found = -1;
+    for (rec_count v = 0; v < cat.nv && found < 0; ++v)
         if (same_label(cat.vol[v].label, name)) found = v;
     if (found < 0) {
         message("Disk not found in database", 0);
         return 1;
     }
-    sel.backup_disk = uint16_t(found);
+    sel.backup_disk = rec_index(found);
     sel.backup_restrict = 1;
     int r = select_files(0);
     // The restriction is for this analysis's own selection only.
     sel.backup_restrict = 0;
     if (r != SEL_OK) return 1;
     prompt_puts("Sorting...");
-    unbacked_scan(uint16_t(found));
+    unbacked_scan(rec_index(found));
     scr_newline(1);
     drop_marked();
     return 0;

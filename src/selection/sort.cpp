@@ -22,7 +22,9 @@ const char sort_table[] =
     "   5 - subdirectory         11 - archive file extension\n"
     "   6 - size\n";
 
-enum { KEY_HIGH_TYPED = 11, KEY_BACKUP_DISK = 12, QSORT_STACK = 20 };
+// The range stack holds about log2 of the count: 20 for 16-bit indices,
+// 40 for 32-bit ones.
+enum { KEY_HIGH_TYPED = 11, KEY_BACKUP_DISK = 12, QSORT_STACK = CAT_EXTENDED ? 40 : 20 };
 
 inline int sign(int r) { return (r > 0) - (r < 0); }
 
@@ -40,7 +42,7 @@ inline int compare_num(T a, T b) { return (a > b) - (a < b); }
 
 // The comparison over the first nkeys keys; 0 when they all agree.
 // done is set when a key ended the comparison with 0 (key 12).
-int compare_by_keys(uint16_t ia, uint16_t ib, int nkeys, bool* done) {
+int compare_by_keys(rec_index ia, rec_index ib, int nkeys, bool* done) {
     const file_rec& a = cat.file[ia];
     const file_rec& b = cat.file[ib];
     const file_rec& aa = archive_of(a);
@@ -110,8 +112,8 @@ void show(const char* s) { prompt_puts(s); }
 
 }  // namespace
 
-int compare_files(const uint16_t* pa, const uint16_t* pb) {
-    uint16_t ia = *pa & SEL_INDEX_MASK, ib = *pb & SEL_INDEX_MASK;
+int compare_files(const sel_entry* pa, const sel_entry* pb) {
+    rec_index ia = *pa & SEL_INDEX_MASK, ib = *pb & SEL_INDEX_MASK;
     bool done;
     int r = compare_by_keys(ia, ib, sel.key_count, &done);
     if (r || done) return r;
@@ -122,17 +124,17 @@ int compare_files(const uint16_t* pa, const uint16_t* pb) {
 bool first_key_changed(int prev, int cur) {
     if (prev < 0 || sel.key[0] == 0 || sel.key_count < 1) return false;
     bool done;
-    return compare_by_keys(uint16_t(prev & SEL_INDEX_MASK), uint16_t(cur & SEL_INDEX_MASK), 1, &done) != 0;
+    return compare_by_keys(rec_index(prev & SEL_INDEX_MASK), rec_index(cur & SEL_INDEX_MASK), 1, &done) != 0;
 }
 
-void qsort(uint16_t* list, uint32_t count, int (*cmp)(const uint16_t*, const uint16_t*)) {
+void qsort(sel_entry* list, uint32_t count, int (*cmp)(const sel_entry*, const sel_entry*)) {
     if (count < 2) return;
     struct range { uint32_t low, high; };
     range stack[QSORT_STACK];
     int top = 0;
     stack[top++] = {0, count - 1};
     auto swap = [list](uint32_t x, uint32_t y) {
-        uint16_t t = list[x];
+        sel_entry t = list[x];
         list[x] = list[y];
         list[y] = t;
     };

@@ -79,7 +79,8 @@ void command_line(int argc, char** argv) {
 void show_banner() {
     scr_puts_n(7, 0, "\nTALVOREN disk indexing program version ", DB_VERSION, " - ", RELEASE_DATE,
                "\n", "Built by the TALVOREN developers; free to use and share.\n",
-               "Standard version for most MS/PC-DOS machines");
+               CAT_EXTENDED ? "Extended version for catalogues of millions of files"
+                            : "Standard version for most MS/PC-DOS machines");
     print("\n");
 }
 
@@ -277,6 +278,7 @@ int talvoren_main(int argc, char** argv) {
     macros_save_hook = putconf;  // the macro screen's save asks for the file name
     menu_idle_hook = main_menu_hook;
     shl.no_db_notice = 1;
+    if (CAT_EXTENDED) menu_size_limits_as_first_room();
 
     if (alloc_catalogue(ALLOC_STARTUP) == 1) menu_run(menu_size_limits, 0);
     for (;;) menu_run(menu_main, 1);
