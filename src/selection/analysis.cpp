@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "selection/access.h"
 #include "selection/select.h"
@@ -13,11 +14,6 @@
 #include "ui/screen.h"
 
 namespace {
-
-// Keep-or-drop decisions of one scan, taken against the list as sorted
-// before anything is overwritten (so a dropped twin still counts as the
-// twin of the file after it).
-uint8_t keep[CAPACITY_MAX];
 
 struct fixed_key { uint16_t key; int16_t dir; };
 const fixed_key dup_keys[] = {{1, 1}, {2, 1}, {7, 1}, {6, 1}, {3, 1}, {5, 1}};
@@ -32,9 +28,7 @@ void set_keys(const fixed_key (&keys)[N]) {
     sel.key_count = int(N);
 }
 
-uint16_t scan_count() { return sel.count < CAPACITY_MAX ? sel.count : uint16_t(CAPACITY_MAX); }
-
-const file_rec& at(uint16_t pos) { return cat.file[cat.sel_list[pos] & SEL_INDEX_MASK]; }
+const file_rec& at(uint32_t pos) { return cat.file[cat.sel_list[pos] & SEL_INDEX_MASK]; }
 
 bool same_label(const char* a, const char* b) {
     for (int i = 0; i < LABEL_LEN; ++i)
@@ -42,8 +36,11 @@ bool same_label(const char* a, const char* b) {
     return true;
 }
 
-void apply_decisions(uint16_t n) {
-    for (uint16_t i = 0; i < n; ++i)
+// Keep-or-drop decisions of one scan are taken against the list as sorted
+// before anything is overwritten (so a dropped twin still counts as the
+// twin of the file after it), then applied here.
+void apply_decisions(const std::vector<uint8_t>& keep) {
+    for (uint32_t i = 0; i < keep.size(); ++i)
         if (!keep[i]) cat.sel_list[i] = cat.nf;
 }
 
@@ -61,7 +58,8 @@ int version_name_compare(const char* a, const char* b) {
 void dup_scan(int mode, bool need_time, bool need_size, bool version_names) {
     set_keys(dup_keys);
     sort_selection();
-    uint16_t n = scan_count();
+    uint32_t n = sel.count;
+    std::vector<uint8_t> keep(n);
     auto twin = [&](const file_rec& x, const file_rec& y) {
         int names = version_names ? version_name_compare(x.name, y.name) : strcmp(x.name, y.name);
         if (names != 0 || strcmp(x.ext, y.ext) != 0) return false;
@@ -69,34 +67,35 @@ void dup_scan(int mode, bool need_time, bool need_size, bool version_names) {
         if (need_time && (x.time != y.time || x.date != y.date)) return false;
         return true;
     };
-    for (uint16_t u = 0; u < n; ++u) {
+    for (uint32_t u = 0; u < n; ++u) {
         bool has_twin = false;
         if (n > 1) {
             const file_rec& x = at(u);
-            has_twin = twin(x, at(uint16_t((u + 1) % n))) || twin(x, at(uint16_t((u + n - 1) % n)));
+            has_twin = twin(x, at((u + 1) % n)) || twin(x, at((u + n - 1) % n));
         }
         keep[u] = (mode == ANALYSE_DUPLICATES) ? has_twin : !has_twin;
     }
-    apply_decisions(n);
+    apply_decisions(keep);
 }
 
 void unbacked_scan(uint16_t disk) {
     sel.backup_disk = disk;
     set_keys(backup_keys);
     sort_selection();
-    uint16_t n = scan_count();
+    uint32_t n = sel.count;
+    std::vector<uint8_t> keep(n);
     // Walk backwards so the first later file that is not on the disk is
     // known at every position without searching again.
-    int other = -1;
-    for (int i = int(n) - 1; i >= 0; --i) {
-        const file_rec& f = at(uint16_t(i));
+    int64_t other = -1;
+    for (int64_t i = int64_t(n) - 1; i >= 0; --i) {
+        const file_rec& f = at(uint32_t(i));
         bool on_disk = file_disk(f) == disk;
         if (!on_disk || id_record(f)) {
             keep[i] = 0;
         } else if (other < 0) {
             keep[i] = 1;
         } else {
-            const file_rec& g = at(uint16_t(other));
+            const file_rec& g = at(uint32_t(other));
             if (strcmp(g.name, f.name) != 0 || strcmp(g.ext, f.ext) != 0)
                 keep[i] = 1;
             else
@@ -104,12 +103,12 @@ void unbacked_scan(uint16_t disk) {
         }
         if (!on_disk) other = i;
     }
-    apply_decisions(n);
+    apply_decisions(keep);
 }
 
 uint16_t compact_marked() {
-    uint16_t kept = 0;
-    for (uint16_t i = 0; i < sel.count; ++i)
+    decltype(sel.count) kept = 0;
+    for (uint32_t i = 0; i < sel.count; ++i)
         if (cat.sel_list[i] != cat.nf) cat.sel_list[kept++] = cat.sel_list[i];
     sel.count = kept;
     return kept;
