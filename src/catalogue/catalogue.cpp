@@ -75,35 +75,104 @@ static void limit_notice(const char* fmt, unsigned limit) {
     cat.index_stopped = 1;
 }
 
+// ---- Growth (extended edition) ---------------------------------------------
+
+// Resizes one array from old_cap to cap entries, the new part zeroed.
+template <typename T>
+static bool resize_array(T*& a, uint32_t old_cap, uint32_t cap) {
+    T* p = static_cast<T*>(std::realloc(a, size_t(cap) * sizeof(T)));
+    if (!p) return false;
+    if (cap > old_cap) std::memset(static_cast<void*>(p + old_cap), 0, size_t(cap - old_cap) * sizeof(T));
+    a = p;
+    return true;
+}
+
+// The doubled room for at least `need` entries, at most CAPACITY_MAX; 0
+// when need itself is more than that.
+static uint32_t grown_capacity(uint32_t cur, uint64_t need) {
+    if (need > CAPACITY_MAX) return 0;
+    uint64_t c = cur ? cur : 1;
+    while (c < need) c *= 2;
+    return uint32_t(c > CAPACITY_MAX ? uint64_t(CAPACITY_MAX) : c);
+}
+
+// A failed step leaves the capacity as it was: an array that did grow is
+// only larger than its recorded room.
+static int grow_files(uint64_t need) {
+    if (need <= cat.max_files) return 0;
+    uint32_t cap = grown_capacity(cat.max_files, need);
+    if (!cap || !resize_array(cat.file, cat.max_files, cap) || !resize_array(cat.sel_list, cat.max_files, cap))
+        return -1;
+    cat.max_files = rec_count(cap);
+    return 0;
+}
+
+static int grow_subdirs(uint64_t need) {
+    if (need <= cat.max_subdirs) return 0;
+    uint32_t cap = grown_capacity(cat.max_subdirs, need);
+    if (!cap || !resize_array(cat.subdir_name, cat.max_subdirs, cap) ||
+        !resize_array(cat.subdir_volume, cat.max_subdirs, cap))
+        return -1;
+    cat.max_subdirs = rec_count(cap);
+    return 0;
+}
+
+static int grow_disks(uint64_t need) {
+    if (need <= cat.max_disks) return 0;
+    uint32_t cap = grown_capacity(cat.max_disks, need);
+    if (!cap || !resize_array(cat.vol, cat.max_disks, cap)) return -1;
+    cat.max_disks = rec_count(cap);
+    return 0;
+}
+
+int cat_reserve(uint64_t files, uint64_t subdirs, uint64_t disks) {
+    if constexpr (CAT_EXTENDED) {
+        if (!cat.file || grow_files(files) || grow_subdirs(subdirs) || grow_disks(disks)) return -1;
+        return 0;
+    }
+    return files <= cat.max_files && subdirs <= cat.max_subdirs && disks <= cat.max_disks ? 0 : -1;
+}
+
+// True when entry n may be filled: within the room, or (extended) after
+// the arrays have grown to hold it.
+static bool file_slot(uint32_t n) { return n < cat.max_files || (CAT_EXTENDED && grow_files(uint64_t(n) + 1) == 0); }
+static bool subdir_slot(uint32_t n) {
+    return n < cat.max_subdirs || (CAT_EXTENDED && grow_subdirs(uint64_t(n) + 1) == 0);
+}
+
 int add_file() {
     // At full capacity (a database loaded with exactly max_files records)
     // there is no free slot at all: fail the same way without counting.
     if (cat.nf < cat.max_files) {
-        if (++cat.nf < cat.max_files) return 0;
-        --cat.nf;
+        if (file_slot(uint32_t(cat.nf) + 1)) {
+            ++cat.nf;
+            return 0;
+        }
         free_texts(cat.file[cat.nf]);  // the dropped record owns nothing any more
     }
-    limit_notice("Reached limit of %d files", cat.max_files);
+    limit_notice("Reached limit of %u files", cat.max_files);
     return 1;
 }
 
 int add_subdir() {
     if (cat.ns < cat.max_subdirs) {
-        if (++cat.ns < cat.max_subdirs) return 0;
-        --cat.ns;
+        if (subdir_slot(uint32_t(cat.ns) + 1)) {
+            ++cat.ns;
+            return 0;
+        }
         std::free(cat.subdir_name[cat.ns]);  // the dropped entry's path copy
         cat.subdir_name[cat.ns] = nullptr;
     }
-    limit_notice("Reached limit of %d subdirectories", cat.max_subdirs);
+    limit_notice("Reached limit of %u subdirectories", cat.max_subdirs);
     return 1;
 }
 
-int file_room() { return cat.nf + 1 < cat.max_files; }
-int subdir_room() { return cat.ns + 1 < cat.max_subdirs; }
+int file_room() { return file_slot(uint32_t(cat.nf) + 1); }
+int subdir_room() { return subdir_slot(uint32_t(cat.ns) + 1); }
 
 int disk_limit() {
-    if (cat.nv >= cat.max_disks) {
-        limit_notice("Reached limit of %d disks", cat.max_disks);
+    if (cat.nv >= cat.max_disks && !(CAT_EXTENDED && grow_disks(uint64_t(cat.nv) + 1) == 0)) {
+        limit_notice("Reached limit of %u disks", cat.max_disks);
         return 1;
     }
     return 0;
@@ -204,11 +273,12 @@ void cat_release() {
     cat.subdir_volume = nullptr;
     cat.vol = nullptr;
     cat.max_files = cat.max_subdirs = cat.max_disks = 0;
+    cat.asked_files = cat.asked_subdirs = cat.asked_disks = 0;
 }
 
 static rec_count clamp_capacity(uint32_t v) {
     if (v < 1) return 1;  // a zero-length array would make init_root write outside it
-    return rec_count(v >= uint32_t(CAPACITY_MAX) ? uint32_t(CAPACITY_MAX) : v);
+    return rec_count(v >= uint32_t(SETTING_CAPACITY_MAX) ? uint32_t(SETTING_CAPACITY_MAX) : v);
 }
 
 int cat_allocate(uint32_t files, uint32_t subdirs, uint32_t disks) {
@@ -216,7 +286,7 @@ int cat_allocate(uint32_t files, uint32_t subdirs, uint32_t disks) {
     cat.sel_valid = 0;
     rec_count f = clamp_capacity(files), s = clamp_capacity(subdirs), d = clamp_capacity(disks);
     cat.file = static_cast<file_rec*>(std::calloc(f, sizeof(file_rec)));
-    cat.sel_list = cat.file ? static_cast<uint16_t*>(std::calloc(f, sizeof(uint16_t))) : nullptr;
+    cat.sel_list = cat.file ? static_cast<sel_entry*>(std::calloc(f, sizeof(sel_entry))) : nullptr;
     cat.subdir_name = cat.sel_list ? static_cast<char**>(std::calloc(s, sizeof(char*))) : nullptr;
     cat.subdir_volume =
         cat.subdir_name ? static_cast<rec_index*>(std::calloc(s, sizeof(rec_index))) : nullptr;
@@ -228,6 +298,9 @@ int cat_allocate(uint32_t files, uint32_t subdirs, uint32_t disks) {
     cat.max_files = f;
     cat.max_subdirs = s;
     cat.max_disks = d;
+    cat.asked_files = f;
+    cat.asked_subdirs = s;
+    cat.asked_disks = d;
     init_root();
     return 0;
 }

@@ -5,15 +5,35 @@
 #include <cstdint>
 
 // Record numbers and record counts of the catalogue: a disk, subdirectory
-// or file index, and nv/ns/nf with their capacities. 16 bits as the
-// standard database file stores them; every struct and its users name
-// these types, so a wider catalogue changes them here.
+// or file index, and nv/ns/nf with their capacities; sel_entry is one entry
+// of the selection list (a file index and the listings' paging flag in its
+// top bit). The standard edition keeps them 16 bits wide as its database
+// file stores them; the extended edition (TVN_EXTENDED) makes them 32 bits
+// and its catalogue grows as it is filled. Every struct and its users name
+// these types, so the width is chosen here alone.
+#ifdef TVN_EXTENDED
+using rec_index = uint32_t;
+using rec_count = uint32_t;
+using sel_entry = uint32_t;
+constexpr bool CAT_EXTENDED = true;
+constexpr rec_index MEMBER_BIT = 0x80000000u;  // in file_rec::volume: the record is an archive member
+// The most records of one kind: what the 31 index bits of a selection
+// entry or a member's volume can name.
+constexpr rec_count CAPACITY_MAX = 0x7FFFFFFFu;
+#else
 using rec_index = uint16_t;
 using rec_count = uint16_t;
+using sel_entry = uint16_t;
+constexpr bool CAT_EXTENDED = false;
+constexpr rec_index MEMBER_BIT = 0x8000;       // in file_rec::volume: the record is an archive member
+constexpr rec_count CAPACITY_MAX = 16384;      // no capacity is ever larger
+#endif
+// The largest capacity the three "Database size limits" settings can ask
+// for at start; the extended catalogue grows past it as it is filled.
+constexpr rec_count SETTING_CAPACITY_MAX = CAT_EXTENDED ? 65535 : CAPACITY_MAX;
+constexpr rec_index DISK_MASK = rec_index(MEMBER_BIT - 1);  // file_rec::volume without the member bit
 
 enum : uint16_t {
-    MEMBER_BIT = 0x8000,     // in file_rec::volume: the record is an archive member
-    CAPACITY_MAX = 16384,    // no capacity is ever larger
     LABEL_LEN = 11,          // volume labels are always exactly 11 characters
 };
 
@@ -22,7 +42,7 @@ struct vol_rec {
     uint32_t total_bytes;
     uint32_t free_bytes;
     rec_count file_count;       // file records of the disk, members included, .ID entries not
-    rec_count subdir_count;
+    uint16_t subdir_count;      // 16 bits in both files; saturates at 65535 (see add_subdir)
     uint16_t date_indexed;      // DOS packed date
     char system_flag;           // 'Y' COMMAND.COM found, 'N' not, '?' files not indexed
 };
@@ -34,7 +54,7 @@ struct file_rec {
     uint16_t date;    // DOS packed date
     uint16_t time;    // DOS packed time
     uint32_t size;
-    rec_index volume; // bits 0-14 disk index; MEMBER_BIT: archive member
+    rec_index volume; // the disk index below MEMBER_BIT (bit 15, extended bit 31): archive member
     rec_index parent; // subdirectory index, or for a member the archive's file index
     char* comment;    // owned; null means none (an empty text is never stored)
     char* category;   // owned; null means none
@@ -45,9 +65,10 @@ struct catalogue_state {
     file_rec* file;
     char** subdir_name;       // entry 0 is always "Root"
     rec_index* subdir_volume;
-    uint16_t* sel_list;       // bits 0-14 file index, bit 15 a paging flag of the listings
+    sel_entry* sel_list;      // file index below the top bit, which is a paging flag of the listings
     rec_count nv, ns, nf;
-    rec_count max_files, max_subdirs, max_disks;
+    rec_count max_files, max_subdirs, max_disks;     // the arrays' room now
+    rec_count asked_files, asked_subdirs, asked_disks;  // the room cat_allocate was given
     int unsaved;              // differs from what was last saved
     int sel_valid;            // sel_list holds a valid selection (the previous-subset flag)
     int index_stopped;        // set by the limit checks: the current disk's indexing ends early
@@ -56,8 +77,13 @@ struct catalogue_state {
 
 extern catalogue_state cat;
 
+// A disk's subdirectory count as vol_rec stores it: 16 bits in both
+// editions, so a disk with more subdirectories than that keeps them all in
+// the table and the count stops at 65535 instead of wrapping around.
+inline uint16_t subdir_count_of(uint32_t n) { return n > 0xFFFF ? uint16_t(0xFFFF) : uint16_t(n); }
+
 inline bool is_member(const file_rec& f) { return (f.volume & MEMBER_BIT) != 0; }
-inline rec_index disk_of(const file_rec& f) { return rec_index(f.volume & ~MEMBER_BIT); }
+inline rec_index disk_of(const file_rec& f) { return rec_index(f.volume & DISK_MASK); }
 // A member named ".profile" has an empty name too, but is no .ID entry.
 inline bool is_id_entry(const file_rec& f) { return f.name[0] == '\0' && !is_member(f); }
 
@@ -71,16 +97,24 @@ rec_index file_subdir(const file_rec& f);  // subdirectory index < ns, 0 for mem
 
 void free_catalogue();
 void init_root();
+// The standard catalogue stops at its capacities; the extended one grows
+// its arrays (doubling) when a count reaches them, and reaches a limit only
+// when memory runs out or at CAPACITY_MAX. Either way a free slot is left
+// at nf and ns after a successful add, so the next one can be filled.
 int add_file();     // after filling cat.file[cat.nf]; 1 when the limit was reached
 int add_subdir();   // after filling cat.subdir_*[cat.ns]; 1 when the limit was reached
 int disk_limit();   // before adding a disk; 1 when no more disks fit
+// Extended edition: makes room for at least `files`, `subdirs` and `disks`
+// entries (the arrays only grow). 0, or -1 when memory ran out (the arrays
+// are unchanged). The standard edition: 0 when they fit the capacities.
+int cat_reserve(uint64_t files, uint64_t subdirs, uint64_t disks);
 int no_disks();     // "No disks in database" guard
 int no_files();     // "No files in database" guard
 int remove_disk(const char* label, const char* verb, rec_index first);  // 1 when none found
 
 // The array part of the allocation step: frees the catalogue and its arrays
 // and obtains new ones for these capacities (each at least 1, at most
-// CAPACITY_MAX). 0 on success (init_root done); -1 when memory ran out (all
+// SETTING_CAPACITY_MAX; the extended catalogue grows past them). 0 on success (init_root done); -1 when memory ran out (all
 // released, capacities 0).
 int cat_allocate(uint32_t files, uint32_t subdirs, uint32_t disks);
 void cat_release();  // free_catalogue and release the arrays

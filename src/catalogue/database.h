@@ -10,6 +10,9 @@
 #include "catalogue/dbfile.h"
 #include "config/settings.h"
 
+// The width this edition writes: the standard file, or the extended one.
+constexpr int CAT_DB_WIDTH = CAT_EXTENDED ? DB_EXTENDED : DB_STANDARD;
+
 enum load_result {
     LOAD_OK = 0,
     LOAD_READ_ERROR,   // "Error reading database, nv, ns, nf = ..."
@@ -47,7 +50,8 @@ struct load_report {
 // load leaves it empty with "Root".
 int db_load(db_in* in, int merge, load_report* r);
 
-// Writes the whole catalogue in the standard layout: 0, or -1 on a write error.
+// Writes the whole catalogue in this edition's layout (CAT_DB_WIDTH): 0,
+// or -1 on a write error.
 int db_write_catalogue(db_out* out);
 
 // Steps of a save, for the command and for tests. The new database is

@@ -13,6 +13,7 @@ const size_t COMMENT_KEEP_MAX = DB_COMMENT_BOUND - 1;
 
 struct load_state {
     int merge;
+    int width;           // of the file being read
     uint32_t E, F, D;    // counts before the load
     uint32_t TV, TS, TF; // counts after it
     uint32_t subs_stored;   // subdirectory entries stored by this load (from F)
@@ -67,7 +68,8 @@ void undo(const load_state& s) {
     if (!s.merge) init_root();
 }
 
-rec_index clamp_index(uint32_t v) { return v > 0xFFFF ? rec_index(0xFFFF) : rec_index(v); }
+constexpr rec_index INDEX_MAX = rec_index(~rec_index(0));
+rec_index clamp_index(uint64_t v) { return v > INDEX_MAX ? INDEX_MAX : rec_index(v); }
 
 bool is_refusal(int result) {
     return result == LOAD_EXTENDED || result == LOAD_FOREIGN || result == LOAD_TOO_LARGE;
@@ -78,24 +80,34 @@ int read_header(db_in* in, load_state& s, load_report* r) {
     db_header h;
     int got = db_get_header(in, &h);
     if (got == DB_HEADER_EMPTY) return LOAD_READ_ERROR;
-    if (h.magic == DB_MAGIC_EXTENDED) return LOAD_EXTENDED;
+    // The standard edition cannot hold the extended file's counts; the
+    // extended edition reads both widths.
+    if (h.magic == DB_MAGIC_EXTENDED && !CAT_EXTENDED) return LOAD_EXTENDED;
+    s.width = h.width;
     if (got == DB_HEADER_FOREIGN) return LOAD_FOREIGN;
     if (got == DB_HEADER_BAD_VERSION) return LOAD_READ_ERROR;
     r->release1 = h.release1;
     if (got != DB_HEADER_OK) return LOAD_READ_ERROR;
     // Without its entry 0 the file has no "Root" for its root files.
     if (h.ns == 0) return LOAD_READ_ERROR;
-    // 32-bit sums: a huge count must not wrap to a small total.
-    s.TV = s.E + h.nv;
-    s.TS = s.F + h.ns - (s.merge ? 1 : 0);
-    s.TF = s.D + h.nf;
-    if (s.TV > cat.max_disks || s.TS > cat.max_subdirs || s.TF > cat.max_files) {
-        r->need_disks = s.TV;
-        r->need_subdirs = s.TS;
-        r->need_files = s.TF;
-        s.TV = s.E;
+    // 64-bit sums: a huge count must not wrap to a small total.
+    uint64_t tv = uint64_t(s.E) + h.nv, ts = uint64_t(s.F) + h.ns - (s.merge ? 1 : 0), tf = uint64_t(s.D) + h.nf;
+    // The standard catalogue has fixed capacities; the extended one grows
+    // while the records are read (never ahead of them, so a damaged count
+    // costs no more memory than the file's bytes) up to CAPACITY_MAX.
+    uint64_t max_v = CAT_EXTENDED ? CAPACITY_MAX : cat.max_disks;
+    uint64_t max_s = CAT_EXTENDED ? CAPACITY_MAX : cat.max_subdirs;
+    uint64_t max_f = CAT_EXTENDED ? CAPACITY_MAX : cat.max_files;
+    if (tv > max_v || ts > max_s || tf > max_f) {
+        auto report = [](uint64_t v) { return v > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(v); };
+        r->need_disks = report(tv);
+        r->need_subdirs = report(ts);
+        r->need_files = report(tf);
         return LOAD_TOO_LARGE;
     }
+    s.TV = uint32_t(tv);
+    s.TS = uint32_t(ts);
+    s.TF = uint32_t(tf);
     return LOAD_OK;
 }
 
@@ -103,7 +115,8 @@ int read_volumes(db_in* in, load_state& s, load_report* r) {
     for (uint32_t i = s.E; i < s.TV; ++i) {
         r->prog_v = int32_t(i);
         db_volume v;
-        if (db_get_volume(in, DB_STANDARD, &v) != 0) return LOAD_READ_ERROR;
+        if (db_get_volume(in, s.width, &v) != 0) return LOAD_READ_ERROR;
+        if (cat_reserve(0, 0, uint64_t(i) + 1) != 0) return LOAD_NO_MEMORY;
         vol_rec& d = cat.vol[i];
         std::memcpy(d.label, v.label, LABEL_LEN + 1);
         d.total_bytes = v.total_bytes;
@@ -119,12 +132,13 @@ int read_volumes(db_in* in, load_state& s, load_report* r) {
 // A merge skips the file's own "Root": the catalogue has one.
 int read_subdirs(db_in* in, load_state& s, load_report* r) {
     uint32_t sv;
-    if (s.merge && db_get_subdir(in, DB_STANDARD, &sv, s.line) != 0) return LOAD_READ_ERROR;
+    if (s.merge && db_get_subdir(in, s.width, &sv, s.line) != 0) return LOAD_READ_ERROR;
     for (uint32_t j = s.F; j < s.TS; ++j) {
-        if (db_get_subdir(in, DB_STANDARD, &sv, s.line) != 0) return LOAD_READ_ERROR;
+        if (db_get_subdir(in, s.width, &sv, s.line) != 0) return LOAD_READ_ERROR;
+        if (cat_reserve(0, uint64_t(j) + 1, 0) != 0) return LOAD_NO_MEMORY;
         char* path = copy_text(s.line);
         if (!path) return LOAD_NO_MEMORY;
-        cat.subdir_volume[j] = clamp_index(sv + s.E);
+        cat.subdir_volume[j] = clamp_index(uint64_t(sv) + s.E);
         cat.subdir_name[j] = path;
         ++s.subs_stored;
         r->prog_s = int32_t(j);
@@ -135,7 +149,8 @@ int read_subdirs(db_in* in, load_state& s, load_report* r) {
 // The fixed part of file record k, renumbered behind the records of a merge.
 int read_file_fixed(db_in* in, load_state& s, uint32_t k, bool* member) {
     db_file f;
-    if (db_get_file(in, DB_STANDARD, &f) != 0) return LOAD_READ_ERROR;
+    if (db_get_file(in, s.width, &f) != 0) return LOAD_READ_ERROR;
+    if (cat_reserve(uint64_t(k) + 1, 0, 0) != 0) return LOAD_NO_MEMORY;
     file_rec& rec = cat.file[k];
     rec = file_rec{};
     std::memcpy(rec.name, f.name, sizeof rec.name);
@@ -143,7 +158,9 @@ int read_file_fixed(db_in* in, load_state& s, uint32_t k, bool* member) {
     rec.date = f.date;
     rec.time = f.time;
     rec.size = f.size;
-    uint32_t disk = f.volume, parent = f.parent;
+    // A standard file's values keep their numbers in the extended
+    // catalogue; only the member bit moves (bit 15 to bit 31).
+    uint64_t disk = f.volume, parent = f.parent;
     if (s.merge) {
         disk += s.E;
         if (f.member)
@@ -151,7 +168,7 @@ int read_file_fixed(db_in* in, load_state& s, uint32_t k, bool* member) {
         else if (parent > 0)
             parent += s.F - 1;  // entry p >= 1 of the file's table is now F + p - 1
     }
-    if (disk >= MEMBER_BIT) disk = MEMBER_BIT - 1;  // out of range, never a valid disk
+    if (disk >= MEMBER_BIT) disk = DISK_MASK;  // out of range, never a valid disk
     rec.volume = rec_index(disk | (f.member ? MEMBER_BIT : 0));
     rec.parent = clamp_index(parent);
     *member = f.member != 0;
@@ -265,6 +282,9 @@ int db_load(db_in* in, int merge, load_report* r) {
     cat.nv = rec_count(s.TV);
     cat.ns = rec_count(s.TS);
     cat.nf = rec_count(s.TF);
+    // The free slots indexing fills next; without them the first add
+    // reports the limit (the standard capacities stay as allocated).
+    if (CAT_EXTENDED) cat_reserve(uint64_t(s.TF) + 1, uint64_t(s.TS) + 1, uint64_t(s.TV) + 1);
     cat.unsaved = merge ? 1 : 0;
     cat.sel_valid = 0;
     return LOAD_OK;

@@ -7,7 +7,7 @@
 #include "platform/replace.h"
 
 int db_write_catalogue(db_out* out) {
-    db_put_header(out, DB_STANDARD, DB_VERSION, cat.nv, cat.ns, cat.nf);
+    db_put_header(out, CAT_DB_WIDTH, DB_VERSION, cat.nv, cat.ns, cat.nf);
     for (uint32_t i = 0; i < cat.nv && !out->error; ++i) {
         const vol_rec& v = cat.vol[i];
         db_volume d{};
@@ -18,10 +18,10 @@ int db_write_catalogue(db_out* out) {
         d.subdir_count = v.subdir_count;
         d.date_indexed = v.date_indexed;
         d.system_flag = v.system_flag;
-        db_put_volume(out, DB_STANDARD, d);
+        db_put_volume(out, CAT_DB_WIDTH, d);
     }
     for (uint32_t j = 0; j < cat.ns && !out->error; ++j)
-        db_put_subdir(out, DB_STANDARD, cat.subdir_volume[j], cat.subdir_name[j]);
+        db_put_subdir(out, CAT_DB_WIDTH, cat.subdir_volume[j], cat.subdir_name[j]);
     for (uint32_t k = 0; k < cat.nf && !out->error; ++k) {
         const file_rec& f = cat.file[k];
         db_file d{};
@@ -33,7 +33,7 @@ int db_write_catalogue(db_out* out) {
         d.volume = disk_of(f);
         d.member = is_member(f);
         d.parent = f.parent;
-        db_put_file(out, DB_STANDARD, d);
+        db_put_file(out, CAT_DB_WIDTH, d);
         db_put_text(out, f.comment, DB_COMMENT_BOUND);
         db_put_text(out, f.category, DB_CATEGORY_BOUND);
     }

@@ -43,7 +43,7 @@ bool same_file_name(const char* a, const char* b) {
 
 uint16_t capped(uint16_t v) {
     if (v < 1) return 1;
-    return v >= uint16_t(CAPACITY_MAX) ? uint16_t(CAPACITY_MAX) : v;
+    return v >= SETTING_CAPACITY_MAX ? uint16_t(SETTING_CAPACITY_MAX) : v;
 }
 
 void report_events(const load_report& r) {
@@ -194,16 +194,16 @@ int alloc_catalogue(int request) {
     uint16_t* want[3] = {&cfg.num[N_MAX_FILES], &cfg.num[N_MAX_SUBDIRS], &cfg.num[N_MAX_DISKS]};
     // Compared as they would be allocated, so a setting above the cap does
     // not ask again at every request.
-    bool need = request == ALLOC_STARTUP || capped(*want[0]) != cat.max_files ||
-                capped(*want[1]) != cat.max_subdirs || capped(*want[2]) != cat.max_disks;
+    bool need = request == ALLOC_STARTUP || capped(*want[0]) != cat.asked_files ||
+                capped(*want[1]) != cat.asked_subdirs || capped(*want[2]) != cat.asked_disks;
     if (need && cat.nv > 0 && request != ALLOC_CONFIG_DB) {
         show("Size limits cannot be changed with a database in memory.\n"
              "Do you want to erase data in memory? ",
              MSG_NO_WAIT);
         if (!ask_yn(0)) {
-            *want[0] = cat.max_files;
-            *want[1] = cat.max_subdirs;
-            *want[2] = cat.max_disks;
+            *want[0] = cat.asked_files;
+            *want[1] = cat.asked_subdirs;
+            *want[2] = cat.asked_disks;
             need = false;
         }
     }

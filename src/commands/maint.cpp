@@ -136,7 +136,7 @@ void clear_catalogue() {
     init_root();
 }
 
-int purge_order(const uint16_t* a, const uint16_t* b) {
+int purge_order(const sel_entry* a, const sel_entry* b) {
     const vol_rec& x = cat.vol[*a];
     const vol_rec& y = cat.vol[*b];
     int c = std::memcmp(x.label, y.label, LABEL_LEN);
@@ -151,13 +151,13 @@ void purge_dups() {
     scr.screen_dirty = 1;
     if (no_disks()) return;
     uint32_t n = cat.nv;
-    uint16_t* order = static_cast<uint16_t*>(std::malloc(n * sizeof(uint16_t)));
+    sel_entry* order = static_cast<sel_entry*>(std::malloc(n * sizeof(sel_entry)));
     if (!order) {
         message("Out of memory in routine purge_dups", 0);
         return;
     }
     print("\nSorting volume names\n");
-    for (uint32_t i = 0; i < n; ++i) order[i] = uint16_t(i);
+    for (uint32_t i = 0; i < n; ++i) order[i] = sel_entry(i);
     qsort(order, n, purge_order);
 
     // Each group is compared with its first member, the survivor: an
@@ -167,7 +167,7 @@ void purge_dups() {
     char group[LABEL_LEN + 1];
     std::memcpy(group, cat.vol[order[0]].label, sizeof group);
     for (uint32_t i = 1; i < n; ++i) {
-        uint16_t d = order[i];
+        rec_index d = order[i];
         if (std::strncmp(cat.vol[d].label, group, LABEL_LEN) != 0) {
             start = i;
             std::memcpy(group, cat.vol[d].label, sizeof group);

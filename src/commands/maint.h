@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "catalogue/catalogue.h"
+
 void rename_disk(int upper);  // 1 "ReName a disk in database", 0 "^N rename with mixed case"
 void remove_disks();          // "Remove disks"
 void clear_catalogue();       // "^R remove all disks"
@@ -11,7 +13,7 @@ void selection_totals();      // "Stats for selected files"
 
 // The purge order of two disk numbers: label in byte order, then the later
 // date indexed, then more files, then the lower number first.
-int purge_order(const uint16_t* a, const uint16_t* b);
+int purge_order(const sel_entry* a, const sel_entry* b);
 
 // value with the thousands separator of the settings, right-aligned in
 // width (0: unpadded); 64 bits so that totals cannot wrap.

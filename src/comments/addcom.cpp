@@ -53,7 +53,7 @@ struct addcom_run {
     char* new_category;
     int comment_cap;   // "Longest allowed Comment"
     int width;         // cells of every text field
-    uint16_t pos;      // 16-bit on purpose: stepping back from 0 leaves the list
+    rec_count pos;     // unsigned on purpose: stepping back from 0 leaves the list
     int dir;
     int legend_mode;
     int redraw;
@@ -138,7 +138,7 @@ void draw_new_fields(const addcom_run& r) {
     put_at(FIELD_COL, ROW_NEW + 1, r.width, r.new_category);
 }
 
-void draw_file(const addcom_run& r, uint16_t n) {
+void draw_file(const addcom_run& r, rec_index n) {
     const file_rec& f = cat.file[n];
     const file_rec* a = &f;
     if (is_member(f) && f.parent < cat.nf) a = &cat.file[f.parent];
@@ -222,7 +222,7 @@ void add_keyword(addcom_run& r, int macro) {
 }
 
 // Edits the two fields of file n until a key moves on.
-step_result edit_file(addcom_run& r, uint16_t n) {
+step_result edit_file(addcom_run& r, rec_index n) {
     file_rec& f = cat.file[n];
     r.active = 0;
     for (;;) {
@@ -256,7 +256,7 @@ step_result edit_file(addcom_run& r, uint16_t n) {
             r.redraw = 1;
             if (!confirm_discard(r)) return STEP_REDRAW;
             r.new_comment[0] = r.new_category[0] = 0;
-            r.pos = uint16_t(r.pos + r.dir);
+            r.pos = rec_count(r.pos + r.dir);
             return STEP_REDRAW;
         case K_F5:
             if (!store_text(&f.comment, r.new_comment, r.copy_comment, r.comment_cap) ||
@@ -264,7 +264,7 @@ step_result edit_file(addcom_run& r, uint16_t n) {
                 message("Out of memory in addcom", MSG_LAST_ROW);
                 return STEP_END;
             }
-            r.pos = uint16_t(r.pos + r.dir);
+            r.pos = rec_count(r.pos + r.dir);
             return STEP_NEXT;
         case K_F6: delete_text(&f.comment, ROW_CURRENT, r.width); break;
         case K_F7: delete_text(&f.category, ROW_CURRENT + 1, r.width); break;
@@ -307,7 +307,7 @@ int select_again(uint16_t mode) {
     return select_files(1) == SEL_OK && sort_files(SORT_SILENT) == 0;
 }
 
-void auto_comment(uint16_t count) {
+void auto_comment(rec_count count) {
     sel.count = count;
     uint16_t mode = 1;
     addcom(&mode);
@@ -344,9 +344,9 @@ void addcom(uint16_t* mode) {
                 } else {
                     r.new_comment[0] = r.new_category[0] = 0;
                 }
-                uint16_t n = cat.sel_list[r.pos] & SEL_INDEX_MASK;
+                rec_index n = cat.sel_list[r.pos] & SEL_INDEX_MASK;
                 if (n >= cat.nf) {  // a stale entry: nothing to edit there
-                    r.pos = uint16_t(r.pos + r.dir);
+                    r.pos = rec_count(r.pos + r.dir);
                     continue;
                 }
                 draw_file(r, n);

@@ -5,10 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "catalogue/catalogue.h"
+
 struct comments_state {
     // The file viewer behind the editor's "view file" key; set by the output
     // subsystem. While it is null the key only sounds the alarm.
-    void (*view_file)(uint16_t file);
+    void (*view_file)(rec_index file);
 };
 extern comments_state cmt;
 

@@ -153,7 +153,7 @@ struct import_pass {
 
 struct import_run {
     int sorted;                 // the lookup table exists (first pass done)
-    uint16_t first[256], last[256];  // per first character: [first, last) into sel_list
+    rec_count first[256], last[256];  // per first character: [first, last) into sel_list
 };
 
 void put_num_text(long n, const char* text) {
@@ -230,7 +230,7 @@ void derive_limits(import_pass& p) {
 }
 
 void build_table(import_run& run) {
-    for (uint16_t i = 0; i < cat.nf; ++i) cat.sel_list[i] = i;
+    for (rec_count i = 0; i < cat.nf; ++i) cat.sel_list[i] = sel_entry(i);
     sel.count = cat.nf;
     cat.sel_valid = 0;  // the caller's selection is gone
     sel.key[0] = 1;
@@ -243,8 +243,8 @@ void build_table(import_run& run) {
     for (int c = 0; c < 256; ++c) run.first[c] = run.last[c] = 0;
     for (uint32_t i = cat.nf; i-- > 0;) {
         unsigned char c = static_cast<unsigned char>(cat.file[cat.sel_list[i]].name[0]);
-        if (run.first[c] == run.last[c]) run.last[c] = uint16_t(i + 1);
-        run.first[c] = uint16_t(i);
+        if (run.first[c] == run.last[c]) run.last[c] = rec_count(i + 1);
+        run.first[c] = rec_count(i);
     }
     run.sorted = 1;
 }

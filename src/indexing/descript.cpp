@@ -138,7 +138,7 @@ int out_of_memory() {
 
 }  // namespace
 
-int descript_ion(const char* dir, uint16_t first, const char* subdir) {
+int descript_ion(const char* dir, rec_index first, const char* subdir) {
     if (!cfg.flag[F_DESCRIPT_ION]) return 0;
     std::vector<uint8_t> buf;
     if (!read_desc_file(dir, &buf)) return 0;

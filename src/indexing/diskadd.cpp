@@ -52,7 +52,7 @@ std::string normalise_start_dir() {
 
 // First record of volume v, or -1 when the volume has none (records are
 // grouped by volume in volume order).
-long first_record_of(uint16_t v) {
+long first_record_of(rec_index v) {
     uint32_t lo = 0, hi = cat.nf;
     while (lo < hi) {
         uint32_t mid = (lo + hi) / 2;
@@ -64,7 +64,7 @@ long first_record_of(uint16_t v) {
 }
 
 const char* subdir_of(const file_rec& f) {
-    uint16_t p = f.parent;
+    rec_index p = f.parent;
     if (is_member(f)) p = p < cat.nf ? cat.file[p].parent : 0;
     if (p >= cat.ns || !cat.subdir_name[p]) return "";
     return cat.subdir_name[p];
@@ -104,7 +104,7 @@ char* dup_text(const char* s) {
 }
 
 // Comments and categories of the replaced volume move to the new records.
-bool carry_over(uint16_t old_vol, uint32_t first_new, uint32_t end_new) {
+bool carry_over(rec_index old_vol, uint32_t first_new, uint32_t end_new) {
     long first = first_record_of(old_vol);
     if (first < 0) return true;
     for (uint32_t i = uint32_t(first); i < cat.nf && disk_of(cat.file[i]) == old_vol; i++) {
@@ -129,7 +129,7 @@ bool carry_over(uint16_t old_vol, uint32_t first_new, uint32_t end_new) {
 }
 
 // The replace question; 1 when the disk may replace volume v.
-int ask_replace(uint16_t v) {
+int ask_replace(rec_index v) {
     long f = first_record_of(v);
     const file_rec* id = f >= 0 ? &cat.file[f] : nullptr;
     if (id && is_id_entry(*id) && !is_member(*id) && id->date != 0 && idx.label_date != 0) {
@@ -159,13 +159,13 @@ bool read_typed_name(const char* prompt, int upper_case, char out[LABEL_LEN + 1]
 }
 
 // The totals and system flag of a completed walk.
-void finish_totals(vol_rec& v, uint32_t first_new, uint16_t ns0,
+void finish_totals(vol_rec& v, uint32_t first_new, rec_count ns0,
                    const dos_space& sp) {
     uint32_t ids = 0;
     for (uint32_t i = first_new; i < cat.nf; i++)
         if (is_id_entry(cat.file[i]) && !is_member(cat.file[i])) ids++;
-    v.file_count = uint16_t(cat.nf - first_new - ids);
-    v.subdir_count = uint16_t(cat.ns - ns0);
+    v.file_count = rec_count(cat.nf - first_new - ids);
+    v.subdir_count = subdir_count_of(cat.ns - ns0);
     v.system_flag = 'N';
     if (sp.total_clusters == 65535 && sp.free_clusters == 0) {
         uint64_t sum = 0;
@@ -202,7 +202,7 @@ struct disk_run {
     char name[LABEL_LEN + 1];    // the name the disk gets in the database
     long replaced;               // the older copy of the disk, -1 none
     uint32_t first_new;          // the disk's first record
-    uint16_t ns0;                // the disk's first subdirectory
+    rec_count ns0;               // the disk's first subdirectory
     uint32_t id_made;            // 1 when the disk's .ID entry was recorded
     bool sick;                   // a disk error during the walk
     uint32_t added_for_comment;  // records the auto-comment pass offers
@@ -222,7 +222,7 @@ disk_result keep_sick_disk() {
 
 // Room for the disk, the question for the next one and a ready drive.
 disk_result ask_for_disk(disk_run& r) {
-    if (cat.nf >= cat.max_files || cat.nf + 1 >= cat.max_files) {
+    if (cat.nf >= cat.max_files || !file_room()) {
         // No room for another record: add_file gives the limit message.
         add_file();
         return DISK_END;
@@ -354,7 +354,7 @@ disk_result open_volume(disk_run& r) {
     if (r.mode != MODE_LIST) {
         std::string p = std::string("Volume name: ") + r.name + "\n";
         scr_puts(p.c_str(), 1);
-        for (uint16_t i = 0; i < cat.nv; i++) {
+        for (rec_count i = 0; i < cat.nv; i++) {
             if (std::memcmp(cat.vol[i].label, r.name, LABEL_LEN) != 0) continue;
             if (cfg.flag[F_ASK_REPLACE] && !ask_replace(i)) {
                 crit_remove();
@@ -392,7 +392,7 @@ disk_result read_dummy(disk_run& r) {
     v.system_flag = '?';
     if (cfg.flag[F_DUMMY_TREE]) {
         tvnifl(r.root, MODE_DUMMY, 1);
-        v.subdir_count = uint16_t(cat.ns - r.ns0);
+        v.subdir_count = subdir_count_of(cat.ns - r.ns0);
         if (crit_error) r.sick = true;
     }
     r.added_for_comment = 1;
@@ -435,7 +435,7 @@ disk_result enter_start_dir(disk_run& r) {
             if (c == 2) message(SICK_OOM, 0);
             return DISK_END;
         }
-        idx.cur_subdir = uint16_t(cat.ns - 1);
+        idx.cur_subdir = rec_index(cat.ns - 1);
     }
     return DISK_GO_ON;
 }
@@ -472,7 +472,7 @@ disk_result keep_disk(disk_run& r) {
     uint32_t end_new = cat.nf;
     cat.nv++;
     if (r.replaced >= 0) {
-        if (!carry_over(uint16_t(r.replaced), r.first_new, end_new)) {
+        if (!carry_over(rec_index(r.replaced), r.first_new, end_new)) {
             message(SICK_OOM, 0);
             cat.unsaved = 1;
             cat.sel_valid = 0;
@@ -499,8 +499,8 @@ disk_result keep_disk(disk_run& r) {
         if (count == 0) {
             scr_puts_nl("No files for auto-commenting", 1);
         } else if (idx.auto_comment) {
-            for (uint32_t i = 0; i < count; i++) cat.sel_list[i] = uint16_t(cat.nf - count + i);
-            idx.auto_comment(uint16_t(count));
+            for (uint32_t i = 0; i < count; i++) cat.sel_list[i] = sel_entry(cat.nf - count + i);
+            idx.auto_comment(rec_count(count));
             scr_clear(1);
         }
     }

@@ -2,6 +2,7 @@
 // the reader tables, .ID entries and description files.
 #pragma once
 #include <cstdint>
+#include "catalogue/catalogue.h"
 #include "readers/reader.h"
 
 // Indexing modes, handed from the menu item to diskadd and on down.
@@ -34,13 +35,13 @@ extern const reader_row sfx_reader_table[SFX_READER_ROWS];
 struct indexing_state {
     int drive_idx;          // 0 first indexing drive, 1 second
     int mode;               // mode of the run in progress
-    uint16_t cur_subdir;    // subdirectory index given to new file records
+    rec_index cur_subdir;   // subdirectory index given to new file records
     uint16_t label_date;    // date and time of the volume-label entry last read;
     uint16_t label_time;    //   0 when none (set by read_label)
     int mixed_case;         // typed names keep their case
     // The comment editor's auto-comment pass over sel_list (count entries);
     // set by the comments subsystem, null while it is not built.
-    void (*auto_comment)(uint16_t count);
+    void (*auto_comment)(rec_count count);
 };
 extern indexing_state idx;
 
@@ -70,7 +71,7 @@ void make_id_entry(int kind);
 // Comments from dir's DESCRIPT.ION (dir ends in a backslash). With an
 // empty subdir name: for the records first .. nf-1; with a name: for the
 // .ID entry being made at nf. 0 done (also no file), 1 out of memory.
-int descript_ion(const char* dir, uint16_t first, const char* subdir);
+int descript_ion(const char* dir, rec_index first, const char* subdir);
 
 // Command 13, "^D list directory".
 void list_directory();

@@ -145,7 +145,7 @@ int commit_subdir(const char* name) {
     if (!copy) return 2;
     cat.subdir_name[cat.ns] = copy;
     cat.subdir_volume[cat.ns] = cat.nv;
-    uint16_t slot = cat.ns;
+    rec_count slot = cat.ns;
     if (add_subdir()) {
         // The entry was dropped: its copy goes with it.
         if (cat.subdir_name[slot] == copy) {
@@ -327,7 +327,7 @@ void tvnifl(const char* dir, int mode, int dirs_only) {
     std::string mask = d;
     mask += "*.*";
     if (!dirs_only) {
-        uint16_t first = cat.nf;
+        rec_count first = cat.nf;
         char* r = filedirx(mask.c_str(), FD_FILES, mode);
         if (!r) {
             walk_out_of_memory();
@@ -376,7 +376,7 @@ void tvnifl(const char* dir, int mode, int dirs_only) {
                 break;
             }
             if (r) break;
-            idx.cur_subdir = uint16_t(cat.ns - 1);
+            idx.cur_subdir = rec_index(cat.ns - 1);
             if (cfg.flag[F_MAKE_ID]) {
                 if (cat.nf < cat.max_files) {
                     make_id_entry(ID_SUBDIR);

@@ -63,8 +63,8 @@ void box_edge(const cover_layout& c, const pd_string& left, const pd_string& rig
 }
 
 // The comment of the disk's own .ID entry, or null.
-const char* disk_comment(uint16_t disk) {
-    for (uint16_t i = 0; i < cat.nf; i++) {
+const char* disk_comment(rec_index disk) {
+    for (rec_count i = 0; i < cat.nf; i++) {
         const file_rec& f = cat.file[i];
         if (is_id_entry(f) && f.parent == 0 && file_disk(f) == disk && f.comment && *f.comment) return f.comment;
     }
@@ -73,7 +73,7 @@ const char* disk_comment(uint16_t disk) {
 
 bool own_id_entry(const file_rec& f) { return is_id_entry(f) && f.parent == 0; }
 
-std::vector<std::string> header_lines(const cover_layout& c, uint16_t disk) {
+std::vector<std::string> header_lines(const cover_layout& c, rec_index disk) {
     std::vector<std::string> h;
     if (!out.headers_on) return h;
     const vol_rec& v = cat.vol[disk];
@@ -91,7 +91,7 @@ std::vector<std::string> header_lines(const cover_layout& c, uint16_t disk) {
 
 // Starts the cover of a disk: the rows left under its header lines. A
 // header taller than the cover still leaves one row (the entry is cut).
-void start_cover(cover_layout& c, uint16_t disk) {
+void start_cover(cover_layout& c, rec_index disk) {
     c.disk = disk;
     int rows = int(out.lines_per_page) - int(header_lines(c, disk).size());
     c.rows = rows < 1 ? 1 : rows;
@@ -104,7 +104,7 @@ bool print_cover(cover_layout& c) {
     if (c.disk < 0) return true;
     if (out.destination == 'P' && prt.cover_advance.len == 0) ready_printer();
     box_edge(c, prt.box_upper_left, prt.box_upper_right);
-    for (const std::string& h : header_lines(c, uint16_t(c.disk))) boxed_line(c, h);
+    for (const std::string& h : header_lines(c, rec_index(c.disk))) boxed_line(c, h);
     bool go_on = true;
     for (int r = 0; r < c.rows && go_on; r++) {
         boxed_line(c, column_row(c.col, r, c.column_width));
@@ -131,8 +131,8 @@ bool print_cover(cover_layout& c) {
 // Places the files of the sel_list on covers; false when aborted.
 bool fill_covers(cover_layout& c) {
     lst.prev = -1;
-    for (uint16_t k = 0; k < sel.count; k++) {
-        uint16_t f = cat.sel_list[k] & SEL_INDEX_MASK;
+    for (rec_count k = 0; k < sel.count; k++) {
+        rec_index f = cat.sel_list[k] & SEL_INDEX_MASK;
         if (f >= cat.nf || own_id_entry(cat.file[f])) continue;
         rec_index disk = file_disk(cat.file[f]);
         if (c.disk != int(disk)) {

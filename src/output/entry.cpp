@@ -160,7 +160,7 @@ int append_field(const char* text, int delimiter, int on, int new_line, int may_
     return added;
 }
 
-int format_entry(uint16_t index) {
+int format_entry(rec_index index) {
     const file_rec& f = cat.file[index];
     const file_rec& a = archive_of(f);
     std::string& e = lst.entry;
@@ -202,7 +202,7 @@ int format_entry(uint16_t index) {
         std::snprintf(b, sizeof b, "%-12s", name);
         e = b;
         if (cfg.flag[F_DUP_FLAG]) {
-            bool same = lst.prev >= 0 && lst.prev < cat.nf && std::strcmp(cat.file[lst.prev].name, f.name) == 0 &&
+            bool same = lst.prev >= 0 && uint32_t(lst.prev) < cat.nf && std::strcmp(cat.file[lst.prev].name, f.name) == 0 &&
                         std::strcmp(cat.file[lst.prev].ext, f.ext) == 0;
             e += same ? '*' : ' ';
         }

@@ -38,7 +38,7 @@ void export_text_field(const char* text, int to_screen) {
     else put_export(f);
 }
 
-void export_record(uint16_t index, int prev) {
+void export_record(rec_index index, int prev) {
     const file_rec& f = cat.file[index];
     const file_rec& a = archive_of(f);
     const bool id = id_record(f);

@@ -117,7 +117,7 @@ label_text sample_label(const label_row& r) {
 
 // The label of the disk whose entries run from first to last (exclusive)
 // in the sel_list.
-label_text disk_label(const label_row& r, uint16_t disk, uint16_t first, uint16_t last) {
+label_text disk_label(const label_row& r, rec_index disk, rec_count first, rec_count last) {
     label_text t{{}, r.printable};
     const vol_rec& v = cat.vol[disk];
     const int text = text_lines(r);
@@ -127,7 +127,7 @@ label_text disk_label(const label_row& r, uint16_t disk, uint16_t first, uint16_
     t.add(disk_count_text(v));
     t.add("");
     bool any_comment = false;
-    for (uint16_t k = first; k < last && t.size() < text; k++) {
+    for (rec_count k = first; k < last && t.size() < text; k++) {
         const file_rec& f = cat.file[cat.sel_list[k] & SEL_INDEX_MASK];
         if (is_id_entry(f) && f.comment && *f.comment) {
             t.add(f.comment);
@@ -136,7 +136,7 @@ label_text disk_label(const label_row& r, uint16_t disk, uint16_t first, uint16_
     }
     if (any_comment && t.size() < text) t.add("");
     const bool sep = cfg.num[N_THOUSANDS] >= 1 && cfg.num[N_THOUSANDS] <= 3;
-    for (uint16_t k = first; k < last && t.size() < text; k++) {
+    for (rec_count k = first; k < last && t.size() < text; k++) {
         const file_rec& f = cat.file[cat.sel_list[k] & SEL_INDEX_MASK];
         if (is_id_entry(f)) continue;
         std::snprintf(b, sizeof b, "%-9s%-3s ", f.name, f.ext);
@@ -197,7 +197,7 @@ int print_labels() {
     }
 
     bool aborted = false;
-    uint16_t k = 0;
+    rec_count k = 0;
     while (k < sel.count) {
         key_poll();
         if (abort_requested()) {
@@ -205,7 +205,7 @@ int print_labels() {
             break;
         }
         rec_index disk = file_disk(cat.file[cat.sel_list[k] & SEL_INDEX_MASK]);
-        uint16_t end = k;
+        rec_count end = k;
         while (end < sel.count && file_disk(cat.file[cat.sel_list[end] & SEL_INDEX_MASK]) == disk) end++;
         place(r, disk_label(r, disk, k, end));
         if (r.used == r.columns) print_row(r, to_screen);

@@ -22,13 +22,13 @@ int first_line = 1;  // no blank lines before the first entry of a page
 // The page bits are only paging marks: clear them so no later user of the
 // sel_list can take them for part of an index.
 void clear_page_bits() {
-    for (uint16_t i = 0; i < sel.count; i++) cat.sel_list[i] &= SEL_INDEX_MASK;
+    for (rec_count i = 0; i < sel.count; i++) cat.sel_list[i] &= SEL_INDEX_MASK;
 }
 
 void run_listing(const char* title) {
     const int to_screen = out.destination == 'S';
     const int lpp = out.lines_per_page;
-    uint16_t* list = cat.sel_list;
+    sel_entry* list = cat.sel_list;
     const int n = sel.count;
     int page = 1, lines = 0;
     lst.line_width = out.line_width;
@@ -60,7 +60,7 @@ void run_listing(const char* title) {
             restart(idx);
             continue;
         }
-        uint16_t f = list[k] & SEL_INDEX_MASK;
+        rec_index f = list[k] & SEL_INDEX_MASK;
         if (f >= cat.nf) {
             k++;
             continue;
@@ -143,7 +143,7 @@ void column_headings(const char* title, int to_screen, int* page, int* lines) {
     header_blank_lines(lines, to_screen, 0);
 }
 
-bool pager(int* index, int* page, bool at_end, uint16_t* list) {
+bool pager(int* index, int* page, bool at_end, sel_entry* list) {
     if (at_end && *page <= 2) {
         wait_menu_key();
         return true;

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+
+#include "catalogue/catalogue.h"
 #include <string>
 #include <vector>
 
@@ -51,7 +53,7 @@ struct column_page {
 bool start_columns(column_page& p, long columns, int line_width);
 // File f formatted to the column width, after the blank lines between
 // groups (put into the current column, within its rows).
-std::vector<std::string> column_entry(column_page& p, uint16_t f);
+std::vector<std::string> column_entry(column_page& p, rec_index f);
 // Whether the entry's lines go into the current column: an empty column
 // takes any entry (cut at its end).
 bool fits_column(const column_page& p, const std::vector<std::string>& lines);
@@ -72,7 +74,7 @@ std::vector<std::string> entry_lines(int column_width);
 std::string column_row(const std::vector<std::vector<std::string>>& col, int r, int column_width);
 
 // Builds lst.entry for the file at index f; returns its lines.
-int format_entry(uint16_t f);
+int format_entry(rec_index f);
 // Appends one variable field to lst.entry; returns the continuation lines added.
 int append_field(const char* text, int delimiter, int on, int new_line, int may_wrap, int width, int k);
 // Right-aligned in width with the chosen thousands separator; chars written.
@@ -97,11 +99,11 @@ std::string heading_text();
 
 // Screen pager: true when the listing must end, else *index is one less than
 // the entry to continue with.
-bool pager(int* index, int* page, bool at_end, uint16_t* list);
+bool pager(int* index, int* page, bool at_end, sel_entry* list);
 
 // The file viewer of the comment editor: the text of the catalogued file at
 // index file, read from the disk in the first indexing drive.
-void view_file(uint16_t file);
+void view_file(rec_index file);
 // The path view_file opens; false (nothing to open) when the stored
 // subdirectory or name holds "..", a drive, a separator or a wildcard, or
 // the path is longer than any catalogued file needs.

@@ -138,8 +138,8 @@ int multi_run(int product) {
 
     bool aborted = false;
     lst.prev = -1;
-    for (uint16_t k = 0; k < sel.count && !aborted; k++) {
-        uint16_t f = cat.sel_list[k] & SEL_INDEX_MASK;
+    for (rec_count k = 0; k < sel.count && !aborted; k++) {
+        rec_index f = cat.sel_list[k] & SEL_INDEX_MASK;
         if (f >= cat.nf) continue;
         std::vector<std::string> lines = column_entry(p, f);
         if (!fits_column(p, lines) && ++p.current == p.columns && !print_page(p)) {
@@ -152,7 +152,7 @@ int multi_run(int product) {
     bool any = false;
     for (auto& c : p.col) any = any || !c.empty();
     if (!aborted && any && !print_page(p)) aborted = true;
-    for (uint16_t i = 0; i < sel.count; i++) cat.sel_list[i] &= SEL_INDEX_MASK;
+    for (rec_count i = 0; i < sel.count; i++) cat.sel_list[i] &= SEL_INDEX_MASK;
     return finish_pages(aborted, p.to_screen, out.headers_on);
 }
 
@@ -201,7 +201,7 @@ bool start_columns(column_page& p, long columns, int line_width) {
     return true;
 }
 
-std::vector<std::string> column_entry(column_page& p, uint16_t f) {
+std::vector<std::string> column_entry(column_page& p, rec_index f) {
     std::vector<std::string>& col = p.col[size_t(p.current)];
     if (lst.prev >= 0 && first_key_changed(lst.prev, f))
         for (int i = 0; i < lst.blank_lines && int(col.size()) < p.rows; i++) col.push_back("");

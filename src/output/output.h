@@ -4,6 +4,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+
+#include "catalogue/catalogue.h"
 #include <string>
 
 // Results of choose_output.
@@ -87,4 +89,4 @@ void export_text_field(const char* text, int to_screen);
 void export_quote(std::string& rec, const char* text, int force);
 // One export record of the file at index f; prev is the file of the previous
 // record written, or -1.
-void export_record(uint16_t f, int prev);
+void export_record(rec_index f, int prev);

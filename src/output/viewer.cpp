@@ -220,7 +220,7 @@ void show_text(view_reader& r) {
 
 }  // namespace
 
-void view_file(uint16_t n) {
+void view_file(rec_index n) {
     if (n >= cat.nf) return;
     const file_rec& f = cat.file[n];
     if (is_member(f)) {

@@ -21,7 +21,7 @@ volume_list_state vls = {0};
 
 namespace {
 
-const uint16_t NO_ENTRY = 0xFFFF;
+const rec_index NO_ENTRY = rec_index(~rec_index(0));
 const char* const heading = "  Volume     bytes free   bytes total   files   subdirs   indexed   bootable";
 
 int by_label(const vol_rec& a, const vol_rec& b) { return std::memcmp(a.label, b.label, LABEL_LEN); }
@@ -46,12 +46,12 @@ int ask_sort_option() {
 // Per disk, the file index of its own .ID entry when that has a comment or a
 // category, else NO_ENTRY. A table of its own: the disk count may exceed the
 // room of the sel_list.
-uint16_t* comment_table(bool wanted) {
-    uint16_t* t = static_cast<uint16_t*>(std::malloc(sizeof(uint16_t) * (cat.nv ? cat.nv : 1)));
+rec_index* comment_table(bool wanted) {
+    rec_index* t = static_cast<rec_index*>(std::malloc(sizeof(rec_index) * (cat.nv ? cat.nv : 1)));
     if (!t) return nullptr;
-    for (uint16_t v = 0; v < cat.nv; v++) t[v] = NO_ENTRY;
+    for (rec_count v = 0; v < cat.nv; v++) t[v] = NO_ENTRY;
     if (!wanted) return t;
-    for (uint16_t i = 0; i < cat.nf; i++) {
+    for (rec_count i = 0; i < cat.nf; i++) {
         const file_rec& f = cat.file[i];
         if (!is_id_entry(f) || f.parent != 0 || disk_of(f) >= cat.nv) continue;
         if ((f.comment && *f.comment) || (f.category && *f.category)) t[disk_of(f)] = i;
@@ -110,14 +110,14 @@ int format_volume(const vol_rec& v, const file_rec* texts) {
     return k + 1;
 }
 
-bool is_duplicate(const uint16_t* list, int n, int k) {
+bool is_duplicate(const sel_entry* list, int n, int k) {
     const vol_rec& v = cat.vol[list[k] & SEL_INDEX_MASK];
     if (k > 0 && by_label(v, cat.vol[list[k - 1] & SEL_INDEX_MASK]) == 0) return true;
     return k + 1 < n && by_label(v, cat.vol[list[k + 1] & SEL_INDEX_MASK]) == 0;
 }
 
 // Writes the listing; returns the number of disks written.
-int run(int form, uint16_t* list, int n, const uint16_t* table, bool comments) {
+int run(int form, sel_entry* list, int n, const rec_index* table, bool comments) {
     const char* title = form == VOL_DUPLICATES ? " Duplicate Volume Listing" : " Volume Listing";
     const int to_screen = out.destination == 'S';
     const int lpp = out.lines_per_page;
@@ -155,7 +155,7 @@ int run(int form, uint16_t* list, int n, const uint16_t* table, bool comments) {
             aborted = true;
             break;
         }
-        const uint16_t vi = list[k] & SEL_INDEX_MASK;
+        const rec_index vi = list[k] & SEL_INDEX_MASK;
         if (form == VOL_DUPLICATES && !is_duplicate(list, n, k)) {
             k++;
             continue;
@@ -208,7 +208,7 @@ int run(int form, uint16_t* list, int n, const uint16_t* table, bool comments) {
 
 }  // namespace
 
-int compare_volumes(const uint16_t* pa, const uint16_t* pb) {
+int compare_volumes(const sel_entry* pa, const sel_entry* pb) {
     const vol_rec& a = cat.vol[*pa & SEL_INDEX_MASK];
     const vol_rec& b = cat.vol[*pb & SEL_INDEX_MASK];
     int r = 0;
@@ -244,12 +244,12 @@ void vollist(int form) {
     } else {
         vls.sort_option = 0;
     }
-    uint16_t* list = static_cast<uint16_t*>(std::malloc(sizeof(uint16_t) * cat.nv));
+    sel_entry* list = static_cast<sel_entry*>(std::malloc(sizeof(sel_entry) * cat.nv));
     if (!list) {
         message("Out of memory in routine vollist", 0);
         return;
     }
-    for (uint16_t i = 0; i < cat.nv; i++) list[i] = i;
+    for (rec_count i = 0; i < cat.nv; i++) list[i] = sel_entry(i);
     if (form == VOL_DUPLICATES) prompt_puts("\nChecking for duplicate volume names");
     if (vls.sort_option != VOL_UNSORTED) qsort(list, cat.nv, compare_volumes);
 
@@ -261,7 +261,7 @@ void vollist(int form) {
         // subset" must not rely on it either way.
         cat.sel_valid = 0;
     }
-    uint16_t* table = comment_table(comments);
+    rec_index* table = comment_table(comments);
     if (!table) {
         std::free(list);
         message("Out of memory in routine vollist", 0);

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "catalogue/catalogue.h"
+
 // Forms of vollist.
 enum { VOL_FULL = 0, VOL_QUICK = 1, VOL_DUPLICATES = 2 };
 
@@ -18,4 +20,4 @@ extern volume_list_state vls;
 
 void vollist(int form);
 // Orders two entries of a volume index array under vls.sort_option.
-int compare_volumes(const uint16_t* a, const uint16_t* b);
+int compare_volumes(const sel_entry* a, const sel_entry* b);

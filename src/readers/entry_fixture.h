@@ -53,7 +53,7 @@ protected:
     }
     size_t members() const {
         size_t n = 0;
-        for (uint16_t i = 0; i < cat.nf; i++) n += is_member(cat.file[i]);
+        for (rec_count i = 0; i < cat.nf; i++) n += is_member(cat.file[i]);
         return n;
     }
 };

@@ -17,7 +17,7 @@ inline member_run fuzz_start(const char* reader, const char* ext, int setting) {
         cat_allocate(CAPACITY_MAX, 4, 2);
         ready = 1;
     }
-    for (uint16_t i = 0; i < cat.nf; i++) {
+    for (rec_count i = 0; i < cat.nf; i++) {
         std::free(cat.file[i].comment);
         cat.file[i] = file_rec{};
     }

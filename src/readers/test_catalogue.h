@@ -35,9 +35,9 @@ struct test_catalogue {
     }
 
     // The members recorded after record a, as "NAME.EXT size date time".
-    static std::vector<std::string> members(uint16_t a) {
+    static std::vector<std::string> members(rec_index a) {
         std::vector<std::string> out;
-        for (uint16_t i = uint16_t(a + 1); i < cat.nf; i++) {
+        for (rec_index i = rec_index(a + 1); i < cat.nf; i++) {
             const file_rec& f = cat.file[i];
             char line[80];
             std::snprintf(line, sizeof line, "%s.%s %u %04x %04x", f.name, f.ext, unsigned(f.size),

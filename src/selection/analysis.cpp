@@ -78,7 +78,7 @@ void dup_scan(int mode, bool need_time, bool need_size, bool version_names) {
     apply_decisions(keep);
 }
 
-void unbacked_scan(uint16_t disk) {
+void unbacked_scan(rec_index disk) {
     sel.backup_disk = disk;
     set_keys(backup_keys);
     sort_selection();
@@ -106,8 +106,8 @@ void unbacked_scan(uint16_t disk) {
     apply_decisions(keep);
 }
 
-uint16_t compact_marked() {
-    decltype(sel.count) kept = 0;
+rec_count compact_marked() {
+    rec_count kept = 0;
     for (uint32_t i = 0; i < sel.count; ++i)
         if (cat.sel_list[i] != cat.nf) cat.sel_list[kept++] = cat.sel_list[i];
     sel.count = kept;
@@ -115,7 +115,7 @@ uint16_t compact_marked() {
 }
 
 int drop_marked() {
-    uint16_t n = compact_marked();
+    rec_count n = compact_marked();
     char buf[80];
     snprintf(buf, sizeof buf, "\v%u of these match dup/unique/backedup criteria\n", unsigned(n));
     prompt_puts(buf);
@@ -146,21 +146,21 @@ int find_unbacked() {
     char name[LABEL_LEN + 1];
     pad_label(name, t);
     std::free(t);
-    int found = -1;
-    for (uint16_t v = 0; v < cat.nv && found < 0; ++v)
+    int64_t found = -1;
+    for (rec_count v = 0; v < cat.nv && found < 0; ++v)
         if (same_label(cat.vol[v].label, name)) found = v;
     if (found < 0) {
         message("Disk not found in database", 0);
         return 1;
     }
-    sel.backup_disk = uint16_t(found);
+    sel.backup_disk = rec_index(found);
     sel.backup_restrict = 1;
     int r = select_files(0);
     // The restriction is for this analysis's own selection only.
     sel.backup_restrict = 0;
     if (r != SEL_OK) return 1;
     prompt_puts("Sorting...");
-    unbacked_scan(uint16_t(found));
+    unbacked_scan(rec_index(found));
     scr_newline(1);
     drop_marked();
     return 0;

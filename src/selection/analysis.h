@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "catalogue/catalogue.h"
+
 enum { ANALYSE_BACKUP = 4, ANALYSE_DUPLICATES = 5, ANALYSE_UNIQUE = 6 };
 
 // After a successful select_files. 0 when files are left, 1 when none (the
@@ -24,6 +26,6 @@ int version_name_compare(const char* a, const char* b);
 // The scans alone, without questions or messages: sort the sel_list with
 // the analysis's keys and overwrite the dropped entries with cat.nf.
 void dup_scan(int mode, bool need_time, bool need_size, bool version_names);
-void unbacked_scan(uint16_t disk);
+void unbacked_scan(rec_index disk);
 // Removes the overwritten entries, keeping order; returns the new count.
-uint16_t compact_marked();
+rec_count compact_marked();

@@ -68,7 +68,7 @@ int ask_disk_options() {
 
 }  // namespace
 
-bool disk_rejected(uint16_t volume) {
+bool disk_rejected(rec_index volume) {
     if (volume >= cat.nv) return true;
     const vol_rec& d = cat.vol[volume];
     if (sel.p.disk_opt[DISK_OPT_NAME] &&
@@ -80,10 +80,10 @@ bool disk_rejected(uint16_t volume) {
     return false;
 }
 
-uint16_t run_disk_selection(int id_only) {
-    uint16_t kept = 0;
+rec_count run_disk_selection(int id_only) {
+    rec_count kept = 0;
     if (cat.sel_list && cat.file) {
-        for (uint16_t k = 0; k < cat.nf; ++k) {
+        for (rec_count k = 0; k < cat.nf; ++k) {
             const file_rec& f = cat.file[k];
             if (id_only && !id_record(f)) continue;
             if (!disk_rejected(file_disk(f))) cat.sel_list[kept++] = k;

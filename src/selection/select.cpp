@@ -297,7 +297,7 @@ int check_and_ask() {
 
 }  // namespace
 
-bool test_file(uint16_t index) {
+bool test_file(rec_index index) {
     const file_rec& f = cat.file[index];
     const file_rec& a = archive_of(f);
     const char* label = vol_label(f);
@@ -348,27 +348,27 @@ bool test_file(uint16_t index) {
     return sel.exclude_id && id_record(f);
 }
 
-uint16_t run_selection() {
+rec_count run_selection() {
     if (!cat.sel_list || !cat.file) {
         sel.count = 0;
         return 0;
     }
     if (has_option(19)) {
-        for (uint16_t i = 0; i < cat.nf; ++i) cat.file[i].mark = 0;
-        for (uint16_t i = 0; i < sel.count; ++i) {
-            uint16_t k = cat.sel_list[i] & SEL_INDEX_MASK;  // bit 15 belongs to the listings
+        for (rec_count i = 0; i < cat.nf; ++i) cat.file[i].mark = 0;
+        for (rec_count i = 0; i < sel.count; ++i) {
+            rec_index k = cat.sel_list[i] & SEL_INDEX_MASK;  // the top bit belongs to the listings
             if (k < cat.nf) cat.file[k].mark = 1;
         }
     }
-    uint16_t kept = 0;
+    rec_count kept = 0;
     if (has_option(18)) {
         // Entries are only moved towards the front, so this works in place.
-        for (uint16_t i = 0; i < sel.count; ++i) {
-            uint16_t k = cat.sel_list[i] & SEL_INDEX_MASK;
+        for (rec_count i = 0; i < sel.count; ++i) {
+            rec_index k = cat.sel_list[i] & SEL_INDEX_MASK;
             if (k < cat.nf && !test_file(k)) cat.sel_list[kept++] = k;
         }
     } else {
-        for (uint16_t k = 0; k < cat.nf; ++k)
+        for (rec_count k = 0; k < cat.nf; ++k)
             if (!test_file(k)) cat.sel_list[kept++] = k;
     }
     sel.count = kept;
@@ -389,7 +389,7 @@ int select_files(int preset) {
         if (r == STEP_CANCEL || preset) return SEL_NONE;
     }
     show("Selecting...\n");
-    uint16_t n = run_selection();
+    rec_count n = run_selection();
     release_params();
     if (n == 0) {
         message("\nNo files match selection criteria", 0);

@@ -11,11 +11,14 @@ enum {
     SEL_OPT_LOW = -10,        // rejection options are -1 .. -10
     SEL_OPT_HIGH = 19,
     SEL_TEXT_LEN = 79,        // widest text parameter (comment and category patterns)
-    SEL_INDEX_MASK = 0x7FFF,  // sel_list entry bits that hold the file index
-    SEL_PAGE_BIT = 0x8000,    // sel_list entry bit used by the listings while paging
     DISK_MAX_OPTIONS = 4,
     SORT_MAX_KEYS = 12,
 };
+
+// A sel_list entry: the file index, and the top bit used by the listings
+// while paging.
+constexpr sel_entry SEL_PAGE_BIT = sel_entry(sel_entry(1) << (8 * sizeof(sel_entry) - 1));
+constexpr sel_entry SEL_INDEX_MASK = sel_entry(SEL_PAGE_BIT - 1);
 
 // Results of select_files and select_disks.
 enum { SEL_OK = 0, SEL_NONE = 1 };
@@ -48,10 +51,10 @@ struct sel_params {
 struct selection_state {
     int16_t option[SEL_MAX_OPTIONS];  // the option list, in the order typed
     int option_count;
-    uint16_t count;                   // valid entries of cat.sel_list
+    rec_count count;                  // valid entries of cat.sel_list
     int exclude_id;                   // .ID entries are never selected
     int backup_restrict;              // option 2 applies only to the disk being checked
-    uint16_t backup_disk;             // vol_rec index of the disk being checked for backups
+    rec_index backup_disk;            // vol_rec index of the disk being checked for backups
     spec_node* spec_list;             // option 1, kept between selections
     spec_node* reject_list;           // option -1, kept between selections
     zip_node* zip_list;               // option 17
@@ -75,10 +78,10 @@ int select_files(int preset);
 
 // The selection loop alone, without prompts or messages: builds sel_list
 // from the current option list and parameters and returns the count.
-uint16_t run_selection();
+rec_count run_selection();
 
 // True when the file at this index is rejected by the current option list.
-bool test_file(uint16_t index);
+bool test_file(rec_index index);
 
 // Reads a packed DOS date bound with the "Date style" prompt; no_limit for an
 // empty answer. Sets *cancelled on ESC.
@@ -91,9 +94,9 @@ zip_node* zip_list_free(zip_node* head);
 // Disk selection for covers and labels: fills sel_list with the files of the
 // chosen disks (only .ID entries when id_only is set).
 int select_disks(int id_only);
-bool disk_rejected(uint16_t volume);
+bool disk_rejected(rec_index volume);
 // The disk selection loop alone: fills sel_list from sel.p, returns the count.
-uint16_t run_disk_selection(int id_only);
+rec_count run_disk_selection(int id_only);
 int disk_size_class(uint32_t total_bytes);
 
 // Parsing steps of the prompts, kept apart from the screen so they can be

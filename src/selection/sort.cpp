@@ -42,7 +42,7 @@ inline int compare_num(T a, T b) { return (a > b) - (a < b); }
 
 // The comparison over the first nkeys keys; 0 when they all agree.
 // done is set when a key ended the comparison with 0 (key 12).
-int compare_by_keys(uint16_t ia, uint16_t ib, int nkeys, bool* done) {
+int compare_by_keys(rec_index ia, rec_index ib, int nkeys, bool* done) {
     const file_rec& a = cat.file[ia];
     const file_rec& b = cat.file[ib];
     const file_rec& aa = archive_of(a);
@@ -112,8 +112,8 @@ void show(const char* s) { prompt_puts(s); }
 
 }  // namespace
 
-int compare_files(const uint16_t* pa, const uint16_t* pb) {
-    uint16_t ia = *pa & SEL_INDEX_MASK, ib = *pb & SEL_INDEX_MASK;
+int compare_files(const sel_entry* pa, const sel_entry* pb) {
+    rec_index ia = *pa & SEL_INDEX_MASK, ib = *pb & SEL_INDEX_MASK;
     bool done;
     int r = compare_by_keys(ia, ib, sel.key_count, &done);
     if (r || done) return r;
@@ -124,11 +124,11 @@ int compare_files(const uint16_t* pa, const uint16_t* pb) {
 bool first_key_changed(int prev, int cur) {
     if (prev < 0 || sel.key[0] == 0 || sel.key_count < 1) return false;
     bool done;
-    return compare_by_keys(uint16_t(prev & SEL_INDEX_MASK), uint16_t(cur & SEL_INDEX_MASK), 1, &done) != 0;
+    return compare_by_keys(rec_index(prev & SEL_INDEX_MASK), rec_index(cur & SEL_INDEX_MASK), 1, &done) != 0;
 }
 
-void qsort(uint16_t* list, uint32_t count, int (*cmp)(const uint16_t*, const uint16_t*)) {
-    auto by = [cmp](const uint16_t& x, const uint16_t& y) { return cmp(&x, &y); };
+void qsort(sel_entry* list, uint32_t count, int (*cmp)(const sel_entry*, const sel_entry*)) {
+    auto by = [cmp](const sel_entry& x, const sel_entry& y) { return cmp(&x, &y); };
     if (!sort_detail::quicksort(list, count, by)) message("qsort failure", 0);
 }
 

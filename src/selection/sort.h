@@ -1,8 +1,10 @@
 // Sorting of the sel_list by the user's keys, and the program's sort of
-// 16-bit index arrays that the volume listing, the volume purge and the
+// index arrays (sel_entry wide) that the volume listing, the volume purge and the
 // comment import also use with their own comparisons.
 #pragma once
 #include <cstdint>
+
+#include "catalogue/catalogue.h"
 
 // Modes of sort_files.
 enum { SORT_PROMPT = 0, SORT_SILENT = 1, SORT_APPEND = 2 };
@@ -14,15 +16,15 @@ enum { SK_OK = 0, SK_TOO_MANY, SK_BAD, SK_DUPLICATE, SK_ILLEGAL };
 int sort_files(int mode);
 
 // Comparison of two sel_list entries under sel.key/sel.dir.
-int compare_files(const uint16_t* a, const uint16_t* b);
+int compare_files(const sel_entry* a, const sel_entry* b);
 
 // True when two files differ under the first sort key alone; false when prev
 // is -1 or the first key is 0. The listings insert blank lines on it.
 bool first_key_changed(int prev, int cur);
 
-// In-place sort of 16-bit entries (quicksort, then an insertion pass). A
+// In-place sort of sel_entry entries (quicksort, then an insertion pass). A
 // C++ overload beside the C library's four-argument qsort.
-void qsort(uint16_t* list, uint32_t count, int (*cmp)(const uint16_t*, const uint16_t*));
+void qsort(sel_entry* list, uint32_t count, int (*cmp)(const sel_entry*, const sel_entry*));
 
 // Parses typed keys after the first `base` keys already in sel.key. On
 // SK_OK sel.key_count is base plus the keys typed (a text without keys gives

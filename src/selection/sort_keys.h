@@ -4,11 +4,8 @@
 // The order is exactly that of qsort with compare_files.
 #pragma once
 #include <cstdint>
-#include <type_traits>
 
 #include "catalogue/catalogue.h"
-
-using sel_entry = std::remove_pointer_t<decltype(catalogue_state::sel_list)>;
 
 // Sorts count entries of a sel_list-like array (entries with their paging
 // bit clear) by sel.key/sel.dir and the stable-sort setting.

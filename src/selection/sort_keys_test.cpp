@@ -18,6 +18,7 @@ namespace {
 // Few distinct values per field, so most comparisons meet ties further on.
 void random_catalogue(std::mt19937& rng, int files) {
     fixture::start(uint32_t(files));
+    ASSERT_EQ(cat_reserve(uint64_t(files), 8, 8), 0);
     const char* labels[] = {"DISK2", "disk10", "Disk10", "ALPHA", "B7X3", "DISK2"};
     const char* dirs[] = {"\\A", "\\B", "\\a", "\\A\\LONGER DIRECTORY NAME", "\\B"};
     const char* names[] = {"MAIN", "MAIN1", "ABC", "", "ZZZZZZZZ", "main", "A"};
@@ -25,29 +26,29 @@ void random_catalogue(std::mt19937& rng, int files) {
     const char* texts[] = {nullptr, nullptr, "a", "A", "b", "source files for the build",
                            "Source Files For The Build", "source files for the build!", "[x]", "{x}"};
     for (const char* l : labels) fixture::disk(l);
-    for (const char* d : dirs) fixture::subdir(uint16_t(rng() % cat.nv), d);
+    for (const char* d : dirs) fixture::subdir(rec_index(rng() % cat.nv), d);
     auto pick = [&rng](auto& table) { return table[rng() % (sizeof table / sizeof table[0])]; };
-    uint16_t last_archive = 0;
+    rec_index last_archive = 0;
     bool have_archive = false;
     for (int i = 0; i < files; ++i) {
-        fixture::spec s{pick(names), pick(exts), uint16_t(rng() % cat.nv)};
+        fixture::spec s{pick(names), pick(exts), rec_index(rng() % cat.nv)};
         int kind = int(rng() % 10);
         if (kind == 0) {
             s.name = "";
             s.ext = "ID";
         } else if (kind < 4 && have_archive) {
             s.member = true;
-            s.parent = rng() % 8 ? last_archive : uint16_t(rng() % (i + 3));  // a few dangling
-            s.vol = cat.file[last_archive].volume;
+            s.parent = rng() % 8 ? last_archive : rec_index(rng() % (i + 3));  // a few dangling
+            s.vol = disk_of(cat.file[last_archive]);
         } else {
-            s.parent = uint16_t(rng() % (cat.ns + 1));  // one past the end now and then
+            s.parent = rec_index(rng() % (cat.ns + 1));  // one past the end now and then
         }
         s.size = uint32_t(rng() % 4) * 1000;
         s.date = fixture::dos_date(1990 + int(rng() % 2), 1, 1);
         s.time = uint16_t(rng() % 2);
         s.comment = pick(texts);
         s.category = pick(texts);
-        uint16_t at = fixture::file(s);
+        rec_index at = fixture::file(s);
         if (kind >= 4 && std::string(s.ext) == "ZIP") {
             last_archive = at;
             have_archive = true;
@@ -55,9 +56,9 @@ void random_catalogue(std::mt19937& rng, int files) {
     }
 }
 
-std::vector<uint16_t> shuffled(std::mt19937& rng) {
-    std::vector<uint16_t> v(cat.nf);
-    for (uint16_t i = 0; i < cat.nf; ++i) v[i] = i;
+std::vector<sel_entry> shuffled(std::mt19937& rng) {
+    std::vector<sel_entry> v(cat.nf);
+    for (rec_index i = 0; i < cat.nf; ++i) v[i] = i;
     std::shuffle(v.begin(), v.end(), rng);
     return v;
 }
@@ -78,8 +79,8 @@ std::string describe(const std::vector<int>& keys) {
 
 void expect_same_order(std::mt19937& rng, const std::vector<int>& keys) {
     set_keys(keys);
-    std::vector<uint16_t> want = shuffled(rng);
-    std::vector<uint16_t> got = want;
+    std::vector<sel_entry> want = shuffled(rng);
+    std::vector<sel_entry> got = want;
     qsort(want.data(), uint32_t(want.size()), compare_files);
     sort_entries(got.data(), uint32_t(got.size()));
     EXPECT_EQ(got, want) << describe(keys);
@@ -105,11 +106,21 @@ TEST(PreparedSort, SameOrderAsTheRecordComparison) {
         for (int stable = 0; stable < 2; ++stable) {
             cfg.flag[F_STABLE_SORT] = stable;
             for (uint16_t disk = 0; disk < 2; ++disk) {
-                sel.backup_disk = disk;
+                sel.backup_disk = rec_index(disk);
                 for (const auto& keys : lists) expect_same_order(rng, keys);
             }
         }
     }
+    fixture::start();
+}
+
+TEST(PreparedSort, IndicesPastSixteenBits) {
+    if (!CAT_EXTENDED) GTEST_SKIP() << "the standard catalogue holds 16,384 files";
+    std::mt19937 rng(99);
+    random_catalogue(rng, 70000);
+    cfg.flag[F_STABLE_SORT] = 1;
+    for (const std::vector<int>& keys : {std::vector<int>{10, 11, 1}, {2, -6}, {-9, 3}})
+        expect_same_order(rng, keys);
     fixture::start();
 }
 

@@ -30,7 +30,7 @@ inline void start(uint32_t files = 64) {
     sel.zip_list = zip_list_free(sel.zip_list);
 }
 
-inline uint16_t disk(const char* name, uint32_t total = 362496, uint16_t date = 0) {
+inline rec_index disk(const char* name, uint32_t total = 362496, uint16_t date = 0) {
     vol_rec& v = cat.vol[cat.nv];
     pad_label(v.label, name);
     v.total_bytes = total;
@@ -38,7 +38,7 @@ inline uint16_t disk(const char* name, uint32_t total = 362496, uint16_t date = 
     return cat.nv++;
 }
 
-inline uint16_t subdir(uint16_t vol, const char* path) {
+inline rec_index subdir(rec_index vol, const char* path) {
     int ok = 1;
     cat.subdir_name[cat.ns] = cat_strdup(path, &ok);
     cat.subdir_volume[cat.ns] = vol;
@@ -48,8 +48,8 @@ inline uint16_t subdir(uint16_t vol, const char* path) {
 struct spec {
     const char* name;
     const char* ext;
-    uint16_t vol;
-    uint16_t parent = 0;     // subdirectory, or the archive's index for a member
+    rec_index vol;
+    rec_index parent = 0;     // subdirectory, or the archive's index for a member
     bool member = false;
     uint32_t size = 0;
     uint16_t date = 0;
@@ -58,12 +58,12 @@ struct spec {
     const char* category = nullptr;
 };
 
-inline uint16_t file(const spec& s) {
+inline rec_index file(const spec& s) {
     file_rec& f = cat.file[cat.nf];
     std::memset(&f, 0, sizeof f);
     std::snprintf(f.name, sizeof f.name, "%s", s.name);
     std::snprintf(f.ext, sizeof f.ext, "%s", s.ext);
-    f.volume = uint16_t(s.vol | (s.member ? MEMBER_BIT : 0));
+    f.volume = rec_index(s.vol | (s.member ? MEMBER_BIT : 0));
     f.parent = s.parent;
     f.size = s.size;
     f.date = s.date;
@@ -77,19 +77,19 @@ inline uint16_t file(const spec& s) {
 // The sel_list as a vector of file indices.
 inline std::vector<int> selected() {
     std::vector<int> out;
-    for (uint16_t i = 0; i < sel.count; ++i) out.push_back(cat.sel_list[i] & SEL_INDEX_MASK);
+    for (rec_count i = 0; i < sel.count; ++i) out.push_back(cat.sel_list[i] & SEL_INDEX_MASK);
     return out;
 }
 
 inline void set_selection(std::initializer_list<int> files) {
     sel.count = 0;
-    for (int f : files) cat.sel_list[sel.count++] = uint16_t(f);
+    for (int f : files) cat.sel_list[sel.count++] = sel_entry(f);
     cat.sel_valid = 1;
 }
 
 inline void select_all() {
     sel.count = 0;
-    for (uint16_t i = 0; i < cat.nf; ++i) cat.sel_list[sel.count++] = i;
+    for (rec_count i = 0; i < cat.nf; ++i) cat.sel_list[sel.count++] = sel_entry(i);
 }
 
 }  // namespace fixture

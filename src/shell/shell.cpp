@@ -77,7 +77,8 @@ void command_line(int argc, char** argv) {
 void show_banner() {
     scr_puts_n(7, 0, "\nTALVOREN disk indexing program version ", DB_VERSION, " - ", RELEASE_DATE,
                "\n", "Built by the TALVOREN developers; free to use and share.\n",
-               "Standard version for most MS/PC-DOS machines");
+               CAT_EXTENDED ? "Extended version for catalogues of millions of files"
+                            : "Standard version for most MS/PC-DOS machines");
     print("\n");
 }
 
