@@ -30,6 +30,14 @@ void set_keys(const fixed_key (&keys)[N]) {
 
 const file_rec& at(uint32_t pos) { return cat.file[cat.sel_list[pos] & SEL_INDEX_MASK]; }
 
+// The scans visit the records in sorted order, all over the catalogue:
+// asking for a record some steps ahead keeps the memory busy while the
+// current one is compared.
+enum { PREFETCH_AHEAD = 16 };
+inline void prefetch_at(uint32_t pos, uint32_t n) {
+    if (pos < n) __builtin_prefetch(&cat.file[cat.sel_list[pos] & SEL_INDEX_MASK]);
+}
+
 bool same_label(const char* a, const char* b) {
     for (int i = 0; i < LABEL_LEN; ++i)
         if (std::toupper(uint8_t(a[i])) != std::toupper(uint8_t(b[i]))) return false;
@@ -68,6 +76,7 @@ void dup_scan(int mode, bool need_time, bool need_size, bool version_names) {
         return true;
     };
     for (uint32_t u = 0; u < n; ++u) {
+        prefetch_at(u + PREFETCH_AHEAD, n);
         bool has_twin = false;
         if (n > 1) {
             const file_rec& x = at(u);
@@ -88,6 +97,7 @@ void unbacked_scan(rec_index disk) {
     // known at every position without searching again.
     int64_t other = -1;
     for (int64_t i = int64_t(n) - 1; i >= 0; --i) {
+        if (i >= PREFETCH_AHEAD) prefetch_at(uint32_t(i - PREFETCH_AHEAD), n);
         const file_rec& f = at(uint32_t(i));
         bool on_disk = file_disk(f) == disk;
         if (!on_disk || id_record(f)) {

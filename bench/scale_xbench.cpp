@@ -1,0 +1,258 @@
+// The extended edition at 10,000, 100,000 and 1,000,000 files: select all
+// and sort by three keys, the duplicate analysis, saving and loading the
+// database file, and cp copying the same file in the same run (the
+// baseline for load and save). Every figure is also given per record
+// (sec_per_rec), so growth shows as a change in that column.
+// load_memory loads the file once and reports the peak resident size the
+// load added, per record, beside the bytes of the comment and category
+// texts (peak_B_per_rec, text_B_per_rec).
+// The files live in a temporary folder removed at exit.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "catalogue/database.h"
+#include "config/settings.h"
+#include "platform/dos.h"
+#include "selection/analysis.h"
+#include "selection/select.h"
+#include "selection/sort.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const DB_NAME = "C:\\BIG.TVN";
+
+struct bench_files {
+    fs::path dir;
+    uint32_t built = 0;       // records of the catalogue in memory, 0 none
+    uint32_t saved = 0;       // records of the file on disk, 0 none
+    uint64_t text_bytes = 0;  // comment and category bytes with terminators
+    bench_files() {
+        dir = fs::temp_directory_path() / ("tvnxbench" + std::to_string(getpid()));
+        fs::create_directories(dir);
+        dos_map_drive(2, dir.c_str());
+    }
+    ~bench_files() {
+        dos_map_drive(2, nullptr);
+        fs::remove_all(dir);
+    }
+};
+
+bench_files& files() {
+    static bench_files f;
+    return f;
+}
+
+char* text(const char* fmt, uint32_t v) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, fmt, unsigned(v));
+    int ok = 1;
+    files().text_bytes += std::strlen(buf) + 1;
+    return cat_strdup(buf, &ok);
+}
+
+// n files on n / 10,000 disks (at least one), 20 to a directory; every
+// 16th an archive with three members after it; names from a pool of n / 4
+// so the duplicate scan has pairs; one in 32 with a comment, one in 64
+// with a category.
+void build(uint32_t n) {
+    bench_files& b = files();
+    if (b.built == n) return;
+    settings_defaults(false);
+    cfg.flag[F_STABLE_SORT] = 1;
+    b.text_bytes = 0;
+    uint32_t disks = n / 10000 ? n / 10000 : 1, dirs = n / 20 + 1;
+    if (cat_allocate(1024, 1024, 16) != 0 || cat_reserve(uint64_t(n) + 1, dirs + 1, disks + 1) != 0) {
+        std::fprintf(stderr, "no memory for %u records\n", unsigned(n));
+        std::exit(1);
+    }
+    std::mt19937 rng(n);
+    for (uint32_t d = 0; d < disks; ++d) {
+        char label[16];
+        std::snprintf(label, sizeof label, "DISK%05u", unsigned(d));
+        pad_label(cat.vol[d].label, label);
+        cat.vol[d].total_bytes = 1u << 30;
+        cat.vol[d].system_flag = 'N';
+    }
+    cat.nv = disks;
+    for (uint32_t s = 1; s < dirs; ++s) {
+        char path[32];
+        std::snprintf(path, sizeof path, "\\DIR%05u\\SUB%u", unsigned(s / 8), unsigned(s % 8));
+        int ok = 1;
+        cat.subdir_name[s] = cat_strdup(path, &ok);
+        cat.subdir_volume[s] = rec_index(uint64_t(s) * disks / dirs);
+    }
+    cat.ns = dirs;
+    uint32_t archive = 0, pool = n / 4 ? n / 4 : 1;
+    for (uint32_t k = 0; k < n; ++k) {
+        file_rec& f = cat.file[k];
+        f = file_rec{};
+        uint32_t dir = k / 20 + 1 < dirs ? k / 20 + 1 : dirs - 1;
+        rec_index disk = cat.subdir_volume[dir];
+        bool member = k % 16 >= 1 && k % 16 <= 3 && k >= 16;
+        std::snprintf(f.name, sizeof f.name, "F%06u", unsigned(rng() % pool % 1000000));
+        std::strcpy(f.ext, k % 16 == 0 ? "ZIP" : (k % 3 ? "TXT" : "EXE"));
+        f.size = rng() % 1000000;
+        f.date = uint16_t(((10 + rng() % 30) << 9) | ((1 + rng() % 12) << 5) | (1 + rng() % 28));
+        f.time = uint16_t(rng());
+        f.volume = rec_index(disk | (member ? MEMBER_BIT : 0));
+        f.parent = member ? archive : dir;
+        if (k % 16 == 0) archive = k;
+        if (k % 32 == 5) f.comment = text("a comment on file %u of the benchmark", k);
+        if (k % 64 == 7) f.category = text("CAT%u", k % 50);
+    }
+    cat.nf = n;
+    b.built = n;
+}
+
+void save_core() {
+    int h = dos_create(DB_NAME);
+    db_out* out = new db_out;
+    db_out_init(out, db_flush_to_handle, &h);
+    int rc = db_write_catalogue(out);
+    delete out;
+    if (dos_close(h) != 0 || rc != 0) std::fprintf(stderr, "save failed\n");
+}
+
+void ensure_saved(uint32_t n) {
+    build(n);
+    if (files().saved == n) return;
+    save_core();
+    files().saved = n;
+}
+
+int load_core() {
+    int h = dos_open(DB_NAME, DOS_READ);
+    db_in* in = new db_in;
+    db_in_source(in, db_fill_from_handle, &h);
+    load_report r;
+    int rc = db_load(in, 0, &r);
+    delete in;
+    dos_close(h);
+    return rc;
+}
+
+void per_record(benchmark::State& state, uint32_t n) {
+    state.counters["sec_per_rec"] =
+        benchmark::Counter(double(n) * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_select_sort(benchmark::State& state) {
+    uint32_t n = uint32_t(state.range(0));
+    build(n);
+    char msg[128];
+    for (auto _ : state) {
+        sel.option[0] = 0;  // every file
+        sel.option_count = 1;
+        run_selection();
+        set_sort_keys("3,1,-7", 0, msg);
+        sort_selection();
+    }
+    per_record(state, n);
+}
+
+void BM_duplicates(benchmark::State& state) {
+    uint32_t n = uint32_t(state.range(0));
+    build(n);
+    for (auto _ : state) {
+        sel.option[0] = 0;
+        sel.option_count = 1;
+        sel.exclude_id = 1;
+        run_selection();
+        dup_scan(ANALYSE_DUPLICATES, true, true, false);
+        benchmark::DoNotOptimize(compact_marked());
+    }
+    sel.exclude_id = 0;
+    per_record(state, n);
+}
+
+void BM_save(benchmark::State& state) {
+    uint32_t n = uint32_t(state.range(0));
+    build(n);
+    for (auto _ : state) save_core();
+    files().saved = n;
+    per_record(state, n);
+}
+
+void BM_load(benchmark::State& state) {
+    uint32_t n = uint32_t(state.range(0));
+    ensure_saved(n);
+    for (auto _ : state)
+        if (load_core() != LOAD_OK) state.SkipWithError("load failed");
+    per_record(state, n);
+}
+
+// cp of the file just saved, as a child process like any shell would run it.
+void BM_cp(benchmark::State& state) {
+    uint32_t n = uint32_t(state.range(0));
+    ensure_saved(n);
+    std::string from = (files().dir / "BIG.TVN").string(), to = (files().dir / "COPY.TVN").string();
+    for (auto _ : state) {
+        char* argv[] = {const_cast<char*>("cp"), from.data(), to.data(), nullptr};
+        pid_t pid;
+        int status = 0;
+        if (posix_spawnp(&pid, "cp", nullptr, nullptr, argv, environ) != 0 || waitpid(pid, &status, 0) < 0 ||
+            status != 0)
+            state.SkipWithError("cp failed");
+    }
+    per_record(state, n);
+}
+
+long status_kb(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    size_t len = std::strlen(field);
+    while (std::getline(in, line))
+        if (line.compare(0, len, field) == 0) return std::atol(line.c_str() + len + 1);
+    return -1;
+}
+
+// Peak resident size added by one load into an empty catalogue.
+void BM_load_memory(benchmark::State& state) {
+    uint32_t n = uint32_t(state.range(0));
+    ensure_saved(n);
+    for (auto _ : state) {
+        state.PauseTiming();
+        cat_release();
+        files().built = 0;
+        cat_allocate(1024, 1024, 16);  // what the program starts with
+        malloc_trim(0);
+        // Writing 5 to clear_refs resets the peak (VmHWM) to the current size.
+        std::ofstream("/proc/self/clear_refs") << "5";
+        long before = status_kb("VmRSS:");
+        state.ResumeTiming();
+        if (load_core() != LOAD_OK) state.SkipWithError("load failed");
+        state.PauseTiming();
+        long peak = status_kb("VmHWM:");
+        state.counters["peak_B_per_rec"] = double(peak - before) * 1024.0 / n;
+        state.counters["text_B_per_rec"] = double(files().text_bytes) / n;
+        state.ResumeTiming();
+    }
+}
+
+void sizes(benchmark::internal::Benchmark* b) {
+    b->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_select_sort)->Apply(sizes);
+BENCHMARK(BM_duplicates)->Apply(sizes);
+BENCHMARK(BM_save)->Apply(sizes)->UseRealTime();
+BENCHMARK(BM_load)->Apply(sizes)->UseRealTime();
+BENCHMARK(BM_cp)->Apply(sizes)->UseRealTime();
+BENCHMARK(BM_load_memory)->Apply(sizes)->Iterations(1);
+
+}  // namespace
