@@ -10,9 +10,11 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -138,7 +140,8 @@ void ensure_saved(uint32_t n) {
 int load_core() {
     int h = dos_open(DB_NAME, DOS_READ);
     db_in* in = new db_in;
-    db_in_source(in, db_fill_from_handle, &h);
+    int64_t size = dos_filesize(h);
+    db_in_source(in, db_fill_from_handle, &h, size > 0 ? uint64_t(size) : 0);
     load_report r;
     int rc = db_load(in, 0, &r);
     delete in;
@@ -191,8 +194,16 @@ void BM_save(benchmark::State& state) {
 void BM_load(benchmark::State& state) {
     uint32_t n = uint32_t(state.range(0));
     ensure_saved(n);
-    for (auto _ : state)
+    for (auto _ : state) {
+        // Into an empty catalogue at its starting size, as the program
+        // loads its database.
+        state.PauseTiming();
+        cat_release();
+        files().built = 0;
+        cat_allocate(1024, 1024, 16);
+        state.ResumeTiming();
         if (load_core() != LOAD_OK) state.SkipWithError("load failed");
+    }
     per_record(state, n);
 }
 
@@ -210,6 +221,64 @@ void BM_cp(benchmark::State& state) {
             state.SkipWithError("cp failed");
     }
     per_record(state, n);
+}
+
+double seconds_since(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// User and system CPU seconds of this process or of its ended children.
+double cpu_seconds(int who) {
+    rusage u{};
+    getrusage(who, &u);
+    auto s = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+    return s(u.ru_utime) + s(u.ru_stime);
+}
+
+// Save, load and cp in turn within each iteration, so the three meet the
+// same load on the machine: the counters are the ratios of their sums, in
+// elapsed time and in CPU time.
+void BM_vs_cp(benchmark::State& state) {
+    uint32_t n = uint32_t(state.range(0));
+    build(n);
+    std::string from = (files().dir / "BIG.TVN").string(), to = (files().dir / "COPY.TVN").string();
+    double save = 0, load = 0, copy = 0, save_cpu = 0, load_cpu = 0, copy_cpu = 0;
+    for (auto _ : state) {
+        build(n);
+        auto t0 = std::chrono::steady_clock::now();
+        double c0 = cpu_seconds(RUSAGE_SELF);
+        save_core();
+        save += seconds_since(t0);
+        save_cpu += cpu_seconds(RUSAGE_SELF) - c0;
+        cat_release();
+        files().built = 0;
+        cat_allocate(1024, 1024, 16);
+        t0 = std::chrono::steady_clock::now();
+        c0 = cpu_seconds(RUSAGE_SELF);
+        if (load_core() != LOAD_OK) state.SkipWithError("load failed");
+        load += seconds_since(t0);
+        load_cpu += cpu_seconds(RUSAGE_SELF) - c0;
+        files().built = n;
+        files().saved = n;
+        char* argv[] = {const_cast<char*>("cp"), from.data(), to.data(), nullptr};
+        pid_t pid;
+        int status = 0;
+        t0 = std::chrono::steady_clock::now();
+        c0 = cpu_seconds(RUSAGE_CHILDREN);
+        if (posix_spawnp(&pid, "cp", nullptr, nullptr, argv, environ) != 0 || waitpid(pid, &status, 0) < 0 ||
+            status != 0)
+            state.SkipWithError("cp failed");
+        copy += seconds_since(t0);
+        copy_cpu += cpu_seconds(RUSAGE_CHILDREN) - c0;
+    }
+    state.counters["save_ms"] = save * 1e3 / double(state.iterations());
+    state.counters["load_ms"] = load * 1e3 / double(state.iterations());
+    state.counters["cp_ms"] = copy * 1e3 / double(state.iterations());
+    state.counters["save_x_cp"] = save / copy;
+    state.counters["load_x_cp"] = load / copy;
+    // The same in CPU time (user and system; cp's as a child's).
+    state.counters["save_cpu_x_cp"] = save_cpu / copy_cpu;
+    state.counters["load_cpu_x_cp"] = load_cpu / copy_cpu;
 }
 
 long status_kb(const char* field) {
@@ -253,6 +322,7 @@ BENCHMARK(BM_duplicates)->Apply(sizes);
 BENCHMARK(BM_save)->Apply(sizes)->UseRealTime();
 BENCHMARK(BM_load)->Apply(sizes)->UseRealTime();
 BENCHMARK(BM_cp)->Apply(sizes)->UseRealTime();
+BENCHMARK(BM_vs_cp)->Apply(sizes)->UseRealTime();
 BENCHMARK(BM_load_memory)->Apply(sizes)->Iterations(1);
 
 }  // namespace

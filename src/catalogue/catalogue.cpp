@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/bigmem.h"
 #include "ui/prompt.h"
 #include "ui/screen.h"
 
@@ -82,6 +83,7 @@ template <typename T>
 static bool resize_array(T*& a, uint32_t old_cap, uint32_t cap) {
     T* p = static_cast<T*>(std::realloc(a, size_t(cap) * sizeof(T)));
     if (!p) return false;
+    mem_hint_large(p, size_t(cap) * sizeof(T));  // before the new part is touched
     if (cap > old_cap) std::memset(static_cast<void*>(p + old_cap), 0, size_t(cap - old_cap) * sizeof(T));
     a = p;
     return true;

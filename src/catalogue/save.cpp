@@ -33,9 +33,7 @@ int db_write_catalogue(db_out* out) {
         d.volume = disk_of(f);
         d.member = is_member(f);
         d.parent = f.parent;
-        db_put_file(out, CAT_DB_WIDTH, d);
-        db_put_text(out, f.comment, DB_COMMENT_BOUND);
-        db_put_text(out, f.category, DB_CATEGORY_BOUND);
+        db_put_record(out, CAT_DB_WIDTH, d, f.comment, f.category);
     }
     return db_out_flush(out);
 }
@@ -86,7 +84,7 @@ int save_file(const char* name, const char* bak_name, int make_bak, save_report*
         return SAVE_CANT_CREATE;
     }
     if (created) created(name);
-    static db_out out;  // 4 KiB buffer: not on the stack
+    static db_out out;  // 32 KiB buffer: not on the stack
     db_out_init(&out, db_flush_to_handle, &h);
     int wrote = db_write_catalogue(&out);
     int closed = dos_close(h);

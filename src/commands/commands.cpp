@@ -109,7 +109,8 @@ void load_named_database() {
     print("...");
 
     static db_in in;
-    db_in_source(&in, db_fill_from_handle, &h);
+    int64_t size = dos_filesize(h);
+    db_in_source(&in, db_fill_from_handle, &h, size > 0 ? uint64_t(size) : 0);
     load_report r;
     int rc = db_load(&in, cat.merge, &r);
     report_events(r);
