@@ -35,7 +35,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+#ifdef TVN_BENCH_LARGE_TREE
+// indexing_xbench: 250,000 files in 12,500 directories, past the standard
+// edition's limit, indexed by the extended edition.
+enum { TOP_DIRS = 500, SUB_DIRS = 24, FILES_PER_DIR = 20 };
+#else
 enum { TOP_DIRS = 40, SUB_DIRS = 24, FILES_PER_DIR = 16 };
+#endif
 constexpr int DIRS = TOP_DIRS * (SUB_DIRS + 1);
 constexpr int FILES = DIRS * FILES_PER_DIR;
 
@@ -80,9 +86,10 @@ void index_tree(benchmark::State& state) {
     for (auto _ : state) {
         settings_defaults(false);
         // 16,000 files and 1,001 .ID entries would pass the 16,384-record
-        // limit: the entries are off, so every file of the tree fits.
+        // limit: the entries are off, so every file of the tree fits (and
+        // the large tree lists the same entries as find).
         cfg.flag[F_MAKE_ID] = 0;
-        if (cat_allocate(CAPACITY_MAX, DIRS + 10, 4) != 0) {
+        if (cat_allocate(SETTING_CAPACITY_MAX, DIRS + 10, 4) != 0) {
             state.SkipWithError("no memory for the catalogue");
             break;
         }

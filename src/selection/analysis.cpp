@@ -10,6 +10,7 @@
 #include "selection/access.h"
 #include "selection/select.h"
 #include "selection/sort.h"
+#include "selection/sort_keys.h"
 #include "ui/prompt.h"
 #include "ui/screen.h"
 
@@ -63,24 +64,59 @@ int version_name_compare(const char* a, const char* b) {
     }
 }
 
-void dup_scan(int mode, bool need_time, bool need_size, bool version_names) {
-    set_keys(dup_keys);
-    sort_selection();
-    uint32_t n = sel.count;
-    std::vector<uint8_t> keep(n);
-    auto twin = [&](const file_rec& x, const file_rec& y) {
+namespace {
+
+// The twin test on the head of two prepared keys (keys 1, 2, 7, 6), or
+// on the records when either is an .ID entry (its key holds no extension).
+struct twin_test {
+    bool need_time, need_size, version_names;
+    bool records(const file_rec& x, const file_rec& y) const {
         int names = version_names ? version_name_compare(x.name, y.name) : strcmp(x.name, y.name);
         if (names != 0 || strcmp(x.ext, y.ext) != 0) return false;
         if (need_size && x.size != y.size) return false;
         if (need_time && (x.time != y.time || x.date != y.date)) return false;
         return true;
+    }
+    bool heads(const uint8_t* x, const uint8_t* y, uint32_t px, uint32_t py) const {
+        if (!x[HEAD_FLAG] || !y[HEAD_FLAG]) return records(at(px), at(py));
+        if (version_names) {
+            char a[9] = {}, b[9] = {};
+            std::memcpy(a, x + HEAD_NAME, 8);
+            std::memcpy(b, y + HEAD_NAME, 8);
+            if (version_name_compare(a, b) != 0) return false;
+        } else if (std::memcmp(x + HEAD_NAME, y + HEAD_NAME, 8) != 0) {
+            return false;
+        }
+        if (std::memcmp(x + HEAD_EXT, y + HEAD_EXT, 3) != 0) return false;
+        if (need_size && std::memcmp(x + HEAD_SIZE, y + HEAD_SIZE, 4) != 0) return false;
+        if (need_time && std::memcmp(x + HEAD_DATE_TIME, y + HEAD_DATE_TIME, 4) != 0) return false;
+        return true;
+    }
+};
+
+}  // namespace
+
+void dup_scan(int mode, bool need_time, bool need_size, bool version_names) {
+    set_keys(dup_keys);
+    // The sort hands back the name, extension, date and size of every
+    // entry in sorted order, so the scan reads one array front to back
+    // instead of the records all over the catalogue.
+    std::vector<uint8_t> head;
+    if (cat.sel_list) sort_entries(cat.sel_list, sel.count, &head, HEAD_BYTES);
+    uint32_t n = sel.count;
+    std::vector<uint8_t> keep(n);
+    const twin_test t{need_time, need_size, version_names};
+    bool by_head = head.size() == size_t(n) * HEAD_BYTES;
+    auto twin = [&](uint32_t u, uint32_t v) {
+        if (by_head) return t.heads(&head[size_t(u) * HEAD_BYTES], &head[size_t(v) * HEAD_BYTES], u, v);
+        return t.records(at(u), at(v));
     };
     for (uint32_t u = 0; u < n; ++u) {
-        prefetch_at(u + PREFETCH_AHEAD, n);
+        if (!by_head) prefetch_at(u + PREFETCH_AHEAD, n);
         bool has_twin = false;
         if (n > 1) {
-            const file_rec& x = at(u);
-            has_twin = twin(x, at((u + 1) % n)) || twin(x, at((u + n - 1) % n));
+            uint32_t next = u + 1 < n ? u + 1 : 0, prev = u > 0 ? u - 1 : n - 1;
+            has_twin = twin(u, next) || twin(u, prev);
         }
         keep[u] = (mode == ANALYSE_DUPLICATES) ? has_twin : !has_twin;
     }

@@ -220,7 +220,7 @@ int archive_rule(const key_plan& p, sel_entry ea, sel_entry eb) {
 }
 
 template <int NW>
-bool sort_keyed(const key_plan& p, sel_entry* list, uint32_t count) {
+bool sort_keyed(const key_plan& p, sel_entry* list, uint32_t count, std::vector<uint8_t>* head, int head_bytes) {
     keyed<NW>* items = new (std::nothrow) keyed<NW>[count];
     if (!items) return false;
     uint8_t bytes[NW * 8];
@@ -250,33 +250,42 @@ bool sort_keyed(const key_plan& p, sel_entry* list, uint32_t count) {
     };
     if (!sort_detail::quicksort(items, count, cmp)) message("qsort failure", 0);
     for (uint32_t i = 0; i < count; ++i) list[i] = items[i].entry;
+    if (head && head_bytes > 0) {
+        size_t hb = size_t(head_bytes < NW * 8 ? head_bytes : NW * 8);
+        head->resize(size_t(count) * hb);
+        uint8_t* h = head->data();
+        for (uint32_t i = 0; i < count; ++i, h += hb)
+            for (size_t b = 0; b < hb; ++b) h[b] = uint8_t(items[i].w[b / 8] >> (56 - 8 * (b % 8)));
+    }
     delete[] items;
     return true;
 }
 
-bool sort_prepared(sel_entry* list, uint32_t count) {
+bool sort_prepared(sel_entry* list, uint32_t count, std::vector<uint8_t>* head, int head_bytes) {
     key_plan p;
     if (!plan_keys(list, count, &p)) return false;
     switch ((p.width + 7) / 8) {
-    case 0: case 1: return sort_keyed<1>(p, list, count);
-    case 2: return sort_keyed<2>(p, list, count);
-    case 3: return sort_keyed<3>(p, list, count);
-    case 4: return sort_keyed<4>(p, list, count);
-    case 5: return sort_keyed<5>(p, list, count);
-    case 6: return sort_keyed<6>(p, list, count);
-    case 7: return sort_keyed<7>(p, list, count);
-    case 8: return sort_keyed<8>(p, list, count);
+    case 0: case 1: return sort_keyed<1>(p, list, count, head, head_bytes);
+    case 2: return sort_keyed<2>(p, list, count, head, head_bytes);
+    case 3: return sort_keyed<3>(p, list, count, head, head_bytes);
+    case 4: return sort_keyed<4>(p, list, count, head, head_bytes);
+    case 5: return sort_keyed<5>(p, list, count, head, head_bytes);
+    case 6: return sort_keyed<6>(p, list, count, head, head_bytes);
+    case 7: return sort_keyed<7>(p, list, count, head, head_bytes);
+    case 8: return sort_keyed<8>(p, list, count, head, head_bytes);
     default: return false;
     }
 }
 
 }  // namespace
 
-void sort_entries(sel_entry* list, uint32_t count) {
+void sort_entries(sel_entry* list, uint32_t count, std::vector<uint8_t>* head, int head_bytes) {
+    if (head) head->clear();
     if (count < 2) return;
     try {
-        if (sort_prepared(list, count)) return;
+        if (sort_prepared(list, count, head, head_bytes)) return;
     } catch (const std::bad_alloc&) {
+        if (head) head->clear();
     }
     // No memory for the keys: the same order, only slower.
     qsort(list, count, compare_files);

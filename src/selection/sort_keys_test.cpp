@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "selection/analysis.h"
 #include "selection/sort.h"
 #include "selection/test_fixture.h"
 
@@ -21,8 +23,8 @@ void random_catalogue(std::mt19937& rng, int files) {
     ASSERT_EQ(cat_reserve(uint64_t(files), 8, 8), 0);
     const char* labels[] = {"DISK2", "disk10", "Disk10", "ALPHA", "B7X3", "DISK2"};
     const char* dirs[] = {"\\A", "\\B", "\\a", "\\A\\LONGER DIRECTORY NAME", "\\B"};
-    const char* names[] = {"MAIN", "MAIN1", "ABC", "", "ZZZZZZZZ", "main", "A"};
-    const char* exts[] = {"C", "", "ZIP", "TXT", "Z"};
+    const char* names[] = {"MAIN", "MAIN1", "MAIN7", "MAIN12", "ABC", "", "ZZZZZZZZ", "main", "A"};
+    const char* exts[] = {"C", "", "ZIP", "TXT", "TXX", "Z"};
     const char* texts[] = {nullptr, nullptr, "a", "A", "b", "source files for the build",
                            "Source Files For The Build", "source files for the build!", "[x]", "{x}"};
     for (const char* l : labels) fixture::disk(l);
@@ -108,6 +110,45 @@ TEST(PreparedSort, SameOrderAsTheRecordComparison) {
             for (uint16_t disk = 0; disk < 2; ++disk) {
                 sel.backup_disk = rec_index(disk);
                 for (const auto& keys : lists) expect_same_order(rng, keys);
+            }
+        }
+    }
+    fixture::start();
+}
+
+// The duplicate scan reads names, extensions, dates and sizes from the
+// sorted keys: the same files are kept as by the record fields.
+TEST(PreparedSort, DuplicateScanMatchesTheRecordFields) {
+    std::mt19937 rng(77);
+    for (int round = 0; round < 4; ++round) {
+        random_catalogue(rng, 300);
+        cfg.flag[F_STABLE_SORT] = round % 2;
+        std::vector<sel_entry> start = shuffled(rng);
+        for (int mode : {ANALYSE_DUPLICATES, ANALYSE_UNIQUE}) {
+            for (int opts = 0; opts < 8; ++opts) {
+                bool need_time = opts & 1, need_size = opts & 2, version = opts & 4;
+                // The reference: the record comparison's order, the twin
+                // rule on the records.
+                set_keys({1, 2, 7, 6, 3, 5});
+                std::vector<sel_entry> order = start;
+                qsort(order.data(), uint32_t(order.size()), compare_files);
+                auto twin = [&](const file_rec& x, const file_rec& y) {
+                    int names = version ? version_name_compare(x.name, y.name) : strcmp(x.name, y.name);
+                    return names == 0 && strcmp(x.ext, y.ext) == 0 && (!need_size || x.size == y.size) &&
+                           (!need_time || (x.time == y.time && x.date == y.date));
+                };
+                std::vector<int> want;
+                size_t n = order.size();
+                for (size_t u = 0; u < n; ++u) {
+                    const file_rec& x = cat.file[order[u]];
+                    bool has = n > 1 && (twin(x, cat.file[order[(u + 1) % n]]) || twin(x, cat.file[order[(u + n - 1) % n]]));
+                    if (has == (mode == ANALYSE_DUPLICATES)) want.push_back(int(order[u]));
+                }
+                std::copy(start.begin(), start.end(), cat.sel_list);
+                sel.count = rec_count(start.size());
+                dup_scan(mode, need_time, need_size, version);
+                compact_marked();
+                EXPECT_EQ(fixture::selected(), want) << "mode " << mode << " options " << opts;
             }
         }
     }
