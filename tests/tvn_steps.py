@@ -19,9 +19,10 @@ def temp_folder(test, prefix):
     return d
 
 
-def start_talvoren(test, cwd, args=(), env=None):
-    """The main program in a new session, closed when the test ends."""
-    s = Session([bin_path("talvoren")] + list(args), cwd=cwd, env=env or {"TVNDISP": ""})
+def start_talvoren(test, cwd, args=(), env=None, program="talvoren"):
+    """The main program (or the extended edition, program "talvorex") in a
+    new session, closed when the test ends."""
+    s = Session([bin_path(program)] + list(args), cwd=cwd, env=env or {"TVNDISP": ""})
     test.addCleanup(s.close)
     return s
 

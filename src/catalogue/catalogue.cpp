@@ -22,6 +22,15 @@ rec_index file_subdir(const file_rec& f) {
     return f.parent;
 }
 
+uint32_t vol_subdirs(const vol_rec& v) {
+    // A standard catalogue never holds that many: a stored 65535 is kept as read.
+    if (!CAT_EXTENDED || v.subdir_count < 0xFFFF || !cat.vol || &v < cat.vol || &v >= cat.vol + cat.nv) return v.subdir_count;
+    auto disk = rec_index(&v - cat.vol);
+    uint32_t n = 0;
+    for (uint32_t j = 1; j < cat.ns; ++j) n += cat.subdir_volume[j] == disk;
+    return n;
+}
+
 void pad_label(char out[LABEL_LEN + 1], const char* name) {
     size_t n = name ? std::strlen(name) : 0;
     if (n > LABEL_LEN) n = LABEL_LEN;

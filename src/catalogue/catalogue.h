@@ -82,6 +82,12 @@ extern catalogue_state cat;
 // the table and the count stops at 65535 instead of wrapping around.
 inline uint16_t subdir_count_of(uint32_t n) { return n > 0xFFFF ? uint16_t(0xFFFF) : uint16_t(n); }
 
+// The subdirectories of a disk as the listings show them: the stored
+// count, or in the extended edition, for a disk of the catalogue whose
+// count stopped at 65535, the entries of the subdirectory table that
+// belong to it.
+uint32_t vol_subdirs(const vol_rec& v);
+
 inline bool is_member(const file_rec& f) { return (f.volume & MEMBER_BIT) != 0; }
 inline rec_index disk_of(const file_rec& f) { return rec_index(f.volume & DISK_MASK); }
 // A member named ".profile" has an empty name too, but is no .ID entry.

@@ -146,10 +146,12 @@ void load_named_database() {
         break;
     case LOAD_TOO_LARGE:
         std::snprintf(text, WORK_BUFFER_SIZE,
-                      "Database too large, requires %d files, %d subdirectories, %d disks",
-                      int(r.need_files), int(r.need_subdirs), int(r.need_disks));
+                      "Database too large, requires %lu files, %lu subdirectories, %lu disks",
+                      (unsigned long)r.need_files, (unsigned long)r.need_subdirs, (unsigned long)r.need_disks);
         show(text, MSG_NO_WAIT);
-        show("Configuration info must be changed to read this database.", MSG_NO_ALARM);
+        // The extended catalogue grows: only counts past its index range stop it.
+        show(CAT_EXTENDED ? "That is more than a catalogue can hold." : "Configuration info must be changed to read this database.",
+             MSG_NO_ALARM);
         break;
     case LOAD_NO_MEMORY:
         dos_close(h);
@@ -305,18 +307,29 @@ void save_database() {
 }
 
 void show_statistics() {
+    // The extended counts reach ten digits: their column is wider there.
+    const int width = CAT_EXTENDED ? 13 : 10;
     char n[3][24];
-    format_number(n[0], sizeof n[0], cat.nf, 10);
-    format_number(n[1], sizeof n[1], cat.ns, 10);
-    format_number(n[2], sizeof n[2], cat.nv, 10);
+    format_number(n[0], sizeof n[0], cat.nf, width);
+    format_number(n[1], sizeof n[1], cat.ns, width);
+    format_number(n[2], sizeof n[2], cat.nv, width);
     char mem[24];
-    format_number(mem, sizeof mem, dos_free_memory(), 10);
+    format_number(mem, sizeof mem, dos_free_memory(), width);
     char* text = prog.work_buffer;
-    std::snprintf(text, WORK_BUFFER_SIZE,
-                  "%s  files          (%u max)\n%s  subdirectories (%u max)\n"
-                  "%s  disks          (%u max)\n%s  bytes of (contiguous) memory remaining."
-                  "\n\nCurrent database name: %s",
-                  n[0], cat.max_files, n[1], cat.max_subdirs, n[2], cat.max_disks, mem,
-                  prog.database_name);
+    if (CAT_EXTENDED)
+        std::snprintf(text, WORK_BUFFER_SIZE,
+                      "%s  files          (room for %u, grows as filled)\n"
+                      "%s  subdirectories (room for %u, grows as filled)\n"
+                      "%s  disks          (room for %u, grows as filled)\n"
+                      "%s  bytes of (contiguous) memory remaining.\n\nCurrent database name: %s",
+                      n[0], unsigned(cat.max_files), n[1], unsigned(cat.max_subdirs), n[2],
+                      unsigned(cat.max_disks), mem, prog.database_name);
+    else
+        std::snprintf(text, WORK_BUFFER_SIZE,
+                      "%s  files          (%u max)\n%s  subdirectories (%u max)\n"
+                      "%s  disks          (%u max)\n%s  bytes of (contiguous) memory remaining."
+                      "\n\nCurrent database name: %s",
+                      n[0], unsigned(cat.max_files), n[1], unsigned(cat.max_subdirs), n[2],
+                      unsigned(cat.max_disks), mem, prog.database_name);
     print(text);
 }

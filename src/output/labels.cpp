@@ -33,10 +33,10 @@ std::string disk_date_text(uint16_t date) {
 std::string disk_count_text(const vol_rec& v) {
     std::string s = disk_date_text(v.date_indexed);
     char b[48];
-    std::snprintf(b, sizeof b, "  %d files", int(v.file_count));
+    std::snprintf(b, sizeof b, "  %lu files", (unsigned long)v.file_count);
     s += b;
     if (v.subdir_count) {
-        std::snprintf(b, sizeof b, ",  %d subdirs", int(v.subdir_count));
+        std::snprintf(b, sizeof b, ",  %lu subdirs", (unsigned long)vol_subdirs(v));
         s += b;
     }
     return s;

@@ -76,7 +76,7 @@ std::string export_line(const vol_rec& v) {
     const char s = out.separator;
     char b[160];
     std::snprintf(b, sizeof b, "%c%lu%c%lu%c%d%c%d%c%d%c%d%c%d%c%c", s, (unsigned long)v.free_bytes, s,
-                  (unsigned long)v.total_bytes, s, int(v.file_count), s, int(v.subdir_count), s, int(d[0]), s,
+                  (unsigned long)v.total_bytes, s, int(v.file_count), s, int(vol_subdirs(v)), s, int(d[0]), s,
                   int(d[1]), s, int(d[2]), s, v.system_flag ? v.system_flag : ' ');
     r += b;
     return r;
@@ -90,13 +90,13 @@ int format_volume(const vol_rec& v, const file_rec* texts) {
     const char flag = v.system_flag ? v.system_flag : ' ';
     if (cfg.num[N_DATE_STYLE] == 3) {
         std::snprintf(b, sizeof b, "%11s%s%s%9d%9d%6d-%.3s-%2d     %c", v.label, free_s, total_s, int(v.file_count),
-                      int(v.subdir_count), int(v.date_indexed & 31), month_abbrev((v.date_indexed >> 5) & 15),
+                      int(vol_subdirs(v)), int(v.date_indexed & 31), month_abbrev((v.date_indexed >> 5) & 15),
                       int(((v.date_indexed >> 9) + 80) % 100), flag);
     } else {
         unsigned d[3];
         date_numbers(v.date_indexed, d);
         std::snprintf(b, sizeof b, "%11s%s%s%9d%9d%6d/%2d/%2d      %c", v.label, free_s, total_s, int(v.file_count),
-                      int(v.subdir_count), int(d[0]), int(d[1]), int(d[2]), flag);
+                      int(vol_subdirs(v)), int(d[0]), int(d[1]), int(d[2]), flag);
     }
     lst.entry = b;
     lst.line_start = 0;

@@ -277,6 +277,7 @@ int talvoren_main(int argc, char** argv) {
     macros_save_hook = putconf;  // the macro screen's save asks for the file name
     menu_idle_hook = main_menu_hook;
     shl.no_db_notice = 1;
+    if (CAT_EXTENDED) menu_size_limits_as_first_room();
 
     if (alloc_catalogue(ALLOC_STARTUP) == 1) menu_run(menu_size_limits, 0);
     for (;;) menu_run(menu_main, 1);

@@ -160,3 +160,8 @@ int menu_length(const menu_item* menu);
 
 // Command 30, "TogglE all": group 0 archives, 1 graphics, 2 self-extracting.
 void toggle_all(int group);
+
+// The extended edition's wording of the "Database size limits" menu: its
+// three numbers are the first room of a catalogue that grows, not limits.
+// The settings and their configuration bytes stay the same.
+void menu_size_limits_as_first_room();

@@ -384,3 +384,16 @@ int menu_length(const menu_item* menu) {
     while (!menu[n].last) n++;
     return n + 1;
 }
+
+void menu_size_limits_as_first_room() {
+    struct relabel { int item; const char* label; };
+    // The hot keys stay F, S and D, highlighted at the same place.
+    static const relabel labels[] = {
+        {1, "Initial room for Files"}, {2, "Initial room for Subdirectories"}, {3, "Initial room for Disks"}};
+    for (const relabel& r : labels) {
+        menu_item& m = menu_size_limits[r.item];
+        m.label = r.label;
+        m.label_width = len(r.label);
+        m.lit_offset = 17;
+    }
+}

@@ -1,0 +1,92 @@
+// Tests of whole catalogues: the catalogue in memory as plain values, to
+// compare before and after a save and load, and the save and load through
+// memory buffers.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "catalogue/database.h"
+
+namespace roundtrip {
+
+struct file_value {
+    std::string name, ext, comment, category;
+    uint16_t date, time;
+    uint32_t size;
+    uint64_t volume, parent;
+    bool operator==(const file_value&) const = default;
+};
+struct vol_value {
+    std::string label;
+    uint32_t total, free;
+    uint64_t files;
+    uint16_t subdirs, date;
+    char flag;
+    bool operator==(const vol_value&) const = default;
+};
+struct snapshot {
+    std::vector<vol_value> vols;
+    std::vector<std::pair<uint64_t, std::string>> dirs;
+    std::vector<file_value> files;
+};
+
+inline std::string text(const char* s) { return s ? s : ""; }
+
+inline snapshot take() {
+    snapshot s;
+    for (uint32_t i = 0; i < cat.nv; ++i) {
+        const vol_rec& v = cat.vol[i];
+        s.vols.push_back({v.label, v.total_bytes, v.free_bytes, v.file_count, v.subdir_count, v.date_indexed,
+                          v.system_flag});
+    }
+    for (uint32_t j = 0; j < cat.ns; ++j) s.dirs.emplace_back(cat.subdir_volume[j], text(cat.subdir_name[j]));
+    for (uint32_t k = 0; k < cat.nf; ++k) {
+        const file_rec& f = cat.file[k];
+        s.files.push_back({f.name, f.ext, text(f.comment), text(f.category), f.date, f.time, f.size, f.volume,
+                           f.parent});
+    }
+    return s;
+}
+
+// Record by record, so a failure names the first record that differs.
+inline void expect_same(const snapshot& a, const snapshot& b) {
+    ASSERT_EQ(a.vols.size(), b.vols.size());
+    ASSERT_EQ(a.dirs.size(), b.dirs.size());
+    ASSERT_EQ(a.files.size(), b.files.size());
+    for (size_t i = 0; i < a.vols.size(); ++i) ASSERT_EQ(a.vols[i], b.vols[i]) << "disk " << i;
+    for (size_t j = 0; j < a.dirs.size(); ++j) ASSERT_EQ(a.dirs[j], b.dirs[j]) << "subdirectory " << j;
+    for (size_t k = 0; k < a.files.size(); ++k) ASSERT_EQ(a.files[k], b.files[k]) << "file " << k;
+}
+
+inline int append(void* ctx, const uint8_t* data, size_t len) {
+    static_cast<std::string*>(ctx)->append(reinterpret_cast<const char*>(data), len);
+    return 0;
+}
+
+inline std::string save() {
+    std::string out;
+    static db_out o;  // 4 KiB buffer: not on the stack
+    db_out_init(&o, append, &out);
+    EXPECT_EQ(db_write_catalogue(&o), 0);
+    return out;
+}
+
+inline int load(const std::string& data, int merge = 0) {
+    db_in in;
+    db_in_memory(&in, reinterpret_cast<const uint8_t*>(data.data()), data.size());
+    load_report r;
+    return db_load(&in, merge, &r);
+}
+
+inline db_header header_of(const std::string& data) {
+    db_in in;
+    db_in_memory(&in, reinterpret_cast<const uint8_t*>(data.data()), data.size());
+    db_header h;
+    EXPECT_EQ(db_get_header(&in, &h), DB_HEADER_OK);
+    return h;
+}
+
+}  // namespace roundtrip
