@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "config/settings.h"
+#include "platform/bigmem.h"
 #include "selection/access.h"
 #include "selection/qsort_impl.h"
 #include "selection/select.h"
@@ -223,6 +224,7 @@ template <int NW>
 bool sort_keyed(const key_plan& p, sel_entry* list, uint32_t count, std::vector<uint8_t>* head, int head_bytes) {
     keyed<NW>* items = new (std::nothrow) keyed<NW>[count];
     if (!items) return false;
+    mem_hint_large(items, sizeof(keyed<NW>) * count);
     uint8_t bytes[NW * 8];
     for (uint32_t i = 0; i < count; ++i) {
         std::memset(bytes, 0, sizeof bytes);
