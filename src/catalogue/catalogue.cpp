@@ -99,9 +99,12 @@ static bool resize_array(T*& a, uint32_t old_cap, uint32_t cap) {
 }
 
 // The doubled room for at least `need` entries, at most CAPACITY_MAX; 0
-// when need itself is more than that.
+// when need itself is more than that. A step past a doubling (the room a
+// load reserves for the records its file holds) is taken exactly: a
+// database of 600,000 records gets no room for 450,000 more.
 static uint32_t grown_capacity(uint32_t cur, uint64_t need) {
     if (need > CAPACITY_MAX) return 0;
+    if (need > 2 * uint64_t(cur)) return uint32_t(need);
     uint64_t c = cur ? cur : 1;
     while (c < need) c *= 2;
     return uint32_t(c > CAPACITY_MAX ? uint64_t(CAPACITY_MAX) : c);

@@ -47,6 +47,10 @@ static bool refill(db_in* in) {
 }
 
 size_t db_read(db_in* in, void* out, size_t n) {
+    if (n == 1 && in->pos < in->len) {  // a marker byte
+        *static_cast<uint8_t*>(out) = in->data[in->pos++];
+        return 1;
+    }
     if (in->len - in->pos >= n) {  // the usual case: all in the window
         std::memcpy(out, in->data + in->pos, n);
         in->pos += n;
@@ -195,10 +199,22 @@ int db_scan(db_in* in) {
     return db_read(in, &more, 1) == 0 && !in->error ? 0 : -1;
 }
 
+// The next n bytes (at most DB_RECORD_MAX): in the window where they are
+// all there, else read into tmp; null when the input ends first.
+static const uint8_t* take(db_in* in, uint8_t* tmp, size_t n) {
+    if (in->len - in->pos >= n) {
+        const uint8_t* p = in->data + in->pos;
+        in->pos += n;
+        return p;
+    }
+    return db_read(in, tmp, n) == n ? tmp : nullptr;
+}
+
 int db_get_volume(db_in* in, int width, db_volume* v) {
-    uint8_t b[DB_RECORD_MAX];
+    uint8_t tmp[DB_RECORD_MAX];
     size_t size = db_volume_size(width);
-    if (db_read(in, b, size) != size) return -1;
+    const uint8_t* b = take(in, tmp, size);
+    if (!b) return -1;
     std::memcpy(v->label, b + DB_VOL_LABEL, DB_LABEL_LEN);
     v->label[DB_LABEL_LEN] = '\0';
     v->total_bytes = get32le(b + DB_VOL_TOTAL);
@@ -223,9 +239,10 @@ static void copy_field(char* dst, const uint8_t* src, size_t n) {
 }
 
 int db_get_file(db_in* in, int width, db_file* f) {
-    uint8_t b[DB_RECORD_MAX];
+    uint8_t tmp[DB_RECORD_MAX];
     size_t size = db_file_fixed_size(width);
-    if (db_read(in, b, size) != size) return -1;
+    const uint8_t* b = take(in, tmp, size);
+    if (!b) return -1;
     copy_field(f->name, b + DB_FILE_NAME, DB_NAME_LEN);
     copy_field(f->ext, b + DB_FILE_EXT, DB_EXT_LEN);
     f->date = get16le(b + DB_FILE_DATE);
