@@ -14,6 +14,9 @@
 // each directory is opened once, subdirectory identities come from the
 // listing (no lookups for the loop check), the keyboard is polled every
 // 64 entries or 20 ms, and local times are converted once per minute.
+// indexing_xbench (250,000 files in 12,500 directories, extended edition):
+// about 960 ms against 960-980 ms for find, 0.99 x in CPU time
+// (bench/index_vs_find.sh build large).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

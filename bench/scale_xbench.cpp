@@ -7,6 +7,16 @@
 // load added, per record, beside the bytes of the comment and category
 // texts (peak_B_per_rec, text_B_per_rec).
 // The files live in a temporary folder removed at exit.
+//
+// On the (shared, busy) development machine, medians of three runs, per
+// record at 10k / 100k / 1M: select all and sort by 3,1,-7 82 / 99 /
+// 103 ns (1M: 103 ms); duplicate analysis 133 / 153 / 201 ns (1M: 201 ms);
+// load 17 / 19 / 24 ns; save 83 / 61 / 59 ns. BM_vs_cp at 1M: load 0.87 x
+// cp elapsed (1.15 x in CPU), save 1.39 x (1.16 x). Peak resident size of
+// a load 56-57 bytes a record at every size, plus 1.4 bytes of texts.
+// Before: the record comparison took about 50 ns a comparison and more
+// as the catalogue outgrew the caches; the loader read 2 KiB at a time and
+// grew its arrays by doubling as records came.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <spawn.h>
@@ -191,6 +201,19 @@ void BM_save(benchmark::State& state) {
     per_record(state, n);
 }
 
+// The whole save command's file steps: temporary file, sync, rename.
+// The sync waits for the disk, which cp does not do.
+void BM_save_file(benchmark::State& state) {
+    uint32_t n = uint32_t(state.range(0));
+    build(n);
+    for (auto _ : state) {
+        save_report r;
+        if (save_file(DB_NAME, "C:\\BIG.BAK", 0, &r) != SAVE_OK) state.SkipWithError("save failed");
+    }
+    files().saved = n;
+    per_record(state, n);
+}
+
 void BM_load(benchmark::State& state) {
     uint32_t n = uint32_t(state.range(0));
     ensure_saved(n);
@@ -320,6 +343,7 @@ void sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_select_sort)->Apply(sizes);
 BENCHMARK(BM_duplicates)->Apply(sizes);
 BENCHMARK(BM_save)->Apply(sizes)->UseRealTime();
+BENCHMARK(BM_save_file)->Apply(sizes)->UseRealTime();
 BENCHMARK(BM_load)->Apply(sizes)->UseRealTime();
 BENCHMARK(BM_cp)->Apply(sizes)->UseRealTime();
 BENCHMARK(BM_vs_cp)->Apply(sizes)->UseRealTime();
