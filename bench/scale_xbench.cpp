@@ -178,6 +178,21 @@ void BM_select_sort(benchmark::State& state) {
     per_record(state, n);
 }
 
+// The same sort through the record comparison, for the ratio.
+void BM_sort_by_records(benchmark::State& state) {
+    uint32_t n = uint32_t(state.range(0));
+    build(n);
+    char msg[128];
+    for (auto _ : state) {
+        sel.option[0] = 0;
+        sel.option_count = 1;
+        run_selection();
+        set_sort_keys("3,1,-7", 0, msg);
+        qsort(cat.sel_list, sel.count, compare_files);
+    }
+    per_record(state, n);
+}
+
 void BM_duplicates(benchmark::State& state) {
     uint32_t n = uint32_t(state.range(0));
     build(n);
@@ -341,6 +356,7 @@ void sizes(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_select_sort)->Apply(sizes);
+BENCHMARK(BM_sort_by_records)->Apply(sizes);
 BENCHMARK(BM_duplicates)->Apply(sizes);
 BENCHMARK(BM_save)->Apply(sizes)->UseRealTime();
 BENCHMARK(BM_save_file)->Apply(sizes)->UseRealTime();
