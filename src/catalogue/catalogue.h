@@ -1,6 +1,7 @@
 // The in-memory catalogue: one record per disk, the subdirectory table and
 // one record per file, archive member or .ID entry. The field order and
-// widths of vol_rec and file_rec are also the database file's layout.
+// widths of vol_rec and file_rec are also those of the database file this
+// edition writes.
 #pragma once
 #include <cstdint>
 
@@ -42,7 +43,7 @@ struct vol_rec {
     uint32_t total_bytes;
     uint32_t free_bytes;
     rec_count file_count;       // file records of the disk, members included, .ID entries not
-    uint16_t subdir_count;      // 16 bits in both files; saturates at 65535 (see add_subdir)
+    uint16_t subdir_count;      // 16 bits in both layouts; stops at 65535 (subdir_count_of)
     uint16_t date_indexed;      // DOS packed date
     char system_flag;           // 'Y' COMMAND.COM found, 'N' not, '?' files not indexed
 };
@@ -120,8 +121,9 @@ int remove_disk(const char* label, const char* verb, rec_index first);  // 1 whe
 
 // The array part of the allocation step: frees the catalogue and its arrays
 // and obtains new ones for these capacities (each at least 1, at most
-// SETTING_CAPACITY_MAX; the extended catalogue grows past them). 0 on success (init_root done); -1 when memory ran out (all
-// released, capacities 0).
+// SETTING_CAPACITY_MAX; the extended catalogue grows past them). 0 on
+// success (init_root done); -1 when memory ran out (all released,
+// capacities 0).
 int cat_allocate(uint32_t files, uint32_t subdirs, uint32_t disks);
 void cat_release();  // free_catalogue and release the arrays
 

@@ -199,6 +199,16 @@ int alloc_catalogue(int request) {
     // not ask again at every request.
     bool need = request == ALLOC_STARTUP || capped(*want[0]) != cat.asked_files ||
                 capped(*want[1]) != cat.asked_subdirs || capped(*want[2]) != cat.asked_disks;
+    if (CAT_EXTENDED && need && cat.nv > 0 && request != ALLOC_CONFIG_DB && request != ALLOC_STARTUP) {
+        // The settings are only the first room of a catalogue that grows:
+        // the one in memory stays and gets at least the new room (or finds
+        // it later, as it grows).
+        cat_reserve(capped(*want[0]), capped(*want[1]), capped(*want[2]));
+        cat.asked_files = capped(*want[0]);
+        cat.asked_subdirs = capped(*want[1]);
+        cat.asked_disks = capped(*want[2]);
+        need = false;
+    }
     if (need && cat.nv > 0 && request != ALLOC_CONFIG_DB) {
         show("Size limits cannot be changed with a database in memory.\n"
              "Do you want to erase data in memory? ",

@@ -52,9 +52,10 @@ void write_page_header(page_layout& p) {
         title_text(text, sizeof text, p.title);
         out_spaces(out.left_margin, to_screen);
         out_puts(text, to_screen);
-        out_spaces(p.full_width - int(std::strlen(text)) - 8, to_screen);
         char num[16];
         std::snprintf(num, sizeof num, "page%4d", p.page);
+        // An extended listing can pass page 9999: the number keeps its right edge.
+        out_spaces(p.full_width - int(std::strlen(text)) - (CAT_EXTENDED ? int(std::strlen(num)) : 8), to_screen);
         out_puts(num, to_screen);
         out_newline(to_screen);
         if (!to_screen)

@@ -352,9 +352,10 @@ void page_header(int* lines, int* page, const char* title, int to_screen) {
     title_text(text, sizeof text, title);
     out_spaces(out.left_margin, to_screen);
     out_puts(text, to_screen);
-    out_spaces(out.line_width - int(std::strlen(text)) - 8, to_screen);
     char num[16];
     std::snprintf(num, sizeof num, "page%4d", *page);
+    // An extended listing can pass page 9999: the number keeps its right edge.
+    out_spaces(out.line_width - int(std::strlen(text)) - (CAT_EXTENDED ? int(std::strlen(num)) : 8), to_screen);
     out_puts(num, to_screen);
     out_newline(to_screen);
     // The title line and the heading line each count one line; the blank
