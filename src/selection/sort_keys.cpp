@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -222,9 +223,17 @@ int archive_rule(const key_plan& p, sel_entry ea, sel_entry eb) {
 
 template <int NW>
 bool sort_keyed(const key_plan& p, sel_entry* list, uint32_t count, std::vector<uint8_t>* head, int head_bytes) {
-    keyed<NW>* items = new (std::nothrow) keyed<NW>[count];
+    std::unique_ptr<keyed<NW>[]> owner(new (std::nothrow) keyed<NW>[count]);
+    keyed<NW>* items = owner.get();
     if (!items) return false;
     mem_hint_large(items, sizeof(keyed<NW>) * count);
+    // All memory is taken before the list changes: running out later
+    // would leave a sorted list to be sorted again, not the caller's.
+    size_t hb = 0;
+    if (head && head_bytes > 0) {
+        hb = size_t(head_bytes < NW * 8 ? head_bytes : NW * 8);
+        head->resize(size_t(count) * hb);
+    }
     uint8_t bytes[NW * 8];
     for (uint32_t i = 0; i < count; ++i) {
         std::memset(bytes, 0, sizeof bytes);
@@ -252,14 +261,11 @@ bool sort_keyed(const key_plan& p, sel_entry* list, uint32_t count, std::vector<
     };
     if (!sort_detail::quicksort(items, count, cmp)) message("qsort failure", 0);
     for (uint32_t i = 0; i < count; ++i) list[i] = items[i].entry;
-    if (head && head_bytes > 0) {
-        size_t hb = size_t(head_bytes < NW * 8 ? head_bytes : NW * 8);
-        head->resize(size_t(count) * hb);
+    if (hb) {
         uint8_t* h = head->data();
         for (uint32_t i = 0; i < count; ++i, h += hb)
             for (size_t b = 0; b < hb; ++b) h[b] = uint8_t(items[i].w[b / 8] >> (56 - 8 * (b % 8)));
     }
-    delete[] items;
     return true;
 }
 
