@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/bigmem.h"
 #include "ui/prompt.h"
 #include "ui/screen.h"
 
@@ -91,15 +92,19 @@ template <typename T>
 static bool resize_array(T*& a, uint32_t old_cap, uint32_t cap) {
     T* p = static_cast<T*>(std::realloc(a, size_t(cap) * sizeof(T)));
     if (!p) return false;
+    mem_hint_large(p, size_t(cap) * sizeof(T));  // before the new part is touched
     if (cap > old_cap) std::memset(static_cast<void*>(p + old_cap), 0, size_t(cap - old_cap) * sizeof(T));
     a = p;
     return true;
 }
 
 // The doubled room for at least `need` entries, at most CAPACITY_MAX; 0
-// when need itself is more than that.
+// when need itself is more than that. A step past a doubling (the room a
+// load reserves for the records its file holds) is taken exactly: a
+// database of 600,000 records gets no room for 450,000 more.
 static uint32_t grown_capacity(uint32_t cur, uint64_t need) {
     if (need > CAPACITY_MAX) return 0;
+    if (need > 2 * uint64_t(cur)) return uint32_t(need);
     uint64_t c = cur ? cur : 1;
     while (c < need) c *= 2;
     return uint32_t(c > CAPACITY_MAX ? uint64_t(CAPACITY_MAX) : c);

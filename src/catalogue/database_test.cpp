@@ -176,12 +176,29 @@ TEST(DbLineReader, Bounds) {
         {"12345678\n", 9, 8, "12345678"},   // the bound counts the line feed
         {"123456789\n", 9, DB_LINE_LONG, "12345678"},
     };
+    // From one window, and byte by byte through a fill callback: the same
+    // result, text and position after the line.
+    struct src { const bytes* data; size_t pos; };
+    auto one_byte = [](void* ctx, uint8_t* buf, size_t) -> long {
+        auto* p = static_cast<src*>(ctx);
+        if (p->pos >= p->data->size()) return 0;
+        buf[0] = uint8_t((*p->data)[p->pos++]);
+        return 1;
+    };
     for (const row& t : rows) {
-        db_in in;
-        db_in_memory(&in, reinterpret_cast<const uint8_t*>(t.in.data()), t.in.size());
-        char out[16];
-        EXPECT_EQ(db_read_line(&in, out, t.bound), t.want) << t.in;
-        EXPECT_STREQ(out, t.text) << t.in;
+        for (int streamed = 0; streamed < 2; ++streamed) {
+            static db_in in;
+            src s{&t.in, 0};
+            if (streamed) db_in_source(&in, one_byte, &s);
+            else db_in_memory(&in, reinterpret_cast<const uint8_t*>(t.in.data()), t.in.size());
+            char out[16];
+            EXPECT_EQ(db_read_line(&in, out, t.bound), t.want) << t.in << streamed;
+            EXPECT_STREQ(out, t.text) << t.in << streamed;
+            char rest[16];
+            size_t n = db_read(&in, rest, sizeof rest);
+            size_t used = t.want >= 0 ? size_t(t.want) + 1 : (t.want == DB_LINE_LONG ? t.bound : t.in.size());
+            EXPECT_EQ(bytes(rest, n), t.in.substr(used)) << t.in << streamed;
+        }
     }
 }
 

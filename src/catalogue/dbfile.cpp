@@ -21,14 +21,16 @@ void db_in_memory(db_in* in, const uint8_t* data, size_t len) {
     in->fill = nullptr;
     in->ctx = nullptr;
     in->error = 0;
+    in->size = len;
 }
 
-void db_in_source(db_in* in, db_fill_fn fill, void* ctx) {
+void db_in_source(db_in* in, db_fill_fn fill, void* ctx, uint64_t size) {
     in->data = in->buf;
     in->len = in->pos = 0;
     in->fill = fill;
     in->ctx = ctx;
     in->error = 0;
+    in->size = size;
 }
 
 // Makes at least one byte available; false at the end or on an error.
@@ -45,6 +47,15 @@ static bool refill(db_in* in) {
 }
 
 size_t db_read(db_in* in, void* out, size_t n) {
+    if (n == 1 && in->pos < in->len) {  // a marker byte
+        *static_cast<uint8_t*>(out) = in->data[in->pos++];
+        return 1;
+    }
+    if (in->len - in->pos >= n) {  // the usual case: all in the window
+        std::memcpy(out, in->data + in->pos, n);
+        in->pos += n;
+        return n;
+    }
     auto* dst = static_cast<uint8_t*>(out);
     size_t done = 0;
     while (done < n && refill(in)) {
@@ -58,6 +69,22 @@ size_t db_read(db_in* in, void* out, size_t n) {
 }
 
 long db_read_line(db_in* in, char* out, size_t bound) {
+    // The usual case: the line feed, or bound bytes without one, in the window.
+    size_t avail = in->len - in->pos, look = avail < bound ? avail : bound;
+    const uint8_t* at = in->data + in->pos;
+    if (const void* lf = look ? std::memchr(at, '\n', look) : nullptr) {
+        size_t n = size_t(static_cast<const uint8_t*>(lf) - at);
+        std::memcpy(out, at, n);
+        out[n] = '\0';
+        in->pos += n + 1;
+        return long(n);
+    }
+    if (bound > 0 && avail >= bound) {
+        std::memcpy(out, at, bound - 1);
+        out[bound - 1] = '\0';
+        in->pos += bound;
+        return DB_LINE_LONG;
+    }
     size_t n = 0;  // bytes of the line read so far; out holds bound bytes
     out[0] = '\0';
     while (n < bound) {
@@ -172,10 +199,22 @@ int db_scan(db_in* in) {
     return db_read(in, &more, 1) == 0 && !in->error ? 0 : -1;
 }
 
+// The next n bytes (at most DB_RECORD_MAX): in the window where they are
+// all there, else read into tmp; null when the input ends first.
+static const uint8_t* take(db_in* in, uint8_t* tmp, size_t n) {
+    if (in->len - in->pos >= n) {
+        const uint8_t* p = in->data + in->pos;
+        in->pos += n;
+        return p;
+    }
+    return db_read(in, tmp, n) == n ? tmp : nullptr;
+}
+
 int db_get_volume(db_in* in, int width, db_volume* v) {
-    uint8_t b[DB_RECORD_MAX];
+    uint8_t tmp[DB_RECORD_MAX];
     size_t size = db_volume_size(width);
-    if (db_read(in, b, size) != size) return -1;
+    const uint8_t* b = take(in, tmp, size);
+    if (!b) return -1;
     std::memcpy(v->label, b + DB_VOL_LABEL, DB_LABEL_LEN);
     v->label[DB_LABEL_LEN] = '\0';
     v->total_bytes = get32le(b + DB_VOL_TOTAL);
@@ -196,13 +235,14 @@ int db_get_subdir(db_in* in, int width, uint32_t* volume, char path[DB_PATH_BOUN
 // last byte so that no later string operation runs past it.
 static void copy_field(char* dst, const uint8_t* src, size_t n) {
     std::memcpy(dst, src, n);
-    if (!std::memchr(dst, 0, n)) dst[n - 1] = '\0';
+    if (src[n - 1] != 0 && !std::memchr(dst, 0, n)) dst[n - 1] = '\0';
 }
 
 int db_get_file(db_in* in, int width, db_file* f) {
-    uint8_t b[DB_RECORD_MAX];
+    uint8_t tmp[DB_RECORD_MAX];
     size_t size = db_file_fixed_size(width);
-    if (db_read(in, b, size) != size) return -1;
+    const uint8_t* b = take(in, tmp, size);
+    if (!b) return -1;
     copy_field(f->name, b + DB_FILE_NAME, DB_NAME_LEN);
     copy_field(f->ext, b + DB_FILE_EXT, DB_EXT_LEN);
     f->date = get16le(b + DB_FILE_DATE);
@@ -240,6 +280,11 @@ int db_out_flush(db_out* out) {
 }
 
 int db_write(db_out* out, const void* data, size_t n) {
+    if (!out->error && sizeof out->buf - out->len >= n) {  // the usual case: room in the buffer
+        std::memcpy(out->buf + out->len, data, n);
+        out->len += n;
+        return 0;
+    }
     const auto* src = static_cast<const uint8_t*>(data);
     while (n > 0 && !out->error) {
         if (out->len == sizeof out->buf && db_out_flush(out) != 0) break;
@@ -302,15 +347,45 @@ int db_put_subdir(db_out* out, int width, uint32_t volume, const char* path) {
     return put_bounded_line(out, path ? path : "", DB_PATH_BOUND);
 }
 
-int db_put_file(db_out* out, int width, const db_file& f) {
-    db_write(out, f.name, DB_NAME_LEN);
-    db_write(out, f.ext, DB_EXT_LEN);
-    put_num(out, 2, f.date);
-    put_num(out, 2, f.time);
-    put_num(out, 4, f.size);
+// A count-width number at p.
+static void put_count(uint8_t* p, int width, uint32_t v) {
+    if (width == DB_EXTENDED) put32le(p, v);
+    else put16le(p, uint16_t(v));
+}
+
+// The fixed part of a file record at b (db_file_fixed_size bytes).
+static void encode_file(uint8_t* b, int width, const db_file& f) {
+    std::memcpy(b + DB_FILE_NAME, f.name, DB_NAME_LEN);
+    std::memcpy(b + DB_FILE_EXT, f.ext, DB_EXT_LEN);
+    put16le(b + DB_FILE_DATE, f.date);
+    put16le(b + DB_FILE_TIME, f.time);
+    put32le(b + DB_FILE_SIZE, f.size);
     uint32_t bit = db_member_bit(width);
-    put_num(out, wide(width), (f.volume & (bit - 1)) | (f.member ? bit : 0));
-    return put_num(out, wide(width), f.parent);
+    put_count(b + DB_FILE_VOLUME, width, (f.volume & (bit - 1)) | (f.member ? bit : 0));
+    put_count(b + db_file_parent(width), width, f.parent);
+}
+
+int db_put_file(db_out* out, int width, const db_file& f) {
+    uint8_t b[DB_RECORD_MAX];
+    encode_file(b, width, f);
+    return db_write(out, b, db_file_fixed_size(width));
+}
+
+int db_put_record(db_out* out, int width, const db_file& f, const char* comment, const char* category) {
+    size_t fixed = db_file_fixed_size(width);
+    bool plain = (!comment || !*comment) && (!category || !*category);
+    if (plain && !out->error && sizeof out->buf - out->len >= fixed + 2) {
+        // Most records have neither text: encoded straight into the buffer.
+        uint8_t* b = out->buf + out->len;
+        encode_file(b, width, f);
+        b[fixed] = ' ';
+        b[fixed + 1] = ' ';
+        out->len += fixed + 2;
+        return 0;
+    }
+    db_put_file(out, width, f);
+    db_put_text(out, comment, DB_COMMENT_BOUND);
+    return db_put_text(out, category, DB_CATEGORY_BOUND);
 }
 
 int db_put_text(db_out* out, const char* text, size_t bound) {

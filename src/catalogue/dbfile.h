@@ -46,7 +46,9 @@ enum {
     DB_PATH_BOUND = 255,    // subdirectory path line
     DB_COMMENT_BOUND = 1024,
     DB_CATEGORY_BOUND = 255,
-    DB_STREAM_BUFFER = 2048,
+    // Stream buffers: a read or write call per 32 KiB, so a database of
+    // millions of records costs a few thousand calls.
+    DB_STREAM_BUFFER = 32768,
 };
 
 extern const char DB_VERSION[];  // "5.31", what this program writes
@@ -96,10 +98,11 @@ struct db_in {
     db_fill_fn fill;      // null: the window is the whole input
     void* ctx;
     int error;            // the fill callback failed
+    uint64_t size;        // bytes of the whole input, 0 when not known
     uint8_t buf[DB_STREAM_BUFFER];
 };
 void db_in_memory(db_in* in, const uint8_t* data, size_t len);
-void db_in_source(db_in* in, db_fill_fn fill, void* ctx);
+void db_in_source(db_in* in, db_fill_fn fill, void* ctx, uint64_t size = 0);
 
 size_t db_read(db_in* in, void* out, size_t n);  // bytes read; fewer means end of input
 
@@ -122,7 +125,7 @@ struct db_out {
     void* ctx;
     size_t len;
     int error;   // sticky: once set, nothing more is written
-    uint8_t buf[4096];
+    uint8_t buf[DB_STREAM_BUFFER];
 };
 void db_out_init(db_out* out, db_flush_fn flush, void* ctx);
 int db_write(db_out* out, const void* data, size_t n);  // 0, or -1 (sticky)
@@ -201,6 +204,9 @@ size_t db_encode_counts(uint8_t* out, int width, const uint32_t* counts, int n);
 int db_put_volume(db_out* out, int width, const db_volume& v);
 int db_put_subdir(db_out* out, int width, uint32_t volume, const char* path);
 int db_put_file(db_out* out, int width, const db_file& f);
+// A whole file record of the current version: the fixed part, then the
+// comment and the category as db_put_text writes them.
+int db_put_record(db_out* out, int width, const db_file& f, const char* comment, const char* category);
 // A marker and, for a text, the text as a line. A text is cut where the
 // readers would stop (bound - 1 characters, or a line feed), so whatever
 // is written can be read back.

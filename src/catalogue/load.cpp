@@ -108,6 +108,11 @@ int read_header(db_in* in, load_state& s, load_report* r) {
     s.TV = uint32_t(tv);
     s.TS = uint32_t(ts);
     s.TF = uint32_t(tf);
+    // A file whose size can hold the records it announces gets its room in
+    // one step instead of doubling record by record; a header that claims
+    // more than the file holds (damage) reserves nothing ahead.
+    if (CAT_EXTENDED && in->size > 0 && db_least_size(h) <= in->size)
+        cat_reserve(tf + 1, ts + 1, tv + 1);  // on failure the records still grow as read
     return LOAD_OK;
 }
 
@@ -116,7 +121,7 @@ int read_volumes(db_in* in, load_state& s, load_report* r) {
         r->prog_v = int32_t(i);
         db_volume v;
         if (db_get_volume(in, s.width, &v) != 0) return LOAD_READ_ERROR;
-        if (cat_reserve(0, 0, uint64_t(i) + 1) != 0) return LOAD_NO_MEMORY;
+        if (i >= cat.max_disks && cat_reserve(0, 0, uint64_t(i) + 1) != 0) return LOAD_NO_MEMORY;
         vol_rec& d = cat.vol[i];
         std::memcpy(d.label, v.label, LABEL_LEN + 1);
         d.total_bytes = v.total_bytes;
@@ -135,7 +140,7 @@ int read_subdirs(db_in* in, load_state& s, load_report* r) {
     if (s.merge && db_get_subdir(in, s.width, &sv, s.line) != 0) return LOAD_READ_ERROR;
     for (uint32_t j = s.F; j < s.TS; ++j) {
         if (db_get_subdir(in, s.width, &sv, s.line) != 0) return LOAD_READ_ERROR;
-        if (cat_reserve(0, uint64_t(j) + 1, 0) != 0) return LOAD_NO_MEMORY;
+        if (j >= cat.max_subdirs && cat_reserve(0, uint64_t(j) + 1, 0) != 0) return LOAD_NO_MEMORY;
         char* path = copy_text(s.line);
         if (!path) return LOAD_NO_MEMORY;
         cat.subdir_volume[j] = clamp_index(uint64_t(sv) + s.E);
@@ -150,7 +155,7 @@ int read_subdirs(db_in* in, load_state& s, load_report* r) {
 int read_file_fixed(db_in* in, load_state& s, uint32_t k, bool* member) {
     db_file f;
     if (db_get_file(in, s.width, &f) != 0) return LOAD_READ_ERROR;
-    if (cat_reserve(uint64_t(k) + 1, 0, 0) != 0) return LOAD_NO_MEMORY;
+    if (k >= cat.max_files && cat_reserve(uint64_t(k) + 1, 0, 0) != 0) return LOAD_NO_MEMORY;
     file_rec& rec = cat.file[k];
     rec = file_rec{};
     std::memcpy(rec.name, f.name, sizeof rec.name);

@@ -1,5 +1,6 @@
 // The writer core and the file steps of "Write database to disk".
 #include <cstdio>
+#include <memory>
 #include <cstring>
 
 #include "catalogue/database.h"
@@ -33,9 +34,7 @@ int db_write_catalogue(db_out* out) {
         d.volume = disk_of(f);
         d.member = is_member(f);
         d.parent = f.parent;
-        db_put_file(out, CAT_DB_WIDTH, d);
-        db_put_text(out, f.comment, DB_COMMENT_BOUND);
-        db_put_text(out, f.category, DB_CATEGORY_BOUND);
+        db_put_record(out, CAT_DB_WIDTH, d, f.comment, f.category);
     }
     return db_out_flush(out);
 }
@@ -86,7 +85,9 @@ int save_file(const char* name, const char* bak_name, int make_bak, save_report*
         return SAVE_CANT_CREATE;
     }
     if (created) created(name);
-    db_out out;
+    // The 32 KiB buffer lives on the heap, not on the stack.
+    std::unique_ptr<db_out> out_buffer(new db_out);
+    db_out& out = *out_buffer;
     db_out_init(&out, db_flush_to_handle, &h);
     int wrote = db_write_catalogue(&out);
     int closed = dos_close(h);

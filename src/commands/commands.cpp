@@ -2,6 +2,7 @@
 // and merge command, "Write database to disk" and the statistics.
 #include <cctype>
 #include <cstdio>
+#include <memory>
 #include <cstdlib>
 #include <cstring>
 
@@ -108,8 +109,10 @@ void load_named_database() {
     print(prog.database_name);
     print("...");
 
-    db_in in;
-    db_in_source(&in, db_fill_from_handle, &h);
+    std::unique_ptr<db_in> in_buffer(new db_in);  // 32 KiB: on the heap
+    db_in& in = *in_buffer;
+    int64_t size = dos_filesize(h);
+    db_in_source(&in, db_fill_from_handle, &h, size > 0 ? uint64_t(size) : 0);
     load_report r;
     int rc = db_load(&in, cat.merge, &r);
     report_events(r);

@@ -239,7 +239,7 @@ void build_table(import_run& run) {
     sel.dir[1] = 1;
     sel.key_count = 2;
     prompt_puts("Sorting...");
-    qsort(cat.sel_list, cat.nf, compare_files);
+    sort_selection();
     for (int c = 0; c < 256; ++c) run.first[c] = run.last[c] = 0;
     for (uint32_t i = cat.nf; i-- > 0;) {
         unsigned char c = static_cast<unsigned char>(cat.file[cat.sel_list[i]].name[0]);

@@ -10,6 +10,7 @@
 #include "selection/access.h"
 #include "selection/select.h"
 #include "selection/sort.h"
+#include "selection/sort_keys.h"
 #include "ui/prompt.h"
 #include "ui/screen.h"
 
@@ -28,9 +29,15 @@ void set_keys(const fixed_key (&keys)[N]) {
     sel.key_count = int(N);
 }
 
-rec_count scan_count() { return sel.count < CAPACITY_MAX ? sel.count : rec_count(CAPACITY_MAX); }
+const file_rec& at(uint32_t pos) { return cat.file[cat.sel_list[pos] & SEL_INDEX_MASK]; }
 
-const file_rec& at(rec_index pos) { return cat.file[cat.sel_list[pos] & SEL_INDEX_MASK]; }
+// The scans visit the records in sorted order, all over the catalogue:
+// asking for a record some steps ahead keeps the memory busy while the
+// current one is compared.
+enum { PREFETCH_AHEAD = 16 };
+inline void prefetch_at(uint32_t pos, uint32_t n) {
+    if (pos < n) __builtin_prefetch(&cat.file[cat.sel_list[pos] & SEL_INDEX_MASK]);
+}
 
 bool same_label(const char* a, const char* b) {
     for (int i = 0; i < LABEL_LEN; ++i)
@@ -38,13 +45,11 @@ bool same_label(const char* a, const char* b) {
     return true;
 }
 
-// Keep-or-drop decisions of one scan (one per sel_list entry), taken
-// against the list as sorted before anything is overwritten (so a dropped
-// twin still counts as the twin of the file after it).
-using decisions = std::vector<uint8_t>;
-
-void apply_decisions(const decisions& keep, rec_count n) {
-    for (rec_count i = 0; i < n; ++i)
+// Keep-or-drop decisions of one scan are taken against the list as sorted
+// before anything is overwritten (so a dropped twin still counts as the
+// twin of the file after it), then applied here.
+void apply_decisions(const std::vector<uint8_t>& keep) {
+    for (uint32_t i = 0; i < keep.size(); ++i)
         if (!keep[i]) cat.sel_list[i] = cat.nf;
 }
 
@@ -59,47 +64,84 @@ int version_name_compare(const char* a, const char* b) {
     }
 }
 
-void dup_scan(int mode, bool need_time, bool need_size, bool version_names) {
-    set_keys(dup_keys);
-    sort_selection();
-    rec_count n = scan_count();
-    decisions keep(n);
-    auto twin = [&](const file_rec& x, const file_rec& y) {
+namespace {
+
+// The twin test on the head of two prepared keys (keys 1, 2, 7, 6), or
+// on the records when either is an .ID entry (its key holds no extension).
+struct twin_test {
+    bool need_time, need_size, version_names;
+    bool records(const file_rec& x, const file_rec& y) const {
         int names = version_names ? version_name_compare(x.name, y.name) : strcmp(x.name, y.name);
         if (names != 0 || strcmp(x.ext, y.ext) != 0) return false;
         if (need_size && x.size != y.size) return false;
         if (need_time && (x.time != y.time || x.date != y.date)) return false;
         return true;
+    }
+    bool heads(const uint8_t* x, const uint8_t* y, uint32_t px, uint32_t py) const {
+        if (!x[HEAD_FLAG] || !y[HEAD_FLAG]) return records(at(px), at(py));
+        if (version_names) {
+            char a[9] = {}, b[9] = {};
+            std::memcpy(a, x + HEAD_NAME, 8);
+            std::memcpy(b, y + HEAD_NAME, 8);
+            if (version_name_compare(a, b) != 0) return false;
+        } else if (std::memcmp(x + HEAD_NAME, y + HEAD_NAME, 8) != 0) {
+            return false;
+        }
+        if (std::memcmp(x + HEAD_EXT, y + HEAD_EXT, 3) != 0) return false;
+        if (need_size && std::memcmp(x + HEAD_SIZE, y + HEAD_SIZE, 4) != 0) return false;
+        if (need_time && std::memcmp(x + HEAD_DATE_TIME, y + HEAD_DATE_TIME, 4) != 0) return false;
+        return true;
+    }
+};
+
+}  // namespace
+
+void dup_scan(int mode, bool need_time, bool need_size, bool version_names) {
+    set_keys(dup_keys);
+    // The sort hands back the name, extension, date and size of every
+    // entry in sorted order, so the scan reads one array front to back
+    // instead of the records all over the catalogue.
+    std::vector<uint8_t> head;
+    if (cat.sel_list) sort_entries(cat.sel_list, sel.count, &head, HEAD_BYTES);
+    uint32_t n = sel.count;
+    std::vector<uint8_t> keep(n);
+    const twin_test t{need_time, need_size, version_names};
+    bool by_head = head.size() == size_t(n) * HEAD_BYTES;
+    auto twin = [&](uint32_t u, uint32_t v) {
+        if (by_head) return t.heads(&head[size_t(u) * HEAD_BYTES], &head[size_t(v) * HEAD_BYTES], u, v);
+        return t.records(at(u), at(v));
     };
-    for (rec_count u = 0; u < n; ++u) {
+    for (uint32_t u = 0; u < n; ++u) {
+        if (!by_head) prefetch_at(u + PREFETCH_AHEAD, n);
         bool has_twin = false;
         if (n > 1) {
-            const file_rec& x = at(u);
-            has_twin = twin(x, at(rec_index((u + 1) % n))) || twin(x, at(rec_index((uint64_t(u) + n - 1) % n)));
+            uint32_t next = u + 1 < n ? u + 1 : 0, prev = u > 0 ? u - 1 : n - 1;
+            has_twin = twin(u, next) || twin(u, prev);
         }
         keep[u] = (mode == ANALYSE_DUPLICATES) ? has_twin : !has_twin;
     }
-    apply_decisions(keep, n);
+    apply_decisions(keep);
 }
 
 void unbacked_scan(rec_index disk) {
     sel.backup_disk = disk;
     set_keys(backup_keys);
     sort_selection();
-    rec_count n = scan_count();
-    decisions keep(n);
+    uint32_t n = sel.count;
+    std::vector<uint8_t> keep(n);
     // Walk backwards so the first later file that is not on the disk is
     // known at every position without searching again.
     int64_t other = -1;
     for (int64_t i = int64_t(n) - 1; i >= 0; --i) {
-        const file_rec& f = at(rec_index(i));
+        if (i >= PREFETCH_AHEAD) prefetch_at(uint32_t(i - PREFETCH_AHEAD), n);
+        const file_rec& f = at(uint32_t(i));
         bool on_disk = file_disk(f) == disk;
         if (!on_disk || id_record(f)) {
             keep[i] = 0;
         } else if (other < 0) {
             keep[i] = 1;
         } else {
-            const file_rec& g = at(rec_index(other));
+            const file_rec& g = at(uint32_t(other));
             if (strcmp(g.name, f.name) != 0 || strcmp(g.ext, f.ext) != 0)
                 keep[i] = 1;
             else
@@ -107,12 +149,12 @@ void unbacked_scan(rec_index disk) {
         }
         if (!on_disk) other = i;
     }
-    apply_decisions(keep, n);
+    apply_decisions(keep);
 }
 
 rec_count compact_marked() {
     rec_count kept = 0;
-    for (rec_count i = 0; i < sel.count; ++i)
+    for (uint32_t i = 0; i < sel.count; ++i)
         if (cat.sel_list[i] != cat.nf) cat.sel_list[kept++] = cat.sel_list[i];
     sel.count = kept;
     return kept;

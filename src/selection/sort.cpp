@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "selection/access.h"
+#include "selection/qsort_impl.h"
+#include "selection/sort_keys.h"
 #include "selection/select.h"
 #include "ui/keys.h"
 #include "ui/prompt.h"
@@ -22,9 +24,7 @@ const char sort_table[] =
     "   5 - subdirectory         11 - archive file extension\n"
     "   6 - size\n";
 
-// The range stack holds about log2 of the count: 20 for 16-bit indices,
-// 40 for 32-bit ones.
-enum { KEY_HIGH_TYPED = 11, KEY_BACKUP_DISK = 12, QSORT_STACK = CAT_EXTENDED ? 40 : 20 };
+enum { KEY_HIGH_TYPED = 11, KEY_BACKUP_DISK = 12 };
 
 inline int sign(int r) { return (r > 0) - (r < 0); }
 
@@ -128,53 +128,8 @@ bool first_key_changed(int prev, int cur) {
 }
 
 void qsort(sel_entry* list, uint32_t count, int (*cmp)(const sel_entry*, const sel_entry*)) {
-    if (count < 2) return;
-    struct range { uint32_t low, high; };
-    range stack[QSORT_STACK];
-    int top = 0;
-    stack[top++] = {0, count - 1};
-    auto swap = [list](uint32_t x, uint32_t y) {
-        sel_entry t = list[x];
-        list[x] = list[y];
-        list[y] = t;
-    };
-    while (top > 0) {
-        range r = stack[--top];
-        uint32_t lo = r.low, hi = r.high;
-        if (hi - lo < 6) continue;  // small ranges are left to the insertion pass
-        swap(lo + (hi - lo) / 2, lo);
-        uint32_t i = lo + 1, j = hi;
-        while (i <= j) {
-            while (i < j && cmp(&list[i], &list[lo]) < 0) ++i;
-            while (i <= j && cmp(&list[lo], &list[j]) < 0) --j;
-            if (i >= j) break;
-            swap(i, j);
-            ++i;
-            --j;
-        }
-        swap(lo, j);
-        // The smaller part is pushed last so that it is taken first, which
-        // keeps the stack at about log2 of the count.
-        range left = {lo, j - 1}, right = {j + 1, hi};
-        bool left_ok = lo + 1 < j, right_ok = j + 1 < hi;
-        range first = left, second = right;
-        bool first_ok = left_ok, second_ok = right_ok;
-        if (j - lo <= hi - j) {
-            first = right, second = left;
-            first_ok = right_ok, second_ok = left_ok;
-        }
-        if (top + int(first_ok) + int(second_ok) > QSORT_STACK) {
-            // Cannot happen with the smaller part first; the insertion pass
-            // below still leaves the list sorted.
-            message("qsort failure", 0);
-            top = 0;
-            break;
-        }
-        if (first_ok) stack[top++] = first;
-        if (second_ok) stack[top++] = second;
-    }
-    for (uint32_t k = 1; k < count; ++k)
-        for (uint32_t m = k; m > 0 && cmp(&list[m - 1], &list[m]) > 0; --m) swap(m - 1, m);
+    auto by = [cmp](const sel_entry& x, const sel_entry& y) { return cmp(&x, &y); };
+    if (!sort_detail::quicksort(list, count, by)) message("qsort failure", 0);
 }
 
 int set_sort_keys(const char* text, int base, char* msg) {
@@ -219,7 +174,7 @@ int set_sort_keys(const char* text, int base, char* msg) {
 }
 
 void sort_selection() {
-    if (sel.key[0] != 0 && cat.sel_list) qsort(cat.sel_list, sel.count, compare_files);
+    if (sel.key[0] != 0 && cat.sel_list) sort_entries(cat.sel_list, sel.count);
 }
 
 int sort_files(int mode) {

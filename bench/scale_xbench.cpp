@@ -1,0 +1,368 @@
+// The extended edition at 10,000, 100,000 and 1,000,000 files: select all
+// and sort by three keys, the duplicate analysis, saving and loading the
+// database file, and cp copying the same file in the same run (the
+// baseline for load and save). Every figure is also given per record
+// (sec_per_rec), so growth shows as a change in that column.
+// load_memory loads the file once and reports the peak resident size the
+// load added, per record, beside the bytes of the comment and category
+// texts (peak_B_per_rec, text_B_per_rec).
+// The files live in a temporary folder removed at exit.
+//
+// On the (shared, busy) development machine, medians of three runs, per
+// record at 10k / 100k / 1M: select all and sort by 3,1,-7 82 / 99 /
+// 103 ns (1M: 103 ms); duplicate analysis 133 / 153 / 201 ns (1M: 201 ms);
+// load 17 / 19 / 24 ns; save 83 / 61 / 59 ns. BM_vs_cp at 1M: load 0.87 x
+// cp elapsed (1.15 x in CPU), save 1.39 x (1.16 x). Peak resident size of
+// a load 56-57 bytes a record at every size, plus 1.4 bytes of texts.
+// Before: the record comparison took about 50 ns a comparison and more
+// as the catalogue outgrew the caches; the loader read 2 KiB at a time and
+// grew its arrays by doubling as records came.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "catalogue/database.h"
+#include "config/settings.h"
+#include "platform/dos.h"
+#include "selection/analysis.h"
+#include "selection/select.h"
+#include "selection/sort.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const DB_NAME = "C:\\BIG.TVN";
+
+struct bench_files {
+    fs::path dir;
+    uint32_t built = 0;       // records of the catalogue in memory, 0 none
+    uint32_t saved = 0;       // records of the file on disk, 0 none
+    uint64_t text_bytes = 0;  // comment and category bytes with terminators
+    bench_files() {
+        dir = fs::temp_directory_path() / ("tvnxbench" + std::to_string(getpid()));
+        fs::create_directories(dir);
+        dos_map_drive(2, dir.c_str());
+    }
+    ~bench_files() {
+        dos_map_drive(2, nullptr);
+        fs::remove_all(dir);
+    }
+};
+
+bench_files& files() {
+    static bench_files f;
+    return f;
+}
+
+char* text(const char* fmt, uint32_t v) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, fmt, unsigned(v));
+    int ok = 1;
+    files().text_bytes += std::strlen(buf) + 1;
+    return cat_strdup(buf, &ok);
+}
+
+// n files on n / 10,000 disks (at least one), 20 to a directory; every
+// 16th an archive with three members after it; names from a pool of n / 4
+// so the duplicate scan has pairs; one in 32 with a comment, one in 64
+// with a category.
+void build(uint32_t n) {
+    bench_files& b = files();
+    if (b.built == n) return;
+    settings_defaults(false);
+    cfg.flag[F_STABLE_SORT] = 1;
+    b.text_bytes = 0;
+    uint32_t disks = n / 10000 ? n / 10000 : 1, dirs = n / 20 + 1;
+    if (cat_allocate(1024, 1024, 16) != 0 || cat_reserve(uint64_t(n) + 1, dirs + 1, disks + 1) != 0) {
+        std::fprintf(stderr, "no memory for %u records\n", unsigned(n));
+        std::exit(1);
+    }
+    std::mt19937 rng(n);
+    for (uint32_t d = 0; d < disks; ++d) {
+        char label[16];
+        std::snprintf(label, sizeof label, "DISK%05u", unsigned(d));
+        pad_label(cat.vol[d].label, label);
+        cat.vol[d].total_bytes = 1u << 30;
+        cat.vol[d].system_flag = 'N';
+    }
+    cat.nv = disks;
+    for (uint32_t s = 1; s < dirs; ++s) {
+        char path[32];
+        std::snprintf(path, sizeof path, "\\DIR%05u\\SUB%u", unsigned(s / 8), unsigned(s % 8));
+        int ok = 1;
+        cat.subdir_name[s] = cat_strdup(path, &ok);
+        cat.subdir_volume[s] = rec_index(uint64_t(s) * disks / dirs);
+    }
+    cat.ns = dirs;
+    uint32_t archive = 0, pool = n / 4 ? n / 4 : 1;
+    for (uint32_t k = 0; k < n; ++k) {
+        file_rec& f = cat.file[k];
+        f = file_rec{};
+        uint32_t dir = k / 20 + 1 < dirs ? k / 20 + 1 : dirs - 1;
+        rec_index disk = cat.subdir_volume[dir];
+        bool member = k % 16 >= 1 && k % 16 <= 3 && k >= 16;
+        std::snprintf(f.name, sizeof f.name, "F%06u", unsigned(rng() % pool % 1000000));
+        std::strcpy(f.ext, k % 16 == 0 ? "ZIP" : (k % 3 ? "TXT" : "EXE"));
+        f.size = rng() % 1000000;
+        f.date = uint16_t(((10 + rng() % 30) << 9) | ((1 + rng() % 12) << 5) | (1 + rng() % 28));
+        f.time = uint16_t(rng());
+        f.volume = rec_index(disk | (member ? MEMBER_BIT : 0));
+        f.parent = member ? archive : dir;
+        if (k % 16 == 0) archive = k;
+        if (k % 32 == 5) f.comment = text("a comment on file %u of the benchmark", k);
+        if (k % 64 == 7) f.category = text("CAT%u", k % 50);
+    }
+    cat.nf = n;
+    b.built = n;
+}
+
+void save_core() {
+    int h = dos_create(DB_NAME);
+    db_out* out = new db_out;
+    db_out_init(out, db_flush_to_handle, &h);
+    int rc = db_write_catalogue(out);
+    delete out;
+    if (dos_close(h) != 0 || rc != 0) std::fprintf(stderr, "save failed\n");
+}
+
+void ensure_saved(uint32_t n) {
+    build(n);
+    if (files().saved == n) return;
+    save_core();
+    files().saved = n;
+}
+
+int load_core() {
+    int h = dos_open(DB_NAME, DOS_READ);
+    db_in* in = new db_in;
+    int64_t size = dos_filesize(h);
+    db_in_source(in, db_fill_from_handle, &h, size > 0 ? uint64_t(size) : 0);
+    load_report r;
+    int rc = db_load(in, 0, &r);
+    delete in;
+    dos_close(h);
+    return rc;
+}
+
+void per_record(benchmark::State& state, uint32_t n) {
+    state.counters["sec_per_rec"] =
+        benchmark::Counter(double(n) * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_select_sort(benchmark::State& state) {
+    uint32_t n = uint32_t(state.range(0));
+    build(n);
+    char msg[128];
+    for (auto _ : state) {
+        sel.option[0] = 0;  // every file
+        sel.option_count = 1;
+        run_selection();
+        set_sort_keys("3,1,-7", 0, msg);
+        sort_selection();
+    }
+    per_record(state, n);
+}
+
+// The same sort through the record comparison, for the ratio.
+void BM_sort_by_records(benchmark::State& state) {
+    uint32_t n = uint32_t(state.range(0));
+    build(n);
+    char msg[128];
+    for (auto _ : state) {
+        sel.option[0] = 0;
+        sel.option_count = 1;
+        run_selection();
+        set_sort_keys("3,1,-7", 0, msg);
+        qsort(cat.sel_list, sel.count, compare_files);
+    }
+    per_record(state, n);
+}
+
+void BM_duplicates(benchmark::State& state) {
+    uint32_t n = uint32_t(state.range(0));
+    build(n);
+    for (auto _ : state) {
+        sel.option[0] = 0;
+        sel.option_count = 1;
+        sel.exclude_id = 1;
+        run_selection();
+        dup_scan(ANALYSE_DUPLICATES, true, true, false);
+        benchmark::DoNotOptimize(compact_marked());
+    }
+    sel.exclude_id = 0;
+    per_record(state, n);
+}
+
+void BM_save(benchmark::State& state) {
+    uint32_t n = uint32_t(state.range(0));
+    build(n);
+    for (auto _ : state) save_core();
+    files().saved = n;
+    per_record(state, n);
+}
+
+// The whole save command's file steps: temporary file, sync, rename.
+// The sync waits for the disk, which cp does not do.
+void BM_save_file(benchmark::State& state) {
+    uint32_t n = uint32_t(state.range(0));
+    build(n);
+    for (auto _ : state) {
+        save_report r;
+        if (save_file(DB_NAME, "C:\\BIG.BAK", 0, &r) != SAVE_OK) state.SkipWithError("save failed");
+    }
+    files().saved = n;
+    per_record(state, n);
+}
+
+void BM_load(benchmark::State& state) {
+    uint32_t n = uint32_t(state.range(0));
+    ensure_saved(n);
+    for (auto _ : state) {
+        // Into an empty catalogue at its starting size, as the program
+        // loads its database.
+        state.PauseTiming();
+        cat_release();
+        files().built = 0;
+        cat_allocate(1024, 1024, 16);
+        state.ResumeTiming();
+        if (load_core() != LOAD_OK) state.SkipWithError("load failed");
+    }
+    per_record(state, n);
+}
+
+// cp of the file just saved, as a child process like any shell would run it.
+void BM_cp(benchmark::State& state) {
+    uint32_t n = uint32_t(state.range(0));
+    ensure_saved(n);
+    std::string from = (files().dir / "BIG.TVN").string(), to = (files().dir / "COPY.TVN").string();
+    for (auto _ : state) {
+        char* argv[] = {const_cast<char*>("cp"), from.data(), to.data(), nullptr};
+        pid_t pid;
+        int status = 0;
+        if (posix_spawnp(&pid, "cp", nullptr, nullptr, argv, environ) != 0 || waitpid(pid, &status, 0) < 0 ||
+            status != 0)
+            state.SkipWithError("cp failed");
+    }
+    per_record(state, n);
+}
+
+double seconds_since(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// User and system CPU seconds of this process or of its ended children.
+double cpu_seconds(int who) {
+    rusage u{};
+    getrusage(who, &u);
+    auto s = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+    return s(u.ru_utime) + s(u.ru_stime);
+}
+
+// Save, load and cp in turn within each iteration, so the three meet the
+// same load on the machine: the counters are the ratios of their sums, in
+// elapsed time and in CPU time.
+void BM_vs_cp(benchmark::State& state) {
+    uint32_t n = uint32_t(state.range(0));
+    build(n);
+    std::string from = (files().dir / "BIG.TVN").string(), to = (files().dir / "COPY.TVN").string();
+    double save = 0, load = 0, copy = 0, save_cpu = 0, load_cpu = 0, copy_cpu = 0;
+    for (auto _ : state) {
+        build(n);
+        auto t0 = std::chrono::steady_clock::now();
+        double c0 = cpu_seconds(RUSAGE_SELF);
+        save_core();
+        save += seconds_since(t0);
+        save_cpu += cpu_seconds(RUSAGE_SELF) - c0;
+        cat_release();
+        files().built = 0;
+        cat_allocate(1024, 1024, 16);
+        t0 = std::chrono::steady_clock::now();
+        c0 = cpu_seconds(RUSAGE_SELF);
+        if (load_core() != LOAD_OK) state.SkipWithError("load failed");
+        load += seconds_since(t0);
+        load_cpu += cpu_seconds(RUSAGE_SELF) - c0;
+        files().built = n;
+        files().saved = n;
+        char* argv[] = {const_cast<char*>("cp"), from.data(), to.data(), nullptr};
+        pid_t pid;
+        int status = 0;
+        t0 = std::chrono::steady_clock::now();
+        c0 = cpu_seconds(RUSAGE_CHILDREN);
+        if (posix_spawnp(&pid, "cp", nullptr, nullptr, argv, environ) != 0 || waitpid(pid, &status, 0) < 0 ||
+            status != 0)
+            state.SkipWithError("cp failed");
+        copy += seconds_since(t0);
+        copy_cpu += cpu_seconds(RUSAGE_CHILDREN) - c0;
+    }
+    state.counters["save_ms"] = save * 1e3 / double(state.iterations());
+    state.counters["load_ms"] = load * 1e3 / double(state.iterations());
+    state.counters["cp_ms"] = copy * 1e3 / double(state.iterations());
+    state.counters["save_x_cp"] = save / copy;
+    state.counters["load_x_cp"] = load / copy;
+    // The same in CPU time (user and system; cp's as a child's).
+    state.counters["save_cpu_x_cp"] = save_cpu / copy_cpu;
+    state.counters["load_cpu_x_cp"] = load_cpu / copy_cpu;
+}
+
+long status_kb(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    size_t len = std::strlen(field);
+    while (std::getline(in, line))
+        if (line.compare(0, len, field) == 0) return std::atol(line.c_str() + len + 1);
+    return -1;
+}
+
+// Peak resident size added by one load into an empty catalogue.
+void BM_load_memory(benchmark::State& state) {
+    uint32_t n = uint32_t(state.range(0));
+    ensure_saved(n);
+    for (auto _ : state) {
+        state.PauseTiming();
+        cat_release();
+        files().built = 0;
+        cat_allocate(1024, 1024, 16);  // what the program starts with
+        malloc_trim(0);
+        // Writing 5 to clear_refs resets the peak (VmHWM) to the current size.
+        std::ofstream("/proc/self/clear_refs") << "5";
+        long before = status_kb("VmRSS:");
+        state.ResumeTiming();
+        if (load_core() != LOAD_OK) state.SkipWithError("load failed");
+        state.PauseTiming();
+        long peak = status_kb("VmHWM:");
+        state.counters["peak_B_per_rec"] = double(peak - before) * 1024.0 / n;
+        state.counters["text_B_per_rec"] = double(files().text_bytes) / n;
+        state.ResumeTiming();
+    }
+}
+
+void sizes(benchmark::internal::Benchmark* b) {
+    b->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_select_sort)->Apply(sizes);
+BENCHMARK(BM_sort_by_records)->Apply(sizes);
+BENCHMARK(BM_duplicates)->Apply(sizes);
+BENCHMARK(BM_save)->Apply(sizes)->UseRealTime();
+BENCHMARK(BM_save_file)->Apply(sizes)->UseRealTime();
+BENCHMARK(BM_load)->Apply(sizes)->UseRealTime();
+BENCHMARK(BM_cp)->Apply(sizes)->UseRealTime();
+BENCHMARK(BM_vs_cp)->Apply(sizes)->UseRealTime();
+BENCHMARK(BM_load_memory)->Apply(sizes)->Iterations(1);
+
+}  // namespace

@@ -1,0 +1,300 @@
+// Prepared sort keys. Every key of the list becomes a fixed-width segment
+// of a byte string whose byte-wise order is the key's order in its
+// direction:
+//   1, 2, 10, 11  a flag byte (0 for an .ID entry, which comes first in
+//                 either direction and leaves the segment zero), then the
+//                 name or extension padded with NULs;
+//   3, 5, 8, 9    the rank of the text among all the texts of that kind
+//                 (labels, directories, categories, comments; 0 for none);
+//   4, 6, 7       the number, big-endian;
+//   12            0 on the disk being checked, else 1; everything after it
+//                 stays zero on that disk, where the comparison ends equal;
+// and for stable sorts the record index last. Segments of decreasing keys
+// are inverted bit by bit (the .ID and backup-disk bytes are not).
+// The one rule that is not a property of each file alone, the archive
+// before its own members under 1 or 2 once 10 and 11 compared equal, is
+// applied in the comparison when the keys agree up to that segment.
+#include "selection/sort_keys.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "config/settings.h"
+#include "platform/bigmem.h"
+#include "selection/access.h"
+#include "selection/qsort_impl.h"
+#include "selection/select.h"
+#include "selection/sort.h"
+#include "ui/prompt.h"
+
+namespace {
+
+enum { KEY_BYTES_MAX = 64, KEY_WORDS_MAX = KEY_BYTES_MAX / 8 };
+
+struct key_plan {
+    int offset[SORT_MAX_KEYS];  // segment start of each key
+    int width = 0;              // bytes of the whole key
+    int tie_offset = -1;        // the record index (stable sorts), -1 none
+    int archive_offset = -1;    // key 1 or 2 with the archive rule, -1 none
+    bool backup_before_archive = false;  // key 12 ends the comparison before it
+    // Ranks of the texts compared by keys 3, 5, 8 and 9.
+    std::vector<uint32_t> label_rank, subdir_rank, category_rank, comment_rank;
+};
+
+int segment_width(int key) {
+    switch (key) {
+    case 1: case 10: return 9;
+    case 2: case 11: return 4;
+    case 3: case 4: case 5: case 6: case 7: case 8: case 9: return 4;
+    case 12: return 1;
+    default: return 0;
+    }
+}
+
+inline char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
+int compare_blind(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+        unsigned char x = uint8_t(upper(*a)), y = uint8_t(upper(*b));
+        if (x != y || !x) return int(x) - int(y);
+    }
+}
+
+// Dense ranks (equal texts share one) of n texts, in the order of less.
+template <typename Text, typename Less>
+void rank_texts(uint32_t n, Text text, Less less, std::vector<uint32_t>* rank, uint32_t first) {
+    std::vector<uint32_t> order(n);
+    for (uint32_t i = 0; i < n; ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) { return less(text(x), text(y)); });
+    rank->assign(n, 0);
+    uint32_t r = first;
+    for (uint32_t k = 0; k < n; ++k) {
+        if (k > 0 && less(text(order[k - 1]), text(order[k]))) ++r;
+        (*rank)[order[k]] = r;
+    }
+}
+
+// The case-blind text ranks of the listed entries' comments or categories:
+// 0 for none, the others from 1. The first eight upper-cased bytes decide
+// most comparisons without walking the texts.
+void rank_blind(const sel_entry* list, uint32_t count, bool category, std::vector<uint32_t>* rank) {
+    struct item { uint64_t head; const char* text; uint32_t pos; };
+    std::vector<item> items;
+    rank->assign(count, 0);
+    for (uint32_t i = 0; i < count; ++i) {
+        const file_rec& f = cat.file[list[i] & SEL_INDEX_MASK];
+        const char* t = category ? f.category : f.comment;
+        if (!t) continue;
+        uint64_t head = 0;
+        int k = 0;
+        for (; k < 8 && t[k]; ++k) head = head << 8 | uint8_t(upper(t[k]));
+        if (k) head <<= 8 * (8 - k);
+        items.push_back({head, t, i});
+    }
+    auto cmp = [](const item& x, const item& y) {
+        if (x.head != y.head) return x.head < y.head ? -1 : 1;
+        // Equal heads: both texts are at least 8 long or end at the same place.
+        if ((x.head & 0xFF) == 0) return 0;
+        return compare_blind(x.text + 8, y.text + 8);
+    };
+    std::sort(items.begin(), items.end(), [&](const item& x, const item& y) { return cmp(x, y) < 0; });
+    uint32_t r = 1;
+    for (size_t k = 0; k < items.size(); ++k) {
+        if (k > 0 && cmp(items[k - 1], items[k]) < 0) ++r;
+        (*rank)[items[k].pos] = r;
+    }
+}
+
+// Lays out the segments; false when they would not fit (never with the
+// keys the prompt allows).
+bool plan_keys(const sel_entry* list, uint32_t count, key_plan* p) {
+    int n = sel.key_count < SORT_MAX_KEYS ? sel.key_count : SORT_MAX_KEYS;
+    // The rule applies at the first key 1 or 2 reached with exactly two
+    // archive keys (10, 11) before it, all of them found equal.
+    int archive_keys = 0;
+    bool seen12 = false;
+    int at = 0;
+    for (int k = 0; k < n; ++k) {
+        int key = sel.key[k];
+        p->offset[k] = at;
+        if ((key == 1 || key == 2) && archive_keys == 2 && p->archive_offset < 0) {
+            p->archive_offset = at;
+            p->backup_before_archive = seen12;
+        }
+        archive_keys += key == 10 || key == 11;
+        seen12 |= key == 12;
+        at += segment_width(key);
+        bool need = true;
+        for (int j = 0; j < k; ++j) need &= sel.key[j] != key;
+        if (!need) continue;
+        if (key == 3) {
+            auto label = [](uint32_t v) { return cat.vol[v].label; };
+            auto less = [](const char* x, const char* y) { return strcmp(x, y) < 0; };
+            rank_texts(cat.nv, label, less, &p->label_rank, 0);
+        } else if (key == 5) {
+            auto name = [](uint32_t s) { const char* t = cat.subdir_name[s]; return t ? t : "Root"; };
+            auto less = [](const char* x, const char* y) { return strcmp(x, y) < 0; };
+            rank_texts(cat.ns, name, less, &p->subdir_rank, 0);
+        } else if (key == 8) {
+            rank_blind(list, count, true, &p->category_rank);
+        } else if (key == 9) {
+            rank_blind(list, count, false, &p->comment_rank);
+        }
+    }
+    if (cfg.flag[F_STABLE_SORT]) {
+        p->tie_offset = at;
+        at += 4;
+    }
+    p->width = at;
+    return at <= KEY_BYTES_MAX;
+}
+
+inline void put32(uint8_t* b, uint32_t v) {
+    b[0] = uint8_t(v >> 24);
+    b[1] = uint8_t(v >> 16);
+    b[2] = uint8_t(v >> 8);
+    b[3] = uint8_t(v);
+}
+
+// A NUL-terminated field of at most len bytes, padded with NULs.
+inline void put_text(uint8_t* b, const char* s, int len) {
+    for (int i = 0; i < len && s[i]; ++i) b[i] = uint8_t(s[i]);
+}
+
+// The key bytes of the entry at position pos (buffer zeroed by the caller).
+void build_key(const key_plan& p, const sel_entry* list, uint32_t pos, uint8_t* out) {
+    uint32_t index = list[pos] & SEL_INDEX_MASK;
+    const file_rec& f = cat.file[index];
+    const file_rec& a = archive_of(f);
+    int n = sel.key_count < SORT_MAX_KEYS ? sel.key_count : SORT_MAX_KEYS;
+    for (int k = 0; k < n; ++k) {
+        int key = sel.key[k];
+        uint8_t* b = out + p.offset[k];
+        int w = segment_width(key), from = 0;
+        switch (key) {
+        case 1: case 2: case 10: case 11:
+            if (id_record(f)) continue;  // all zero
+            b[0] = 1;
+            from = 1;
+            if (key == 1) put_text(b + 1, f.name, 8);
+            else if (key == 2) put_text(b + 1, f.ext, 3);
+            else if (key == 10) put_text(b + 1, a.name, 8);
+            else put_text(b + 1, a.ext, 3);
+            break;
+        case 3: put32(b, cat.nv ? p.label_rank[file_disk(a)] : 0); break;
+        case 4: put32(b, (cat.nv ? disk_name_number(vol_label(a)) : 0) ^ 0x80000000u); break;
+        case 5: put32(b, cat.ns ? p.subdir_rank[file_subdir(a)] : 0); break;
+        case 6: put32(b, f.size); break;
+        case 7: put32(b, uint32_t(f.date) << 16 | f.time); break;
+        case 8: put32(b, p.category_rank[pos]); break;
+        case 9: put32(b, p.comment_rank[pos]); break;
+        case 12:
+            if (file_disk(f) == sel.backup_disk) return;  // equal from here on
+            b[0] = 1;
+            continue;
+        default: continue;
+        }
+        if (sel.dir[k] < 0)
+            for (int i = from; i < w; ++i) b[i] = uint8_t(~b[i]);
+    }
+    if (p.tie_offset >= 0) put32(out + p.tie_offset, index);
+}
+
+template <int NW>
+struct keyed {
+    uint64_t w[NW];
+    sel_entry entry;
+};
+
+// The archive-before-members rule between two entries whose keys agree up
+// to its segment.
+int archive_rule(const key_plan& p, sel_entry ea, sel_entry eb) {
+    uint32_t ia = ea & SEL_INDEX_MASK, ib = eb & SEL_INDEX_MASK;
+    const file_rec& a = cat.file[ia];
+    const file_rec& b = cat.file[ib];
+    if (p.backup_before_archive && file_disk(a) == sel.backup_disk) return 0;
+    if (is_member(b) && !is_member(a) && b.parent == ia) return -1;
+    if (is_member(a) && !is_member(b) && a.parent == ib) return 1;
+    return 0;
+}
+
+template <int NW>
+bool sort_keyed(const key_plan& p, sel_entry* list, uint32_t count, std::vector<uint8_t>* head, int head_bytes) {
+    std::unique_ptr<keyed<NW>[]> owner(new (std::nothrow) keyed<NW>[count]);
+    keyed<NW>* items = owner.get();
+    if (!items) return false;
+    mem_hint_large(items, sizeof(keyed<NW>) * count);
+    // All memory is taken before the list changes: running out later
+    // would leave a sorted list to be sorted again, not the caller's.
+    size_t hb = 0;
+    if (head && head_bytes > 0) {
+        hb = size_t(head_bytes < NW * 8 ? head_bytes : NW * 8);
+        head->resize(size_t(count) * hb);
+    }
+    uint8_t bytes[NW * 8];
+    for (uint32_t i = 0; i < count; ++i) {
+        std::memset(bytes, 0, sizeof bytes);
+        build_key(p, list, i, bytes);
+        for (int w = 0; w < NW; ++w) {
+            uint64_t v = 0;
+            for (int b = 0; b < 8; ++b) v = v << 8 | bytes[w * 8 + b];
+            items[i].w[w] = v;
+        }
+        items[i].entry = list[i];
+    }
+    const int rule_at = p.archive_offset;
+    auto cmp = [&p, rule_at](const keyed<NW>& x, const keyed<NW>& y) {
+        int w = 0;
+        while (w < NW && x.w[w] == y.w[w]) ++w;
+        if (rule_at >= 0) {
+            int differ = w < NW ? w * 8 + (__builtin_clzll(x.w[w] ^ y.w[w]) >> 3) : NW * 8;
+            if (differ >= rule_at) {
+                int r = archive_rule(p, x.entry, y.entry);
+                if (r) return r;
+            }
+        }
+        if (w == NW) return 0;
+        return x.w[w] < y.w[w] ? -1 : 1;
+    };
+    if (!sort_detail::quicksort(items, count, cmp)) message("qsort failure", 0);
+    for (uint32_t i = 0; i < count; ++i) list[i] = items[i].entry;
+    if (hb) {
+        uint8_t* h = head->data();
+        for (uint32_t i = 0; i < count; ++i, h += hb)
+            for (size_t b = 0; b < hb; ++b) h[b] = uint8_t(items[i].w[b / 8] >> (56 - 8 * (b % 8)));
+    }
+    return true;
+}
+
+bool sort_prepared(sel_entry* list, uint32_t count, std::vector<uint8_t>* head, int head_bytes) {
+    key_plan p;
+    if (!plan_keys(list, count, &p)) return false;
+    switch ((p.width + 7) / 8) {
+    case 0: case 1: return sort_keyed<1>(p, list, count, head, head_bytes);
+    case 2: return sort_keyed<2>(p, list, count, head, head_bytes);
+    case 3: return sort_keyed<3>(p, list, count, head, head_bytes);
+    case 4: return sort_keyed<4>(p, list, count, head, head_bytes);
+    case 5: return sort_keyed<5>(p, list, count, head, head_bytes);
+    case 6: return sort_keyed<6>(p, list, count, head, head_bytes);
+    case 7: return sort_keyed<7>(p, list, count, head, head_bytes);
+    case 8: return sort_keyed<8>(p, list, count, head, head_bytes);
+    default: return false;
+    }
+}
+
+}  // namespace
+
+void sort_entries(sel_entry* list, uint32_t count, std::vector<uint8_t>* head, int head_bytes) {
+    if (head) head->clear();
+    if (count < 2) return;
+    try {
+        if (sort_prepared(list, count, head, head_bytes)) return;
+    } catch (const std::bad_alloc&) {
+        if (head) head->clear();
+    }
+    // No memory for the keys: the same order, only slower.
+    qsort(list, count, compare_files);
+}
