@@ -318,4 +318,28 @@ TEST(ExtendedLoad, HugeCountsCostNoMemory) {
     }
 }
 
+// A file that ends just where the arrays would have to grow for the next
+// record: the load is a read error and takes back only what it stored,
+// never touching a slot past the arrays.
+TEST(ExtendedLoad, EndAtTheEdgeOfTheArraysIsTakenBack) {
+    fresh f;
+    for (uint32_t stored : {cat.max_files - 1, cat.max_files, cat.max_files + 1}) {
+        std::string b = extended_header(1, 1, 0x7FFFFFF0u);
+        db_volume v{};
+        pad_label(v.label, "ONE");
+        db_out out;
+        db_out_init(&out, roundtrip::append, &b);
+        db_put_volume(&out, DB_EXTENDED, v);
+        db_put_subdir(&out, DB_EXTENDED, 0, "Root");
+        db_file rec{};
+        std::strcpy(rec.name, "F");
+        for (uint32_t k = 0; k < stored; ++k) db_put_record(&out, DB_EXTENDED, rec, "a comment", nullptr);
+        db_out_flush(&out);
+        EXPECT_EQ(roundtrip::load(b), LOAD_READ_ERROR) << stored;
+        EXPECT_EQ(cat.nv, 0u);
+        EXPECT_EQ(cat.nf, 0u);
+        EXPECT_EQ(cat.ns, 1u);
+    }
+}
+
 }  // namespace

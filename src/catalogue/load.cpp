@@ -51,12 +51,15 @@ void event(load_report* r, int kind, uint32_t disk, uint32_t tv) {
 // Takes back everything this load stored; the counts are still those
 // before the load.
 void undo(const load_state& s) {
-    for (uint32_t j = s.F; j < s.F + s.subs_stored; ++j) {
+    // A record counted as started may have failed before its slot existed
+    // (the extended arrays grow as records arrive), so only slots inside
+    // the arrays are touched.
+    for (uint32_t j = s.F; j < s.F + s.subs_stored && j < cat.max_subdirs; ++j) {
         std::free(cat.subdir_name[j]);
         cat.subdir_name[j] = nullptr;
         cat.subdir_volume[j] = 0;
     }
-    for (uint32_t k = s.D; k < s.D + s.files_started; ++k) {
+    for (uint32_t k = s.D; k < s.D + s.files_started && k < cat.max_files; ++k) {
         std::free(cat.file[k].comment);
         std::free(cat.file[k].category);
         cat.file[k] = file_rec{};
