@@ -56,7 +56,9 @@ void undo(const load_state& s) {
         cat.subdir_name[j] = nullptr;
         cat.subdir_volume[j] = 0;
     }
-    for (uint32_t k = s.D; k < s.D + s.files_started; ++k) {
+    // The last record started may have failed before the arrays grew to
+    // hold it: nothing past them was stored.
+    for (uint32_t k = s.D; k < s.D + s.files_started && k < cat.max_files; ++k) {
         cat_free_text(cat.file[k].comment);
         cat_free_text(cat.file[k].category);
         cat.file[k] = file_rec{};
