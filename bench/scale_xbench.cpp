@@ -5,7 +5,8 @@
 // (sec_per_rec), so growth shows as a change in that column.
 // load_memory loads the file once and reports the peak resident size the
 // load added, per record, beside the bytes of the comment and category
-// texts (peak_B_per_rec, text_B_per_rec).
+// texts (peak_B_per_rec, text_B_per_rec, and above_text_B_per_rec the
+// difference). The _texts variants give every record both texts.
 // The files live in a temporary folder removed at exit.
 //
 // On the (shared, busy) development machine, medians of three runs, per
@@ -14,6 +15,10 @@
 // load 17 / 19 / 24 ns; save 83 / 61 / 59 ns. BM_vs_cp at 1M: load 0.87 x
 // cp elapsed (1.15 x in CPU), save 1.39 x (1.16 x). Peak resident size of
 // a load 56-57 bytes a record at every size, plus 1.4 bytes of texts.
+// Every record with both texts (47.7 bytes of them), 1M: 54 bytes a record
+// above the texts, load 1.45 x cp elapsed, save 2.5 x; before the loader
+// put the texts in the catalogue's text arena, one allocation each, 102
+// bytes above the texts and load 2.7 x cp.
 // Before: the record comparison took about 50 ns a comparison and more
 // as the catalogue outgrew the caches; the loader read 2 KiB at a time and
 // grew its arrays by doubling as records came.
@@ -52,6 +57,8 @@ struct bench_files {
     fs::path dir;
     uint32_t built = 0;       // records of the catalogue in memory, 0 none
     uint32_t saved = 0;       // records of the file on disk, 0 none
+    bool built_texts = false; // the catalogue in memory gives every record both texts
+    bool saved_texts = false; // and the file on disk
     uint64_t text_bytes = 0;  // comment and category bytes with terminators
     bench_files() {
         dir = fs::temp_directory_path() / ("tvnxbench" + std::to_string(getpid()));
@@ -80,10 +87,10 @@ char* text(const char* fmt, uint32_t v) {
 // n files on n / 10,000 disks (at least one), 20 to a directory; every
 // 16th an archive with three members after it; names from a pool of n / 4
 // so the duplicate scan has pairs; one in 32 with a comment, one in 64
-// with a category.
-void build(uint32_t n) {
+// with a category; with all_texts every record has both.
+void build(uint32_t n, bool all_texts = false) {
     bench_files& b = files();
-    if (b.built == n) return;
+    if (b.built == n && b.built_texts == all_texts) return;
     settings_defaults(false);
     cfg.flag[F_STABLE_SORT] = 1;
     b.text_bytes = 0;
@@ -124,11 +131,12 @@ void build(uint32_t n) {
         f.volume = rec_index(disk | (member ? MEMBER_BIT : 0));
         f.parent = member ? archive : dir;
         if (k % 16 == 0) archive = k;
-        if (k % 32 == 5) f.comment = text("a comment on file %u of the benchmark", k);
-        if (k % 64 == 7) f.category = text("CAT%u", k % 50);
+        if (all_texts || k % 32 == 5) f.comment = text("a comment on file %u of the benchmark", k);
+        if (all_texts || k % 64 == 7) f.category = text("CAT%u", k % 50);
     }
     cat.nf = n;
     b.built = n;
+    b.built_texts = all_texts;
 }
 
 void save_core() {
@@ -140,11 +148,12 @@ void save_core() {
     if (dos_close(h) != 0 || rc != 0) std::fprintf(stderr, "save failed\n");
 }
 
-void ensure_saved(uint32_t n) {
-    build(n);
-    if (files().saved == n) return;
+void ensure_saved(uint32_t n, bool all_texts = false) {
+    if (files().saved == n && files().saved_texts == all_texts) return;
+    build(n, all_texts);
     save_core();
     files().saved = n;
+    files().saved_texts = all_texts;
 }
 
 int load_core() {
@@ -213,6 +222,7 @@ void BM_save(benchmark::State& state) {
     build(n);
     for (auto _ : state) save_core();
     files().saved = n;
+    files().saved_texts = false;
     per_record(state, n);
 }
 
@@ -226,6 +236,7 @@ void BM_save_file(benchmark::State& state) {
         if (save_file(DB_NAME, "C:\\BIG.BAK", 0, &r) != SAVE_OK) state.SkipWithError("save failed");
     }
     files().saved = n;
+    files().saved_texts = false;
     per_record(state, n);
 }
 
@@ -276,13 +287,13 @@ double cpu_seconds(int who) {
 // Save, load and cp in turn within each iteration, so the three meet the
 // same load on the machine: the counters are the ratios of their sums, in
 // elapsed time and in CPU time.
-void BM_vs_cp(benchmark::State& state) {
+void vs_cp(benchmark::State& state, bool all_texts) {
     uint32_t n = uint32_t(state.range(0));
-    build(n);
+    build(n, all_texts);
     std::string from = (files().dir / "BIG.TVN").string(), to = (files().dir / "COPY.TVN").string();
     double save = 0, load = 0, copy = 0, save_cpu = 0, load_cpu = 0, copy_cpu = 0;
     for (auto _ : state) {
-        build(n);
+        build(n, all_texts);
         auto t0 = std::chrono::steady_clock::now();
         double c0 = cpu_seconds(RUSAGE_SELF);
         save_core();
@@ -298,6 +309,7 @@ void BM_vs_cp(benchmark::State& state) {
         load_cpu += cpu_seconds(RUSAGE_SELF) - c0;
         files().built = n;
         files().saved = n;
+        files().saved_texts = all_texts;
         char* argv[] = {const_cast<char*>("cp"), from.data(), to.data(), nullptr};
         pid_t pid;
         int status = 0;
@@ -319,6 +331,10 @@ void BM_vs_cp(benchmark::State& state) {
     state.counters["load_cpu_x_cp"] = load_cpu / copy_cpu;
 }
 
+void BM_vs_cp(benchmark::State& state) { vs_cp(state, false); }
+// Every record with a comment and a category.
+void BM_vs_cp_texts(benchmark::State& state) { vs_cp(state, true); }
+
 long status_kb(const char* field) {
     std::ifstream in("/proc/self/status");
     std::string line;
@@ -328,10 +344,12 @@ long status_kb(const char* field) {
     return -1;
 }
 
-// Peak resident size added by one load into an empty catalogue.
-void BM_load_memory(benchmark::State& state) {
+// Peak resident size added by one load into an empty catalogue;
+// above_text_B_per_rec is the part beyond the texts' own bytes.
+void load_memory(benchmark::State& state, bool all_texts) {
     uint32_t n = uint32_t(state.range(0));
-    ensure_saved(n);
+    build(n, all_texts);  // counts the texts of the file saved
+    ensure_saved(n, all_texts);
     for (auto _ : state) {
         state.PauseTiming();
         cat_release();
@@ -347,9 +365,14 @@ void BM_load_memory(benchmark::State& state) {
         long peak = status_kb("VmHWM:");
         state.counters["peak_B_per_rec"] = double(peak - before) * 1024.0 / n;
         state.counters["text_B_per_rec"] = double(files().text_bytes) / n;
+        state.counters["above_text_B_per_rec"] = (double(peak - before) * 1024.0 - double(files().text_bytes)) / n;
         state.ResumeTiming();
     }
 }
+
+void BM_load_memory(benchmark::State& state) { load_memory(state, false); }
+// Every record with a comment and a category.
+void BM_load_memory_texts(benchmark::State& state) { load_memory(state, true); }
 
 void sizes(benchmark::internal::Benchmark* b) {
     b->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
@@ -363,6 +386,8 @@ BENCHMARK(BM_save_file)->Apply(sizes)->UseRealTime();
 BENCHMARK(BM_load)->Apply(sizes)->UseRealTime();
 BENCHMARK(BM_cp)->Apply(sizes)->UseRealTime();
 BENCHMARK(BM_vs_cp)->Apply(sizes)->UseRealTime();
+BENCHMARK(BM_vs_cp_texts)->Apply(sizes)->UseRealTime();
 BENCHMARK(BM_load_memory)->Apply(sizes)->Iterations(1);
+BENCHMARK(BM_load_memory_texts)->Apply(sizes)->Iterations(1);
 
 }  // namespace

@@ -51,9 +51,55 @@ char* cat_strdup(const char* text, int* ok) {
     return p;
 }
 
+// Blocks start small (a few texts typed or read) and double up to 4 MiB,
+// so a large load makes few blocks and cat_in_arena has few to look at.
+const size_t TEXT_BLOCK_MIN = 16 * 1024;
+const size_t TEXT_BLOCK_MAX = 4 * 1024 * 1024;
+
+static char* block_text(text_block* b) { return reinterpret_cast<char*>(b + 1); }
+
+char* cat_arena_text(const char* s, size_t n) {
+    text_block* b = cat.texts;
+    if (!b || b->size - b->used < n + 1) {
+        size_t size = b ? (b->size >= TEXT_BLOCK_MAX ? b->size : b->size * 2) : TEXT_BLOCK_MIN;
+        if (size < n + 1) size = n + 1;
+        auto* nb = static_cast<text_block*>(std::malloc(sizeof(text_block) + size));
+        if (!nb) return nullptr;
+        nb->next = b;
+        nb->size = size;
+        nb->used = 0;
+        cat.texts = b = nb;
+    }
+    char* p = block_text(b) + b->used;
+    std::memcpy(p, s, n);
+    p[n] = '\0';
+    b->used += n + 1;
+    return p;
+}
+
+int cat_in_arena(const char* text) {
+    auto t = reinterpret_cast<uintptr_t>(text);
+    for (text_block* b = cat.texts; b; b = b->next) {
+        auto start = reinterpret_cast<uintptr_t>(block_text(b));
+        if (t >= start && t < start + b->size) return 1;
+    }
+    return 0;
+}
+
+void cat_free_text(char* text) {
+    if (text && !cat_in_arena(text)) std::free(text);
+}
+
+static void release_arena() {
+    while (text_block* b = cat.texts) {
+        cat.texts = b->next;
+        std::free(b);
+    }
+}
+
 static void free_texts(file_rec& f) {
-    std::free(f.comment);
-    std::free(f.category);
+    cat_free_text(f.comment);
+    cat_free_text(f.category);
     f.comment = f.category = nullptr;
 }
 
@@ -66,6 +112,7 @@ void free_catalogue() {
         }
     if (cat.file)
         for (uint32_t i = 0; i < cat.nf; ++i) free_texts(cat.file[i]);
+    release_arena();  // no record is left to point into it
     cat.nf = cat.nv = cat.ns = 0;
 }
 

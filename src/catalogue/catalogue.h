@@ -3,6 +3,7 @@
 // widths of vol_rec and file_rec are also those of the database file this
 // edition writes.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // Record numbers and record counts of the catalogue: a disk, subdirectory
@@ -57,8 +58,16 @@ struct file_rec {
     uint32_t size;
     rec_index volume; // the disk index below MEMBER_BIT (bit 15, extended bit 31): archive member
     rec_index parent; // subdirectory index, or for a member the archive's file index
-    char* comment;    // owned; null means none (an empty text is never stored)
-    char* category;   // owned; null means none
+    char* comment;    // owned; null means none (an empty text is never stored); heap or text arena
+    char* category;   // owned; null means none; freed or replaced only through cat_free_text
+};
+
+// A block of the text arena: loaded comments and categories packed one
+// after another, so a million short texts are not a million allocations.
+struct text_block {
+    text_block* next;  // the block filled before this one
+    size_t size;       // bytes of text room after the header
+    size_t used;
 };
 
 struct catalogue_state {
@@ -74,6 +83,7 @@ struct catalogue_state {
     int sel_valid;            // sel_list holds a valid selection (the previous-subset flag)
     int index_stopped;        // set by the limit checks: the current disk's indexing ends early
     int merge;                // a merge is in progress (from its question to the end of the load)
+    text_block* texts;        // the text arena, newest block first; released by free_catalogue
 };
 
 extern catalogue_state cat;
@@ -134,6 +144,17 @@ void pad_label(char out[LABEL_LEN + 1], const char* name);
 // A new heap copy of a text, or null for an empty text (never stored).
 // ok is cleared when memory ran out.
 char* cat_strdup(const char* text, int* ok);
+
+// A copy of the first n characters of s (then NUL) in the text arena, or
+// null when memory ran out. Arena texts are never freed one by one: their
+// blocks go when the catalogue is freed.
+char* cat_arena_text(const char* s, size_t n);
+// Frees a record's comment or category: a heap text is freed, an arena
+// text left to its block. Every free or replacement of a record's text
+// goes through here.
+void cat_free_text(char* text);
+// 1 when text lies in the text arena.
+int cat_in_arena(const char* text);
 
 // 1 when the slot at nf (ns) may be filled and committed with add_file
 // (add_subdir); test before filling, so no slot past the arrays is written.

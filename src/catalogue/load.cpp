@@ -60,8 +60,8 @@ void undo(const load_state& s) {
         cat.subdir_volume[j] = 0;
     }
     for (uint32_t k = s.D; k < s.D + s.files_started && k < cat.max_files; ++k) {
-        std::free(cat.file[k].comment);
-        std::free(cat.file[k].category);
+        cat_free_text(cat.file[k].comment);
+        cat_free_text(cat.file[k].category);
         cat.file[k] = file_rec{};
     }
     for (uint32_t i = s.E; i < s.TV && i < cat.max_disks; ++i) cat.vol[i] = vol_rec{};
@@ -230,7 +230,7 @@ int read_comment(db_in* in, load_state& s, file_rec& rec, load_report* r) {
         s.line[n] = '\0';
         r->truncated = 1;
     }
-    if (n > 0 && !(rec.comment = copy_text(s.line))) return LOAD_NO_MEMORY;
+    if (n > 0 && !(rec.comment = cat_arena_text(s.line, n))) return LOAD_NO_MEMORY;
     return LOAD_OK;
 }
 
@@ -256,7 +256,7 @@ int read_files(db_in* in, load_state& s, load_report* r) {
         if (marker == 'C' && (rc = read_comment(in, s, rec, r)) != LOAD_OK) return rc;
         if (!r->release1) {
             if (db_get_text(in, s.line, DB_CATEGORY_BOUND) != 0) return LOAD_READ_ERROR;
-            if (s.line[0] && !(rec.category = copy_text(s.line))) return LOAD_NO_MEMORY;
+            if (s.line[0] && !(rec.category = cat_arena_text(s.line, std::strlen(s.line)))) return LOAD_NO_MEMORY;
         }
     }
     return LOAD_OK;

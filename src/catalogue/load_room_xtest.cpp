@@ -59,4 +59,19 @@ TEST(ExtendedLoadRoom, TheRecordsOfTheFileAtOnce) {
     }
 }
 
+// A file cut where the arrays are full (16, 32, 64 records read): the
+// record that fails has no slot yet, and taking the load back must not
+// touch one.
+TEST(ExtendedLoadRoom, CutWhereTheArraysAreFull) {
+    settings_defaults(false);
+    const uint32_t n = 100, record = 31;  // bytes of a record without texts
+    std::string b = saved_catalogue(n);
+    for (uint32_t read : {16u, 32u, 64u}) {
+        ASSERT_EQ(cat_allocate(16, 2, 1), 0);
+        EXPECT_EQ(roundtrip::load(b.substr(0, b.size() - (n - read) * record)), LOAD_READ_ERROR) << read;
+        EXPECT_EQ(cat.nf, 0u);
+        cat_release();
+    }
+}
+
 }  // namespace

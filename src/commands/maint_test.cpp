@@ -257,6 +257,25 @@ TEST_F(MaintTest, PurgeAcrossInterleavedDisks) {
     EXPECT_GE(vcon_find("3 duplicates removed"), 0) << vcon_screen();
 }
 
+// Disks whose records hold loaded texts (in the text arena) and typed ones.
+TEST_F(MaintTest, PurgeAndRemoveDropLoadedTexts) {
+    build({{"BACKUP", dos_date(1995, 5, 1), 2}, {"OTHER", dos_date(1995, 5, 2), 1}, {"BACKUP", dos_date(1995, 5, 3), 1}});
+    for (uint32_t i = 0; i < cat.nf; ++i) {
+        std::string t = std::to_string(cat.vol[disk_of(cat.file[i])].date_indexed);
+        int ok = 1;
+        cat.file[i].comment = i % 2 ? cat_arena_text(t.c_str(), t.size()) : cat_strdup(t.c_str(), &ok);
+    }
+    purge_dups();
+    ASSERT_EQ(labels(), "OTHER      |BACKUP     |");
+    vcon_key('e');
+    vcon_type("other\r");
+    vcon_key(K_ENTER);
+    remove_disks();
+    ASSERT_EQ(labels(), "BACKUP     |");
+    ASSERT_EQ(cat.nf, 2);
+    for (uint32_t i = 0; i < cat.nf; ++i) EXPECT_EQ(std::string(cat.file[i].comment), std::to_string(dos_date(1995, 5, 3)));
+}
+
 TEST_F(MaintTest, PurgeWithoutDuplicates) {
     build({{"ONE", 0, 1}, {"TWO", 0, 1}});
     purge_dups();

@@ -193,7 +193,7 @@ int store_text(char** slot, char* field, char* copy, int cap) {
     int ok = 1;
     char* p = cat_strdup(field, &ok);
     if (!ok) return 0;
-    std::free(*slot);
+    cat_free_text(*slot);
     *slot = p;
     copy_capped(copy, field, cap);
     cat.unsaved = 1;
@@ -202,7 +202,7 @@ int store_text(char** slot, char* field, char* copy, int cap) {
 
 void delete_text(char** slot, int row, int width) {
     if (!*slot) return;
-    std::free(*slot);
+    cat_free_text(*slot);
     *slot = nullptr;
     put_at(FIELD_COL, row, width, "");
     scr_goto(FIELD_COL, row, 1);

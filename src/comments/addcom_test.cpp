@@ -143,8 +143,8 @@ TEST_F(AddcomTest, CopiesAreCutToTheFieldCapacity) {
     // Loaded texts may be longer than the fields: a 100-character category,
     // a comment longer than a lowered "Longest allowed Comment".
     std::string long_cat(100, 'c'), long_comment(50, 'm');
-    std::free(cat.file[0].category);
-    std::free(cat.file[0].comment);
+    cat_free_text(cat.file[0].category);
+    cat_free_text(cat.file[0].comment);
     cat.file[0].category = strdup(long_cat.c_str());
     cat.file[0].comment = strdup(long_comment.c_str());
     cfg.num[N_MAX_COMMENT] = 20;
@@ -152,6 +152,23 @@ TEST_F(AddcomTest, CopiesAreCutToTheFieldCapacity) {
     run();
     EXPECT_EQ(text_of(cat.file[0].category), std::string(64, 'c'));
     EXPECT_EQ(text_of(cat.file[0].comment), std::string(20, 'm'));
+}
+
+// The texts of a loaded catalogue lie in the text arena: typing over one
+// and deleting one only replace the record's pointer.
+TEST_F(AddcomTest, LoadedTextsAreReplacedAndDeleted) {
+    fixture::texts_to_arena();
+    ASSERT_TRUE(cat_in_arena(cat.file[0].comment));
+    vcon_type("typed\r");
+    vcon_keys({K_F5, K_F10});
+    run();
+    EXPECT_EQ(text_of(cat.file[0].comment), "typed");
+    EXPECT_FALSE(cat_in_arena(cat.file[0].comment));
+    EXPECT_EQ(text_of(cat.file[0].category), "DOCS");
+    vcon_keys({K_F6, K_F7, K_F10});
+    run();
+    EXPECT_EQ(cat.file[0].comment, nullptr);
+    EXPECT_EQ(cat.file[0].category, nullptr);
 }
 
 TEST_F(AddcomTest, TypingStopsAtTheCommentLimit) {
@@ -242,7 +259,7 @@ TEST_F(AddcomTest, MacroKeywordNeverPassesSixtyFourCharacters) {
     };
     std::snprintf(cfg.macro[0], sizeof cfg.macro[0], "%s", "games");
     for (const row& r : rows) {
-        std::free(cat.file[0].category);
+        cat_free_text(cat.file[0].category);
         cat.file[0].category = strdup(std::string(r.before, 'k').c_str());
         vcon_keys({K_F2, alt_key('A'), K_F5, K_F10});
         run();

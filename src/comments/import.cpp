@@ -282,7 +282,7 @@ int replace_text(char** slot, const char* text) {
     int ok = 1;
     char* copy = cat_strdup(text, &ok);
     if (!ok) return 0;
-    std::free(*slot);
+    cat_free_text(*slot);
     *slot = copy;
     cat.unsaved = 1;
     return 1;

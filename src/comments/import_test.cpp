@@ -194,6 +194,18 @@ TEST_F(ImportTest, ReplaceAndCategoryColumn) {
     EXPECT_FALSE(shows("Enter common category"));
 }
 
+// Replacing the texts of a loaded catalogue, which lie in the text arena.
+TEST_F(ImportTest, ReplaceOverLoadedTexts) {
+    fixture::texts_to_arena();
+    write("LIST.TXT", listing_line("GAME", "EXE", "New text", "Arcade"));
+    vcon_type("Q:\\LIST.TXT\r");
+    vcon_type("\rn\r10\r40\r60\ry\r");
+    tvnimport();
+    EXPECT_EQ(comment(2), "New text");
+    EXPECT_EQ(category(2), "Arcade");
+    EXPECT_FALSE(cat_in_arena(cat.file[2].comment));
+}
+
 TEST_F(ImportTest, CommonCategoryFollowsTheReplaceFlag) {
     write("LIST.TXT", listing_line("GAME", "EXE", "Text") + listing_line("NOTES", "", "Text"));
     vcon_type("Q:\\LIST.TXT\r");

@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* names_end = nul ? nul : end;
 
     for (uint16_t i = 0; i < cat.nf; i++) {
-        std::free(cat.file[i].comment);
+        cat_free_text(cat.file[i].comment);
         cat.file[i] = file_rec{};
     }
     // Record 0 stands for the records of other directories: never touched.

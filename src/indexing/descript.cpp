@@ -125,7 +125,7 @@ bool give_comment(file_rec& f, const desc_line& l) {
         std::free(c);
         return true;
     }
-    std::free(f.comment);
+    cat_free_text(f.comment);
     f.comment = c;
     return true;
 }

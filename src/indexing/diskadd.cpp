@@ -120,7 +120,7 @@ bool carry_over(rec_index old_vol, uint32_t first_new, uint32_t end_new) {
             if (r.category) {
                 char* c = dup_text(r.category);
                 if (!c) return false;
-                std::free(n.category);
+                cat_free_text(n.category);
                 n.category = c;
             }
         }

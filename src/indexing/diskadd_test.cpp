@@ -180,7 +180,7 @@ TEST(Diskadd, ReindexCarriesCommentsAndAsksDateQuestion) {
     ASSERT_EQ(cat.nv, 1);
     long note = find_rec("NOTE", "TXT");
     ASSERT_GE(note, 0);
-    cat.file[note].comment = strdup("kept comment");
+    cat.file[note].comment = cat_arena_text("kept comment", 12);  // as a load leaves it
     cfg.flag[F_ASK_REPLACE] = 1;
     // Same name again: no label date, so the date-not-available question.
     vcon_keys({' ', 'E'});

@@ -134,8 +134,8 @@ int commit_file(const file_rec& rec) {
     if (cat.nf < cat.max_files) cat.file[cat.nf] = rec;
     int r = add_file();
     if (r && cat.nf < cat.max_files) {
-        std::free(cat.file[cat.nf].comment);
-        std::free(cat.file[cat.nf].category);
+        cat_free_text(cat.file[cat.nf].comment);
+        cat_free_text(cat.file[cat.nf].category);
         cat.file[cat.nf].comment = cat.file[cat.nf].category = nullptr;
     }
     if (r) stop_flag = 1;
@@ -385,7 +385,7 @@ void tvnifl(const char* dir, int mode, int dirs_only) {
                     make_id_entry(ID_SUBDIR);
                     if (descript_ion(dir, cat.nf, n)) break;
                     if (!auto_category(cat.file[cat.nf])) {
-                        std::free(cat.file[cat.nf].comment);
+                        cat_free_text(cat.file[cat.nf].comment);
                         walk_out_of_memory();
                         break;
                     }

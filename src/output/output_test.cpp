@@ -215,7 +215,7 @@ TEST_F(OutputTest, LongWordMovesWholeThenBreaks) {
     cfg.flag[F_CATEGORY] = 0;
     cfg.num[N_MAX_WRAP] = 3;
     cfg.num[N_WRAP_INDENT] = 2;
-    std::free(cat.file[1].comment);
+    cat_free_text(cat.file[1].comment);
     int ok = 1;
     cat.file[1].comment = cat_strdup("ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZ", &ok);
     lst.volume_field = 0;

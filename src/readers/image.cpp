@@ -33,7 +33,7 @@ int image_add(const char* mask, const char* name, const char* reader, image_desc
     std::memcpy(copy, text, n);
     copy[n] = '\0';
     file_rec& f = cat.file[r.archive];
-    std::free(f.category);
+    cat_free_text(f.category);
     f.category = copy;
     if (member_memory_low()) return READ_STOPPED;
     return READ_DONE;

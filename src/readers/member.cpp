@@ -233,7 +233,7 @@ int attach_comment(char* text, size_t len, file_rec* rec) {
     if (!copy) return 1;
     std::memcpy(copy, text, len);
     copy[len] = '\0';
-    std::free(rec->comment);
+    cat_free_text(rec->comment);
     rec->comment = copy;
     return 0;
 }

@@ -89,7 +89,7 @@ int zoo_scan(const byte_source& s, const member_run& r) {
                 if (r.comments && len > 0) {
                     int rc = zoo_comment(s, r, get32le(e + ZE_COMMENT), len, m);
                     if (rc) {
-                        std::free(m->comment);
+                        cat_free_text(m->comment);
                         m->comment = nullptr;
                         return rc;
                     }

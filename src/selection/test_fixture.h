@@ -1,6 +1,7 @@
 // Small catalogues built record by record for the selection tests.
 #pragma once
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <vector>
@@ -64,6 +65,18 @@ inline rec_index file(const spec& s) {
     f.comment = s.comment ? cat_strdup(s.comment, &ok) : nullptr;
     f.category = s.category ? cat_strdup(s.category, &ok) : nullptr;
     return cat.nf++;
+}
+
+// Moves every record's texts into the text arena, where a load leaves
+// them, so a test's edits meet the texts of a loaded catalogue.
+inline void texts_to_arena() {
+    for (uint32_t k = 0; k < cat.nf; ++k)
+        for (char** slot : {&cat.file[k].comment, &cat.file[k].category}) {
+            if (!*slot) continue;
+            char* text = cat_arena_text(*slot, std::strlen(*slot));
+            std::free(*slot);
+            *slot = text;
+        }
 }
 
 // The sel_list as a vector of file indices.
