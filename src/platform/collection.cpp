@@ -14,6 +14,7 @@
 #include <numeric>
 
 #include "platform/fat.h"
+#include "platform/image_io.h"
 #include "platform/iso9660.h"
 
 // Enough of an image to know it: an ISO 9660 volume descriptor lies at
@@ -28,18 +29,6 @@ int image_kind_of_head(const uint8_t* head, size_t n, uint64_t image_size) {
     return IMAGE_NONE;
 }
 
-static long read_at(int fd, uint64_t offset, uint8_t* buf, size_t n) {
-    size_t done = 0;
-    while (done < n) {
-        ssize_t k = pread(fd, buf + done, n - done, off_t(offset + done));
-        if (k < 0 && errno == EINTR) continue;
-        if (k < 0) return -1;
-        if (k == 0) break;
-        done += size_t(k);
-    }
-    return long(done);
-}
-
 int image_kind_of_path(const char* host_path) {
     int fd = open(host_path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return IMAGE_NONE;
@@ -47,14 +36,14 @@ int image_kind_of_path(const char* host_path) {
     int kind = IMAGE_NONE;
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
         std::vector<uint8_t> head(HEAD_BYTES);
-        long n = read_at(fd, 0, head.data(), head.size());
+        long n = image_read_at(fd, 0, head.data(), head.size());
         uint64_t size = uint64_t(st.st_size);
         if (n > 0) kind = image_kind_of_head(head.data(), size_t(n), size);
         uint64_t start, length;
         // A hard-disk image: its first FAT partition decides.
         if (kind == IMAGE_NONE && n > 0 && fat_mbr_partition(head.data(), size_t(n), size, start, length) == FAT_OK) {
             uint8_t boot[BOOT_BYTES];
-            long k = read_at(fd, start, boot, std::min<uint64_t>(sizeof boot, length));
+            long k = image_read_at(fd, start, boot, std::min<uint64_t>(sizeof boot, length));
             fat_geometry g;
             if (k > 0 && fat_parse_boot(boot, size_t(k), length, g) == FAT_OK) kind = IMAGE_FAT;
         }

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "platform/bytes.h"
+#include "platform/image_io.h"
 #include "platform/dos.h"
 
 // Boot sector with its BIOS parameter block (offsets in bytes):
@@ -142,15 +143,7 @@ struct file_source : fat_source {
         if (fd >= 0) close(fd);
     }
     long read_at(uint64_t offset, uint8_t* buf, size_t n) override {
-        size_t done = 0;
-        while (done < n) {
-            ssize_t k = pread(fd, buf + done, n - done, off_t(offset + done));
-            if (k < 0 && errno == EINTR) continue;
-            if (k < 0) return -1;
-            if (k == 0) break;
-            done += size_t(k);
-        }
-        return long(done);
+        return image_read_at(fd, offset, buf, n);
     }
     long write_at(uint64_t offset, const uint8_t* buf, size_t n) override {
         if (!can_write) return -1;
@@ -503,23 +496,6 @@ static void component_name(const std::string& c, char raw[11]) {
     for (size_t i = 0; i < ext.size() && i < 3; i++) raw[8 + i] = char(toupper(uint8_t(ext[i])));
 }
 
-static std::vector<std::string> split_path(const char* dos_path) {
-    std::string p = dos_path ? dos_path : "";
-    if (p.size() >= 2 && p[1] == ':') p = p.substr(2);
-    std::vector<std::string> parts;
-    std::string cur;
-    for (char ch : p) {
-        if (ch == '\\' || ch == '/') {
-            if (!cur.empty()) parts.push_back(cur);
-            cur.clear();
-        } else {
-            cur += ch;
-        }
-    }
-    if (!cur.empty()) parts.push_back(cur);
-    return parts;
-}
-
 // Find a non-label entry by name in the directory at cluster.
 static int find_entry(fat_volume& v, uint32_t cluster, const std::string& name, fat_entry& found) {
     std::vector<uint8_t> buf;
@@ -567,7 +543,7 @@ static int walk_dirs(fat_volume& v, const std::vector<std::string>& parts, size_
 int fat_list_dir(fat_volume& v, const char* dos_path, std::vector<fat_entry>& out) {
     out.clear();
     if (!v.src) return FAT_NOT_READY;
-    std::vector<std::string> parts = split_path(dos_path);
+    std::vector<std::string> parts = image_path_parts(dos_path);
     uint32_t dir;
     int r = walk_dirs(v, parts, parts.size(), dir);
     if (r != FAT_OK) return r;
@@ -592,7 +568,7 @@ int fat_list_dir_entry(fat_volume& v, const fat_entry& dir, std::vector<fat_entr
 
 int fat_stat(fat_volume& v, const char* dos_path, fat_entry& e) {
     if (!v.src) return FAT_NOT_READY;
-    std::vector<std::string> parts = split_path(dos_path);
+    std::vector<std::string> parts = image_path_parts(dos_path);
     if (parts.empty()) return FAT_NO_FILE;
     const std::string& last = parts.back();
     if (last == "." || last == "..") return FAT_NO_FILE;

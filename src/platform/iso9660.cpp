@@ -18,6 +18,7 @@
 
 #include "platform/alias.h"
 #include "platform/bytes.h"
+#include "platform/image_io.h"
 
 // The volume descriptors start at byte 32768 (sector 16 of 2048 bytes),
 // one per 2048-byte sector, until a terminator (type FFh):
@@ -96,15 +97,7 @@ static long read_at(iso_volume& v, uint64_t offset, uint8_t* buf, size_t n) {
         memcpy(buf, v.mem.data() + offset, k);
         return long(k);
     }
-    size_t done = 0;
-    while (done < n) {
-        ssize_t k = pread(v.host.fd, buf + done, n - done, off_t(offset + done));
-        if (k < 0 && errno == EINTR) continue;
-        if (k < 0) return -1;
-        if (k == 0) break;
-        done += size_t(k);
-    }
-    return long(done);
+    return image_read_at(v.host.fd, offset, buf, n);
 }
 
 static int read_exact(iso_volume& v, uint64_t offset, uint8_t* buf, size_t n) {
@@ -414,23 +407,6 @@ static int load_dir(iso_volume& v, uint32_t extent, const iso_segment& seg, iso_
     return ISO_OK;
 }
 
-static std::vector<std::string> split_path(const char* dos_path) {
-    std::string p = dos_path ? dos_path : "";
-    if (p.size() >= 2 && p[1] == ':') p = p.substr(2);
-    std::vector<std::string> parts;
-    std::string cur;
-    for (char ch : p) {
-        if (ch == '\\' || ch == '/') {
-            if (!cur.empty()) parts.push_back(cur);
-            cur.clear();
-        } else {
-            cur += ch;
-        }
-    }
-    if (!cur.empty()) parts.push_back(cur);
-    return parts;
-}
-
 static int load_root(iso_volume& v, iso_dir*& out) {
     if (v.block_size == 0) return ISO_NOT_READY;
     return load_dir(v, v.root.extent, v.root_segment, out);
@@ -474,7 +450,7 @@ static int walk_dirs(iso_volume& v, const std::vector<std::string>& parts, size_
 
 int iso_list_dir(iso_volume& v, const char* dos_path, std::vector<iso_entry>& out) {
     out.clear();
-    std::vector<std::string> parts = split_path(dos_path);
+    std::vector<std::string> parts = image_path_parts(dos_path);
     iso_dir* dir;
     int r = walk_dirs(v, parts, parts.size(), dir);
     if (r != ISO_OK) return r;
@@ -484,7 +460,7 @@ int iso_list_dir(iso_volume& v, const char* dos_path, std::vector<iso_entry>& ou
 
 // The entry of a path and the directory that holds it.
 static int find_path(iso_volume& v, const char* dos_path, const iso_entry*& e, iso_dir*& dir) {
-    std::vector<std::string> parts = split_path(dos_path);
+    std::vector<std::string> parts = image_path_parts(dos_path);
     if (parts.empty()) return v.block_size ? ISO_NO_FILE : ISO_NOT_READY;
     const std::string& last = parts.back();
     if (last == "." || last == "..") return ISO_NO_FILE;
