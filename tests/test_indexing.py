@@ -7,7 +7,7 @@ import time
 import unittest
 
 import tvn_db
-from tvn_steps import past_start_up, save_database, start_talvoren, temp_folder
+from tvn_steps import past_start_up, save_database, start_one_disk, start_talvoren, temp_folder
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FLOPPY = os.path.join(HERE, "..", "src", "platform", "testdata", "floppy360.img")
@@ -118,16 +118,7 @@ class Indexing(unittest.TestCase):
                     out.write("x\n")
 
     def index_to_pause(self, s, name):
-        s.keys("a")
-        s.wait_for("Talvoren Indexing Menu")
-        s.keys("i")
-        s.wait_for("Hit space bar to read next disk")
-        s.keys("Space")
-        s.wait_for("Enter option")
-        s.keys("e")
-        s.wait_for("Enter name for this disk")
-        s.type(name)
-        s.keys("Enter")
+        start_one_disk(s, name)
         s.wait_for("--More-- - hit any key", 10)
 
     def test_break_key_at_the_page_pause_ends_the_run(self):

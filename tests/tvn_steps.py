@@ -51,8 +51,8 @@ def save_database(s):
     s.wait_for("Ready")
 
 
-def index_one_disk(s, name, timeout=10):
-    """From the Main Menu: drive A indexed under the name given, then back."""
+def start_one_disk(s, name):
+    """From the Main Menu: indexing of drive A started under the name given."""
     s.keys("a")
     s.wait_for("Talvoren Indexing Menu")
     s.keys("i")
@@ -63,6 +63,11 @@ def index_one_disk(s, name, timeout=10):
     s.wait_for("Enter name for this disk")
     s.type(name)
     s.keys("Enter")
+
+
+def index_one_disk(s, name, timeout=10):
+    """From the Main Menu: drive A indexed under the name given, then back."""
+    start_one_disk(s, name)
     s.wait_for("Hit space bar to read next disk", timeout)
     s.keys("x", "Escape")
     s.wait_for("Talvoren Main Menu")
