@@ -173,6 +173,24 @@ void per_record(benchmark::State& state, uint32_t n) {
         benchmark::Counter(double(n) * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// The encoding alone: the same records into a flush that keeps nothing.
+int discard(void*, const uint8_t*, size_t) { return 0; }
+
+void encode(benchmark::State& state, bool all_texts) {
+    uint32_t n = uint32_t(state.range(0));
+    build(n, all_texts);
+    db_out* out = new db_out;
+    for (auto _ : state) {
+        db_out_init(out, discard, nullptr);
+        if (db_write_catalogue(out) != 0) state.SkipWithError("encode failed");
+    }
+    delete out;
+    per_record(state, n);
+}
+
+void BM_encode(benchmark::State& state) { encode(state, false); }
+void BM_encode_texts(benchmark::State& state) { encode(state, true); }
+
 void BM_select_sort(benchmark::State& state) {
     uint32_t n = uint32_t(state.range(0));
     build(n);
@@ -382,6 +400,8 @@ BENCHMARK(BM_select_sort)->Apply(sizes);
 BENCHMARK(BM_sort_by_records)->Apply(sizes);
 BENCHMARK(BM_duplicates)->Apply(sizes);
 BENCHMARK(BM_save)->Apply(sizes)->UseRealTime();
+BENCHMARK(BM_encode)->Apply(sizes);
+BENCHMARK(BM_encode_texts)->Apply(sizes);
 BENCHMARK(BM_save_file)->Apply(sizes)->UseRealTime();
 BENCHMARK(BM_load)->Apply(sizes)->UseRealTime();
 BENCHMARK(BM_cp)->Apply(sizes)->UseRealTime();

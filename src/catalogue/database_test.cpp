@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "config/settings.h"
 
@@ -308,6 +309,76 @@ TEST(DbExtended, RecordsRoundTripInBothWidths) {
         ASSERT_EQ(db_get_text(&in, text, DB_CATEGORY_BOUND), 0);
         EXPECT_STREQ(text, "");
     }
+}
+
+namespace {
+
+// The writes a stream made: every flush, in order.
+struct flushes {
+    std::vector<bytes> calls;
+};
+int record_flush(void* ctx, const uint8_t* data, size_t len) {
+    static_cast<flushes*>(ctx)->calls.emplace_back(reinterpret_cast<const char*>(data), len);
+    return 0;
+}
+
+}  // namespace
+
+// The record writer encodes in place when the record fits the buffer and
+// field by field across its end: both give the bytes of the field writers,
+// and every write call but the last is a whole buffer.
+TEST(DbFormat, RecordWriterAtEveryBufferPosition) {
+    bytes lf_first = "\nafter", long_comment(1100, 'c'), long_category(300, 'k');
+    struct row { const char* comment; const char* category; };
+    const row rows[] = {
+        {nullptr, nullptr}, {"", ""}, {"a comment", nullptr}, {nullptr, "CAT"},
+        {"two\nlines", "k"}, {lf_first.c_str(), lf_first.c_str()},
+        {long_comment.c_str(), long_category.c_str()},
+    };
+    static db_out by_record, by_field;
+    for (int width : {DB_STANDARD, DB_EXTENDED})
+        for (const row& r : rows)
+            for (size_t left = 0; left <= 1400; left += left < 40 ? 1 : 97) {
+                db_file f{};
+                std::memcpy(f.name, "NAME\0XYZ", 9);
+                std::memcpy(f.ext, "EXT", 4);
+                f.date = 0x2A21;
+                f.time = 0x6000;
+                f.size = 0x01020304;
+                f.volume = 5;
+                f.member = 1;
+                f.parent = 0x1234;
+                flushes a, b;
+                bytes fill(DB_STREAM_BUFFER - left, 'x');
+                db_out_init(&by_record, record_flush, &a);
+                db_out_init(&by_field, record_flush, &b);
+                db_write(&by_record, fill.data(), fill.size());
+                db_write(&by_field, fill.data(), fill.size());
+                ASSERT_EQ(db_put_record(&by_record, width, f, r.comment, r.category), 0);
+                db_put_file(&by_field, width, f);
+                db_put_text(&by_field, r.comment, DB_COMMENT_BOUND);
+                db_put_text(&by_field, r.category, DB_CATEGORY_BOUND);
+                db_put_record(&by_record, width, f, r.comment, r.category);  // and one after it
+                db_put_file(&by_field, width, f);
+                db_put_text(&by_field, r.comment, DB_COMMENT_BOUND);
+                db_put_text(&by_field, r.category, DB_CATEGORY_BOUND);
+                ASSERT_EQ(db_out_flush(&by_record), 0);
+                ASSERT_EQ(db_out_flush(&by_field), 0);
+                ASSERT_EQ(a.calls, b.calls) << "width " << width << ", " << left << " bytes left";
+                for (size_t i = 0; i + 1 < a.calls.size(); ++i) EXPECT_EQ(a.calls[i].size(), size_t(DB_STREAM_BUFFER));
+            }
+}
+
+TEST(DbFormat, RecordWriterStopsAtAWriteError) {
+    static db_out o;
+    int calls = 0;
+    db_out_init(&o, [](void* ctx, const uint8_t*, size_t) { ++*static_cast<int*>(ctx); return -1; }, &calls);
+    bytes fill(DB_STREAM_BUFFER - 3, 'x');
+    db_write(&o, fill.data(), fill.size());
+    db_file f{};
+    EXPECT_EQ(db_put_record(&o, DB_EXTENDED, f, "a comment", nullptr), -1);
+    EXPECT_EQ(db_put_record(&o, DB_EXTENDED, f, nullptr, nullptr), -1);
+    EXPECT_EQ(calls, 1);
 }
 
 // ---- Load failures -------------------------------------------------------

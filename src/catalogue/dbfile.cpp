@@ -347,45 +347,10 @@ int db_put_subdir(db_out* out, int width, uint32_t volume, const char* path) {
     return put_bounded_line(out, path ? path : "", DB_PATH_BOUND);
 }
 
-// A count-width number at p.
-static void put_count(uint8_t* p, int width, uint32_t v) {
-    if (width == DB_EXTENDED) put32le(p, v);
-    else put16le(p, uint16_t(v));
-}
-
-// The fixed part of a file record at b (db_file_fixed_size bytes).
-static void encode_file(uint8_t* b, int width, const db_file& f) {
-    std::memcpy(b + DB_FILE_NAME, f.name, DB_NAME_LEN);
-    std::memcpy(b + DB_FILE_EXT, f.ext, DB_EXT_LEN);
-    put16le(b + DB_FILE_DATE, f.date);
-    put16le(b + DB_FILE_TIME, f.time);
-    put32le(b + DB_FILE_SIZE, f.size);
-    uint32_t bit = db_member_bit(width);
-    put_count(b + DB_FILE_VOLUME, width, (f.volume & (bit - 1)) | (f.member ? bit : 0));
-    put_count(b + db_file_parent(width), width, f.parent);
-}
-
 int db_put_file(db_out* out, int width, const db_file& f) {
     uint8_t b[DB_RECORD_MAX];
-    encode_file(b, width, f);
+    db_encode_file(b, width, f);
     return db_write(out, b, db_file_fixed_size(width));
-}
-
-int db_put_record(db_out* out, int width, const db_file& f, const char* comment, const char* category) {
-    size_t fixed = db_file_fixed_size(width);
-    bool plain = (!comment || !*comment) && (!category || !*category);
-    if (plain && !out->error && sizeof out->buf - out->len >= fixed + 2) {
-        // Most records have neither text: encoded straight into the buffer.
-        uint8_t* b = out->buf + out->len;
-        encode_file(b, width, f);
-        b[fixed] = ' ';
-        b[fixed + 1] = ' ';
-        out->len += fixed + 2;
-        return 0;
-    }
-    db_put_file(out, width, f);
-    db_put_text(out, comment, DB_COMMENT_BOUND);
-    return db_put_text(out, category, DB_CATEGORY_BOUND);
 }
 
 int db_put_text(db_out* out, const char* text, size_t bound) {

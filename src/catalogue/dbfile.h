@@ -34,6 +34,9 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+
+#include "platform/bytes.h"
 
 enum db_width { DB_STANDARD = 0, DB_EXTENDED = 1 };
 
@@ -46,9 +49,10 @@ enum {
     DB_PATH_BOUND = 255,    // subdirectory path line
     DB_COMMENT_BOUND = 1024,
     DB_CATEGORY_BOUND = 255,
-    // Stream buffers: a read or write call per 32 KiB, so a database of
-    // millions of records costs a few thousand calls.
-    DB_STREAM_BUFFER = 32768,
+    // Stream buffers: a read or write call per 256 KiB. Fewer calls, and
+    // the file system can take each write as large pages; 32 KiB writes
+    // cost a third more in the kernel.
+    DB_STREAM_BUFFER = 262144,
 };
 
 extern const char DB_VERSION[];  // "5.31", what this program writes
@@ -205,8 +209,9 @@ int db_put_volume(db_out* out, int width, const db_volume& v);
 int db_put_subdir(db_out* out, int width, uint32_t volume, const char* path);
 int db_put_file(db_out* out, int width, const db_file& f);
 // A whole file record of the current version: the fixed part, then the
-// comment and the category as db_put_text writes them.
-int db_put_record(db_out* out, int width, const db_file& f, const char* comment, const char* category);
+// comment and the category as db_put_text writes them. Inline (below):
+// the save writes millions of them.
+inline int db_put_record(db_out* out, int width, const db_file& f, const char* comment, const char* category);
 // A marker and, for a text, the text as a line. A text is cut where the
 // readers would stop (bound - 1 characters, or a line feed), so whatever
 // is written can be read back.
@@ -219,3 +224,69 @@ int db_flush_to_handle(void* ctx, const uint8_t* data, size_t len);
 // Flushes a stream written to handle h, then rewrites counts first ..
 // first+n-1 of its header (written with our version line) in place: 0, or -1.
 int db_patch_counts(db_out* out, int h, int width, const uint32_t* counts, int first, int n);
+
+// ---- The file record encoder --------------------------------------------
+// Here rather than in dbfile.cpp so that a save's loop over millions of
+// records compiles into one piece, with the width a constant.
+
+// The fixed part of a file record at b (db_file_fixed_size bytes).
+inline void db_encode_file(uint8_t* b, int width, const db_file& f) {
+    std::memcpy(b + DB_FILE_NAME, f.name, DB_NAME_LEN);
+    std::memcpy(b + DB_FILE_EXT, f.ext, DB_EXT_LEN);
+    put16le(b + DB_FILE_DATE, f.date);
+    put16le(b + DB_FILE_TIME, f.time);
+    put32le(b + DB_FILE_SIZE, f.size);
+    uint32_t bit = db_member_bit(width), volume = (f.volume & (bit - 1)) | (f.member ? bit : 0);
+    uint8_t* parent = b + db_file_parent(width);
+    if (width == DB_EXTENDED) {
+        put32le(b + DB_FILE_VOLUME, volume);
+        put32le(parent, f.parent);
+    } else {
+        put16le(b + DB_FILE_VOLUME, uint16_t(volume));
+        put16le(parent, uint16_t(f.parent));
+    }
+}
+
+// Bytes of a text a reader of this bound takes back: up to a line feed,
+// at most bound - 1 (both scans are the library's, word at a time).
+inline size_t db_text_len(const char* text, size_t bound) {
+    size_t n = strnlen(text, bound - 1);
+    const void* lf = std::memchr(text, '\n', n);
+    return lf ? size_t(static_cast<const char*>(lf) - text) : n;
+}
+
+// A text field at b as db_put_text writes it, len its db_text_len when
+// present; returns its bytes.
+inline size_t db_encode_text(uint8_t* b, bool present, const char* text, size_t len) {
+    if (!present) {
+        b[0] = ' ';
+        return 1;
+    }
+    b[0] = 'C';
+    std::memcpy(b + 1, text, len);
+    b[len + 1] = '\n';
+    return len + 2;
+}
+
+inline int db_put_record(db_out* out, int width, const db_file& f, const char* comment, const char* category) {
+    if (out->error) return -1;
+    size_t fixed = db_file_fixed_size(width);
+    bool has_comment = comment && *comment, has_category = category && *category;
+    size_t lc = has_comment ? db_text_len(comment, DB_COMMENT_BOUND) : 0;
+    size_t lk = has_category ? db_text_len(category, DB_CATEGORY_BOUND) : 0;
+    size_t need = fixed + (has_comment ? lc + 2 : 1) + (has_category ? lk + 2 : 1);
+    if (sizeof out->buf - out->len < need) {
+        // Field by field across the buffer's end, so that every write call
+        // but the last is a whole buffer (whole pages of the file).
+        db_put_file(out, width, f);
+        db_put_text(out, comment, DB_COMMENT_BOUND);
+        return db_put_text(out, category, DB_CATEGORY_BOUND);
+    }
+    // The usual case: encoded in place, one room check for all its fields.
+    uint8_t* b = out->buf + out->len;
+    db_encode_file(b, width, f);
+    size_t at = fixed + db_encode_text(b + fixed, has_comment, comment, lc);
+    at += db_encode_text(b + at, has_category, category, lk);
+    out->len += at;
+    return 0;
+}

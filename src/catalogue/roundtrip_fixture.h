@@ -68,7 +68,7 @@ inline int append(void* ctx, const uint8_t* data, size_t len) {
 
 inline std::string save() {
     std::string out;
-    static db_out o;  // 32 KiB buffer: not on the stack
+    static db_out o;  // its buffer is large: not on the stack
     db_out_init(&o, append, &out);
     EXPECT_EQ(db_write_catalogue(&o), 0);
     return out;

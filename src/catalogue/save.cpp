@@ -85,7 +85,7 @@ int save_file(const char* name, const char* bak_name, int make_bak, save_report*
         return SAVE_CANT_CREATE;
     }
     if (created) created(name);
-    // The 32 KiB buffer lives on the heap, not on the stack.
+    // The stream buffer lives on the heap, not on the stack.
     std::unique_ptr<db_out> out_buffer(new db_out);
     db_out& out = *out_buffer;
     db_out_init(&out, db_flush_to_handle, &h);
@@ -127,9 +127,9 @@ void save_leftovers(const char* name, save_leftover* l) {
         int h = dos_open(l->temp, DOS_READ);
         bool whole = false;
         if (h >= 0) {
-            db_in in;
-            db_in_source(&in, db_fill_from_handle, &h);
-            whole = db_scan(&in) == 0;
+            std::unique_ptr<db_in> in(new db_in);
+            db_in_source(in.get(), db_fill_from_handle, &h);
+            whole = db_scan(in.get()) == 0;
             dos_close(h);
         }
         if (!whole) l->temp[0] = '\0';

@@ -109,7 +109,7 @@ void load_named_database() {
     print(prog.database_name);
     print("...");
 
-    std::unique_ptr<db_in> in_buffer(new db_in);  // 32 KiB: on the heap
+    std::unique_ptr<db_in> in_buffer(new db_in);  // a large buffer: on the heap
     db_in& in = *in_buffer;
     int64_t size = dos_filesize(h);
     db_in_source(&in, db_fill_from_handle, &h, size > 0 ? uint64_t(size) : 0);

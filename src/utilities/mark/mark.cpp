@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "catalogue/database.h"
 #include "commands/config_dialog.h"
@@ -145,7 +146,9 @@ int ask_output(mark_run* m) {
 }  // namespace
 
 int tvnmark(int argc, char** argv) {
-    mark_run m{};
+    // The streams' buffers are large: on the heap.
+    std::unique_ptr<mark_run> run_holder(new mark_run{});
+    mark_run& m = *run_holder;
     m.in.h = m.out.h = -1;
     prog.db_name_given = 0;
     util_start("TVNMARK - TALVOREN database modification utility version 5.31 - ");

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "config/file_name.h"
@@ -235,7 +236,9 @@ void report_duplicate(const char* label, void*) {
 }  // namespace
 
 int tvnmerge(int argc, char** argv) {
-    merge_run m{};
+    // The streams' buffers are large: on the heap.
+    std::unique_ptr<merge_run> run_holder(new merge_run{});
+    merge_run& m = *run_holder;
     m.in[0].h = m.in[1].h = m.out.h = -1;
     util_start("TALVOREN database merging utility version 5.3 - ");
     set_names(&m, argc, argv);

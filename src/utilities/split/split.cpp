@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "catalogue/database.h"
@@ -338,7 +339,9 @@ int ask_output(split_run* s, int o) {
 }  // namespace
 
 int tvnsplit(int argc, char** argv) {
-    split_run s{};
+    // The streams' buffers are large: on the heap.
+    std::unique_ptr<split_run> run_holder(new split_run{});
+    split_run& s = *run_holder;
     s.in.h = s.out[0].h = s.out[1].h = -1;
     util_start("TVNSPLIT - TALVOREN database splitting utility version 5.31 - ");
     set_names(&s, argc, argv);
