@@ -101,14 +101,14 @@ void dup_scan(int mode, bool need_time, bool need_size, bool version_names) {
     // The sort hands back the name, extension, date and size of every
     // entry in sorted order, so the scan reads one array front to back
     // instead of the records all over the catalogue.
-    std::vector<uint8_t> head;
+    const uint8_t* head = nullptr;
     if (cat.sel_list) sort_entries(cat.sel_list, sel.count, &head, HEAD_BYTES);
     uint32_t n = sel.count;
     std::vector<uint8_t> keep(n);
     const twin_test t{need_time, need_size, version_names};
-    bool by_head = head.size() == size_t(n) * HEAD_BYTES;
+    bool by_head = head != nullptr;
     auto twin = [&](uint32_t u, uint32_t v) {
-        if (by_head) return t.heads(&head[size_t(u) * HEAD_BYTES], &head[size_t(v) * HEAD_BYTES], u, v);
+        if (by_head) return t.heads(head + size_t(u) * HEAD_BYTES, head + size_t(v) * HEAD_BYTES, u, v);
         return t.records(at(u), at(v));
     };
     for (uint32_t u = 0; u < n; ++u) {

@@ -19,6 +19,7 @@ void selection_reset() {
     spec_list_free(sel.spec_list);
     spec_list_free(sel.reject_list);
     zip_list_free(sel.zip_list);
+    std::free(sel.sort_scratch);
     sel = selection_state{};
 }
 

@@ -17,8 +17,9 @@
 #include "selection/sort_keys.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <new>
 #include <vector>
 
@@ -40,6 +41,7 @@ struct key_plan {
     int tie_offset = -1;        // the record index (stable sorts), -1 none
     int archive_offset = -1;    // key 1 or 2 with the archive rule, -1 none
     bool backup_before_archive = false;  // key 12 ends the comparison before it
+    bool has_backup_key = false;         // key 12: entries on that disk may compare equal
     // Ranks of the texts compared by keys 3, 5, 8 and 9.
     std::vector<uint32_t> label_rank, subdir_rank, category_rank, comment_rank;
 };
@@ -126,6 +128,7 @@ bool plan_keys(const sel_entry* list, uint32_t count, key_plan* p) {
         }
         archive_keys += key == 10 || key == 11;
         seen12 |= key == 12;
+        p->has_backup_key |= key == 12;
         at += segment_width(key);
         bool need = true;
         for (int j = 0; j < k; ++j) need &= sel.key[j] != key;
@@ -203,6 +206,17 @@ void build_key(const key_plan& p, const sel_entry* list, uint32_t pos, uint8_t* 
     if (p.tie_offset >= 0) put32(out + p.tie_offset, index);
 }
 
+// Eight key bytes as one word whose order is theirs, and back.
+inline uint64_t big_endian_word(const uint8_t* b) {
+    uint64_t v;
+    std::memcpy(&v, b, 8);
+    return std::endian::native == std::endian::little ? __builtin_bswap64(v) : v;
+}
+inline void put_big_endian_word(uint8_t* b, uint64_t v) {
+    if (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+    std::memcpy(b, &v, 8);
+}
+
 template <int NW>
 struct keyed {
     uint64_t w[NW];
@@ -221,29 +235,143 @@ int archive_rule(const key_plan& p, sel_entry ea, sel_entry eb) {
     return 0;
 }
 
-template <int NW>
-bool sort_keyed(const key_plan& p, sel_entry* list, uint32_t count, std::vector<uint8_t>* head, int head_bytes) {
-    std::unique_ptr<keyed<NW>[]> owner(new (std::nothrow) keyed<NW>[count]);
-    keyed<NW>* items = owner.get();
-    if (!items) return false;
-    mem_hint_large(items, sizeof(keyed<NW>) * count);
-    // All memory is taken before the list changes: running out later
-    // would leave a sorted list to be sorted again, not the caller's.
-    size_t hb = 0;
-    if (head && head_bytes > 0) {
-        hb = size_t(head_bytes < NW * 8 ? head_bytes : NW * 8);
-        head->resize(size_t(count) * hb);
+// The sort's working memory: at least bytes, kept in sel between sorts;
+// null when there is none to be had.
+uint8_t* scratch(size_t bytes) {
+    if (sel.sort_scratch_size >= bytes) return sel.sort_scratch;
+    std::free(sel.sort_scratch);
+    sel.sort_scratch_size = 0;
+    sel.sort_scratch = static_cast<uint8_t*>(std::malloc(bytes));
+    if (!sel.sort_scratch) return nullptr;
+    sel.sort_scratch_size = bytes;
+    mem_hint_large(sel.sort_scratch, bytes);
+    return sel.sort_scratch;
+}
+
+inline size_t round16(size_t n) { return (n + 15) & ~size_t(15); }
+
+// ---- Radix order of distinct keys -----------------------------------------
+// When the comparison is a plain byte order of keys that all differ (stable
+// sorts put the record index last; no archive rule; no key 12, which ends
+// equal) every correct sort gives the quicksort's order, and a radix sort
+// gives it in time linear in the count: the first key word of every entry
+// is sorted eight bits at a time, then each run that shares it by the next
+// word, and so on; short runs by comparison.
+
+// A key word, the position of its entry in the keyed array and the entry.
+struct slot {
+    uint64_t word;
+    uint32_t pos;
+    sel_entry entry;
+};
+
+enum {
+    RADIX_MIN = 256,
+    RUN_BY_COMPARISON = 48,
+    // The runs reach into the keyed array all over it: their items are
+    // asked for this many slots ahead.
+    GATHER_AHEAD = 32,
+};
+
+// Sorts a by word, least significant byte first, skipping the bytes that
+// every word shares; tmp holds n slots.
+void radix_by_word(slot* a, slot* tmp, uint32_t n) {
+    uint32_t count[8][256] = {};
+    for (uint32_t i = 0; i < n; ++i) {
+        uint64_t w = a[i].word;
+        for (int d = 0; d < 8; ++d) ++count[d][(w >> (8 * d)) & 0xFF];
     }
+    slot* src = a;
+    slot* dst = tmp;
+    for (int d = 0; d < 8; ++d) {
+        if (count[d][(a[0].word >> (8 * d)) & 0xFF] == n) continue;  // all alike
+        uint32_t at[256], sum = 0;
+        for (int b = 0; b < 256; ++b) {
+            at[b] = sum;
+            sum += count[d][b];
+        }
+        for (uint32_t i = 0; i < n; ++i) dst[at[(src[i].word >> (8 * d)) & 0xFF]++] = src[i];
+        std::swap(src, dst);
+    }
+    if (src != a) std::memcpy(a, src, sizeof(slot) * n);
+}
+
+// a[0..n) agree on the words before `word` and are in order by it; every
+// run that also agrees on it is put in order by the words after it.
+template <int NW>
+void refine_runs(const keyed<NW>* items, slot* a, slot* tmp, uint32_t n, int word) {
+    uint32_t ahead = 0;
+    for (uint32_t s = 0, e; s < n; s = e) {
+        for (e = s + 1; e < n && a[e].word == a[s].word;) ++e;
+        if (e - s < 2 || word + 1 >= NW) continue;
+        for (uint32_t stop = e + GATHER_AHEAD < n ? e + GATHER_AHEAD : n; ahead < stop; ++ahead)
+            if (ahead >= s) __builtin_prefetch(items[a[ahead].pos].w);
+        uint32_t len = e - s;
+        if (len < 2 || word + 1 >= NW) continue;
+        int next = word + 1;
+        if (len <= RUN_BY_COMPARISON) {
+            std::sort(a + s, a + e, [items, next](const slot& x, const slot& y) {
+                const uint64_t* wx = items[x.pos].w;
+                const uint64_t* wy = items[y.pos].w;
+                for (int w = next; w < NW; ++w)
+                    if (wx[w] != wy[w]) return wx[w] < wy[w];
+                return false;
+            });
+            continue;
+        }
+        for (uint32_t i = s; i < e; ++i) a[i].word = items[a[i].pos].w[next];
+        radix_by_word(a + s, tmp, len);
+        refine_runs(items, a + s, tmp, len, next);
+    }
+}
+
+// Puts the slots of count keyed items with distinct keys in order; tmp
+// holds as many.
+template <int NW>
+void radix_order(const keyed<NW>* items, uint32_t count, slot* a, slot* tmp) {
+    for (uint32_t i = 0; i < count; ++i) a[i] = {items[i].w[0], i, items[i].entry};
+    radix_by_word(a, tmp, count);
+    refine_runs(items, a, tmp, count, 0);
+}
+
+template <int NW>
+bool sort_keyed(const key_plan& p, sel_entry* list, uint32_t count, const uint8_t** head, int head_bytes) {
+    // One block: the keyed entries, the key heads, and for the radix
+    // order two arrays of slots. All of it is taken before the list
+    // changes: running out later would leave a sorted list to be sorted
+    // again, not the caller's.
+    size_t hb = head && head_bytes > 0 ? size_t(head_bytes < NW * 8 ? head_bytes : NW * 8) : 0;
+    bool radix = p.tie_offset >= 0 && p.archive_offset < 0 && !p.has_backup_key && count >= RADIX_MIN;
+    size_t items_bytes = round16(sizeof(keyed<NW>) * count), head_size = round16(hb * count);
+    size_t slots_bytes = radix ? sizeof(slot) * count : 0;
+    uint8_t* block = scratch(items_bytes + head_size + 2 * slots_bytes);
+    if (!block) return false;
+    auto* items = reinterpret_cast<keyed<NW>*>(block);
+    uint8_t* heads = block + items_bytes;
+    auto* a = reinterpret_cast<slot*>(heads + head_size);
+    slot* tmp = a + count;
     uint8_t bytes[NW * 8];
     for (uint32_t i = 0; i < count; ++i) {
         std::memset(bytes, 0, sizeof bytes);
         build_key(p, list, i, bytes);
-        for (int w = 0; w < NW; ++w) {
-            uint64_t v = 0;
-            for (int b = 0; b < 8; ++b) v = v << 8 | bytes[w * 8 + b];
-            items[i].w[w] = v;
-        }
+        for (int w = 0; w < NW; ++w) items[i].w[w] = big_endian_word(bytes + 8 * w);
         items[i].entry = list[i];
+    }
+    auto put_head = [hb](uint8_t* h, const keyed<NW>& item) {
+        uint8_t key[NW * 8];
+        for (int w = 0; w < NW; ++w) put_big_endian_word(key + 8 * w, item.w[w]);
+        std::memcpy(h, key, hb);
+    };
+    if (hb) *head = heads;
+    if (radix) {
+        radix_order(items, count, a, tmp);
+        for (uint32_t i = 0; i < count; ++i) list[i] = a[i].entry;
+        if (hb)
+            for (uint32_t i = 0; i < count; ++i) {
+                if (i + GATHER_AHEAD < count) __builtin_prefetch(items[a[i + GATHER_AHEAD].pos].w);
+                put_head(heads + size_t(i) * hb, items[a[i].pos]);
+            }
+        return true;
     }
     const int rule_at = p.archive_offset;
     auto cmp = [&p, rule_at](const keyed<NW>& x, const keyed<NW>& y) {
@@ -261,15 +389,12 @@ bool sort_keyed(const key_plan& p, sel_entry* list, uint32_t count, std::vector<
     };
     if (!sort_detail::quicksort(items, count, cmp)) message("qsort failure", 0);
     for (uint32_t i = 0; i < count; ++i) list[i] = items[i].entry;
-    if (hb) {
-        uint8_t* h = head->data();
-        for (uint32_t i = 0; i < count; ++i, h += hb)
-            for (size_t b = 0; b < hb; ++b) h[b] = uint8_t(items[i].w[b / 8] >> (56 - 8 * (b % 8)));
-    }
+    if (hb)
+        for (uint32_t i = 0; i < count; ++i) put_head(heads + size_t(i) * hb, items[i]);
     return true;
 }
 
-bool sort_prepared(sel_entry* list, uint32_t count, std::vector<uint8_t>* head, int head_bytes) {
+bool sort_prepared(sel_entry* list, uint32_t count, const uint8_t** head, int head_bytes) {
     key_plan p;
     if (!plan_keys(list, count, &p)) return false;
     switch ((p.width + 7) / 8) {
@@ -287,13 +412,13 @@ bool sort_prepared(sel_entry* list, uint32_t count, std::vector<uint8_t>* head, 
 
 }  // namespace
 
-void sort_entries(sel_entry* list, uint32_t count, std::vector<uint8_t>* head, int head_bytes) {
-    if (head) head->clear();
+void sort_entries(sel_entry* list, uint32_t count, const uint8_t** head, int head_bytes) {
+    if (head) *head = nullptr;
     if (count < 2) return;
     try {
         if (sort_prepared(list, count, head, head_bytes)) return;
     } catch (const std::bad_alloc&) {
-        if (head) head->clear();
+        if (head) *head = nullptr;
     }
     // No memory for the keys: the same order, only slower.
     qsort(list, count, compare_files);

@@ -7,15 +7,15 @@
 
 #include "catalogue/catalogue.h"
 
-#include <vector>
 
 // Sorts count entries of a sel_list-like array (entries with their paging
 // bit clear) by sel.key/sel.dir and the stable-sort setting. With head
-// set, it receives the first head_bytes bytes of every entry's prepared
-// key in the sorted order (head_bytes apart), so a scan of the sorted list
-// can read those fields without visiting the records; it is left empty
+// given, *head receives the first head_bytes bytes of every entry's
+// prepared key in the sorted order (head_bytes apart), so a scan of the
+// sorted list can read those fields without visiting the records; they
+// live in the sort's working memory until the next sort. *head is null
 // when the keys could not be prepared (the sort is then done all the same).
-void sort_entries(sel_entry* list, uint32_t count, std::vector<uint8_t>* head = nullptr, int head_bytes = 0);
+void sort_entries(sel_entry* list, uint32_t count, const uint8_t** head = nullptr, int head_bytes = 0);
 
 // The layout of the leading key segments for the scans that read a head:
 // under keys 1, 2, 7, 6 (all increasing) the head starts with
