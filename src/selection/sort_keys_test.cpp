@@ -155,6 +155,31 @@ TEST(PreparedSort, DuplicateScanMatchesTheRecordFields) {
     fixture::start();
 }
 
+// Stable sorts of keys that all differ take the radix order: long runs
+// that agree on the first key words (one name for most files), runs just
+// over and under the length sorted by comparison, and the tie-break index.
+TEST(PreparedSort, RadixOrderOfLongAndShortRuns) {
+    std::mt19937 rng(31);
+    cfg.flag[F_STABLE_SORT] = 1;
+    for (int files : {256, 2000, 6000}) {
+        fixture::start(uint32_t(files));
+        fixture::disk("ONE");
+        fixture::disk("TWO");
+        const char* names[] = {"SAME", "SAME", "SAME", "SAME", "SAME", "OTHER", "A"};
+        for (int i = 0; i < files; ++i) {
+            fixture::spec f{names[rng() % 7], i % 3 ? "TXT" : "EXE", rec_index(rng() % 2)};
+            f.size = uint32_t(rng() % (i % 5 ? 40 : 3)) << (rng() % 2 ? 24 : 0);
+            f.date = fixture::dos_date(1990 + int(rng() % 3), 1 + int(rng() % 2), 1);
+            f.time = uint16_t(rng() % 3);
+            fixture::file(f);
+        }
+        for (const std::vector<int>& keys :
+             {std::vector<int>{1, 2, 7, 6, 3, 5}, {1}, {-6}, {2, -1, 4}, {7, 6, 1, 2}})
+            expect_same_order(rng, keys);
+    }
+    fixture::start();
+}
+
 TEST(PreparedSort, IndicesPastSixteenBits) {
     if (!CAT_EXTENDED) GTEST_SKIP() << "the standard catalogue holds 16,384 files";
     std::mt19937 rng(99);
