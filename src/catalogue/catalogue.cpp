@@ -2,9 +2,11 @@
 // invariants: limits, root entry, disk removal with renumbering.
 #include "catalogue/catalogue.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "platform/bigmem.h"
 #include "ui/prompt.h"
@@ -63,8 +65,20 @@ char* cat_arena_text(const char* s, size_t n) {
     if (!b || b->size - b->used < n + 1) {
         size_t size = b ? (b->size >= TEXT_BLOCK_MAX ? b->size : b->size * 2) : TEXT_BLOCK_MIN;
         if (size < n + 1) size = n + 1;
+        if (cat.text_index_count == cat.text_index_room) {
+            size_t room = cat.text_index_room ? cat.text_index_room * 2 : 16;
+            auto* grown = static_cast<text_block**>(std::realloc(cat.text_index, room * sizeof(text_block*)));
+            if (!grown) return nullptr;
+            cat.text_index = grown;
+            cat.text_index_room = room;
+        }
         auto* nb = static_cast<text_block*>(std::malloc(sizeof(text_block) + size));
         if (!nb) return nullptr;
+        text_block** end = cat.text_index + cat.text_index_count;
+        text_block** at = std::upper_bound(cat.text_index, end, nb, std::less<text_block*>());
+        std::memmove(at + 1, at, size_t(end - at) * sizeof(text_block*));
+        *at = nb;
+        ++cat.text_index_count;
         nb->next = b;
         nb->size = size;
         nb->used = 0;
@@ -78,12 +92,19 @@ char* cat_arena_text(const char* s, size_t n) {
 }
 
 int cat_in_arena(const char* text) {
+    // The last block that starts at or before the text is the only one
+    // that can hold it.
     auto t = reinterpret_cast<uintptr_t>(text);
-    for (text_block* b = cat.texts; b; b = b->next) {
-        auto start = reinterpret_cast<uintptr_t>(block_text(b));
-        if (t >= start && t < start + b->size) return 1;
+    size_t lo = 0, hi = cat.text_index_count;
+    while (lo < hi) {
+        size_t mid = lo + (hi - lo) / 2;
+        if (reinterpret_cast<uintptr_t>(cat.text_index[mid]) <= t) lo = mid + 1;
+        else hi = mid;
     }
-    return 0;
+    if (lo == 0) return 0;
+    text_block* b = cat.text_index[lo - 1];
+    auto start = reinterpret_cast<uintptr_t>(block_text(b));
+    return t >= start && t < start + b->size ? 1 : 0;
 }
 
 void cat_free_text(char* text) {
@@ -95,6 +116,9 @@ static void release_arena() {
         cat.texts = b->next;
         std::free(b);
     }
+    std::free(cat.text_index);
+    cat.text_index = nullptr;
+    cat.text_index_count = cat.text_index_room = 0;
 }
 
 static void free_texts(file_rec& f) {

@@ -84,6 +84,8 @@ struct catalogue_state {
     int index_stopped;        // set by the limit checks: the current disk's indexing ends early
     int merge;                // a merge is in progress (from its question to the end of the load)
     text_block* texts;        // the text arena, newest block first; released by free_catalogue
+    text_block** text_index;  // the same blocks by address, for cat_in_arena's binary search
+    size_t text_index_count, text_index_room;
 };
 
 extern catalogue_state cat;

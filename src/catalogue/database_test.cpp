@@ -535,6 +535,59 @@ TEST(DbLoad, LongCommentIsCut) {
     EXPECT_EQ(cat.file[0].comment, nullptr);
 }
 
+// Texts are taken from the stream's window where a whole line is there
+// and read piece by piece where it is not: both give the same catalogue,
+// for texts cut at a NUL byte, cut to the kept length, and empty ones.
+TEST(DbLoad, TextsFromTheWindowAndAcrossFills) {
+    bytes nul_comment("before\0after", 12), nul_category("\0hidden", 7);
+    bytes long_comment = bytes(60, 'a') + "    " + bytes(10, 'b');  // kept: 64, blanks at 61-64
+    builder b;
+    b.header(1, 1, 5).vol("A").sub(0, "Root");
+    // The texts by hand: the builder's stop at a NUL byte.
+    auto record = [&](const char* name, const bytes* comment, const bytes* category) {
+        b.file(name, 0, 0, nullptr, nullptr, true);
+        b.b.pop_back();  // the blank comment marker
+        b.b += comment ? "C" + *comment + "\n" : " ";
+        b.b += category ? "C" + *category + "\n" : " ";
+    };
+    bytes empty, word = "tools";
+    record("F1", &nul_comment, &nul_category);
+    record("F2", &long_comment, &word);
+    record("F3", &empty, &empty);
+    record("F4", nullptr, &word);
+    record("F5", &word, nullptr);
+    struct src { bytes data; size_t pos, piece; };
+    for (size_t piece : {size_t(0), size_t(1), size_t(5), size_t(13)}) {
+        fresh c;
+        load_report r;
+        src in_pieces{b.b, 0, piece};
+        static db_in in;
+        if (piece == 0) {
+            db_in_memory(&in, reinterpret_cast<const uint8_t*>(b.b.data()), b.b.size());
+        } else {
+            db_in_source(&in, [](void* ctx, uint8_t* buf, size_t cap) -> long {
+                auto* p = static_cast<src*>(ctx);
+                size_t n = std::min({cap, p->piece, p->data.size() - p->pos});
+                std::memcpy(buf, p->data.data() + p->pos, n);
+                p->pos += n;
+                return long(n);
+            }, &in_pieces);
+        }
+        ASSERT_EQ(db_load(&in, 0, &r), LOAD_OK) << "pieces of " << piece;
+        EXPECT_STREQ(cat.file[0].comment, "before");
+        EXPECT_EQ(cat.file[0].category, nullptr);
+        EXPECT_EQ(bytes(cat.file[1].comment), bytes(60, 'a'));
+        EXPECT_EQ(r.truncated, 1);
+        EXPECT_STREQ(cat.file[1].category, "tools");
+        EXPECT_EQ(cat.file[2].comment, nullptr);
+        EXPECT_EQ(cat.file[2].category, nullptr);
+        EXPECT_EQ(cat.file[3].comment, nullptr);
+        EXPECT_STREQ(cat.file[3].category, "tools");
+        EXPECT_STREQ(cat.file[4].comment, "tools");
+        EXPECT_EQ(cat.file[4].category, nullptr);
+    }
+}
+
 TEST(DbLoad, ReleaseOneHasNoCategories) {
     fresh c;
     builder b;

@@ -103,6 +103,17 @@ long db_read_line(db_in* in, char* out, size_t bound) {
     return DB_LINE_LONG;
 }
 
+long db_take_line(db_in* in, const char** text, size_t bound) {
+    size_t avail = in->len - in->pos, look = avail < bound ? avail : bound;
+    const uint8_t* at = in->data + in->pos;
+    const void* lf = look ? std::memchr(at, '\n', look) : nullptr;
+    if (!lf) return -1;
+    size_t n = size_t(static_cast<const uint8_t*>(lf) - at);
+    *text = reinterpret_cast<const char*>(at);
+    in->pos += n + 1;
+    return long(n);
+}
+
 int db_get_magic(db_in* in) {
     char line[DB_MAGIC_BOUND + 1];
     long r = db_read_line(in, line, DB_MAGIC_BOUND);

@@ -119,6 +119,12 @@ size_t db_read(db_in* in, void* out, size_t n);  // bytes read; fewer means end 
 // the following items.
 enum { DB_LINE_EOF = -1, DB_LINE_LONG = -2, DB_LINE_CUT = -3 };
 long db_read_line(db_in* in, char* out, size_t bound);
+// db_read_line's usual case without the copy: when the whole line, line
+// feed included, is in the window within `bound` bytes, *text points at it
+// there (valid until the next read; not terminated), the input moves past
+// it and its length is returned. Otherwise nothing is read and the result
+// is -1: read the line with db_read_line.
+long db_take_line(db_in* in, const char** text, size_t bound);
 
 // ---- Output ------------------------------------------------------------
 // A flush callback returns 0, or -1 on a write error.

@@ -219,18 +219,45 @@ void check_links(load_state& s, uint32_t k, load_report* r) {
     if (disk_of(rec) < s.TV) s.U = disk_of(rec);
 }
 
+// A text line, in the stream's window where it is all there, else read
+// into s.line: its bytes up to the first NUL (as a C string ends) in
+// *text, their number in *len. 0, or -1 on a read error.
+int text_line(db_in* in, load_state& s, size_t bound, const char** text, size_t* len) {
+    long n = db_take_line(in, text, bound);
+    if (n >= 0) {
+        *len = strnlen(*text, size_t(n));
+        return 0;
+    }
+    if (db_read_line(in, s.line, bound) < 0) return -1;
+    *text = s.line;
+    *len = std::strlen(s.line);
+    return 0;
+}
+
 // The comment after its marker, cut to the kept length without trailing
 // blanks.
 int read_comment(db_in* in, load_state& s, file_rec& rec, load_report* r) {
-    if (db_read_line(in, s.line, DB_COMMENT_BOUND) < 0) return LOAD_READ_ERROR;
-    size_t n = std::strlen(s.line);
+    const char* text;
+    size_t n;
+    if (text_line(in, s, DB_COMMENT_BOUND, &text, &n) != 0) return LOAD_READ_ERROR;
     if (n > s.keep) {
         n = s.keep;
-        while (n > 0 && s.line[n - 1] == ' ') --n;
-        s.line[n] = '\0';
+        while (n > 0 && text[n - 1] == ' ') --n;
         r->truncated = 1;
     }
-    if (n > 0 && !(rec.comment = cat_arena_text(s.line, n))) return LOAD_NO_MEMORY;
+    if (n > 0 && !(rec.comment = cat_arena_text(text, n))) return LOAD_NO_MEMORY;
+    return LOAD_OK;
+}
+
+// The category field: its marker and, after 'C', the text.
+int read_category(db_in* in, load_state& s, file_rec& rec) {
+    uint8_t marker;
+    if (db_read(in, &marker, 1) != 1) return LOAD_READ_ERROR;
+    if (marker != 'C') return LOAD_OK;
+    const char* text;
+    size_t n;
+    if (text_line(in, s, DB_CATEGORY_BOUND, &text, &n) != 0) return LOAD_READ_ERROR;
+    if (n > 0 && !(rec.category = cat_arena_text(text, n))) return LOAD_NO_MEMORY;
     return LOAD_OK;
 }
 
@@ -254,10 +281,7 @@ int read_files(db_in* in, load_state& s, load_report* r) {
         check_links(s, k, r);
         file_rec& rec = cat.file[k];
         if (marker == 'C' && (rc = read_comment(in, s, rec, r)) != LOAD_OK) return rc;
-        if (!r->release1) {
-            if (db_get_text(in, s.line, DB_CATEGORY_BOUND) != 0) return LOAD_READ_ERROR;
-            if (s.line[0] && !(rec.category = cat_arena_text(s.line, std::strlen(s.line)))) return LOAD_NO_MEMORY;
-        }
+        if (!r->release1 && (rc = read_category(in, s, rec)) != LOAD_OK) return rc;
     }
     return LOAD_OK;
 }
