@@ -220,9 +220,10 @@ void BM_sort_by_records(benchmark::State& state) {
     per_record(state, n);
 }
 
-void BM_duplicates(benchmark::State& state) {
+void duplicates(benchmark::State& state, bool stable) {
     uint32_t n = uint32_t(state.range(0));
     build(n);
+    cfg.flag[F_STABLE_SORT] = stable;
     for (auto _ : state) {
         sel.option[0] = 0;
         sel.option_count = 1;
@@ -232,8 +233,14 @@ void BM_duplicates(benchmark::State& state) {
         benchmark::DoNotOptimize(compact_marked());
     }
     sel.exclude_id = 0;
+    cfg.flag[F_STABLE_SORT] = 1;
     per_record(state, n);
 }
+
+// Stable sorts make every key differ and take the radix order; without
+// them the equal files keep the quicksort's order, which the sort runs.
+void BM_duplicates(benchmark::State& state) { duplicates(state, true); }
+void BM_duplicates_unstable(benchmark::State& state) { duplicates(state, false); }
 
 void BM_save(benchmark::State& state) {
     uint32_t n = uint32_t(state.range(0));
@@ -399,6 +406,7 @@ void sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_select_sort)->Apply(sizes);
 BENCHMARK(BM_sort_by_records)->Apply(sizes);
 BENCHMARK(BM_duplicates)->Apply(sizes);
+BENCHMARK(BM_duplicates_unstable)->Apply(sizes);
 BENCHMARK(BM_save)->Apply(sizes)->UseRealTime();
 BENCHMARK(BM_encode)->Apply(sizes);
 BENCHMARK(BM_encode_texts)->Apply(sizes);
