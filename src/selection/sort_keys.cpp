@@ -41,7 +41,6 @@ struct key_plan {
     int tie_offset = -1;        // the record index (stable sorts), -1 none
     int archive_offset = -1;    // key 1 or 2 with the archive rule, -1 none
     bool backup_before_archive = false;  // key 12 ends the comparison before it
-    bool has_backup_key = false;         // key 12: entries on that disk may compare equal
     // Ranks of the texts compared by keys 3, 5, 8 and 9.
     std::vector<uint32_t> label_rank, subdir_rank, category_rank, comment_rank;
 };
@@ -128,7 +127,6 @@ bool plan_keys(const sel_entry* list, uint32_t count, key_plan* p) {
         }
         archive_keys += key == 10 || key == 11;
         seen12 |= key == 12;
-        p->has_backup_key |= key == 12;
         at += segment_width(key);
         bool need = true;
         for (int j = 0; j < k; ++j) need &= sel.key[j] != key;
@@ -251,12 +249,14 @@ uint8_t* scratch(size_t bytes) {
 inline size_t round16(size_t n) { return (n + 15) & ~size_t(15); }
 
 // ---- Radix order of distinct keys -----------------------------------------
-// When the comparison is a plain byte order of keys that all differ (stable
-// sorts put the record index last; no archive rule; no key 12, which ends
-// equal) every correct sort gives the quicksort's order, and a radix sort
-// gives it in time linear in the count: the first key word of every entry
-// is sorted eight bits at a time, then each run that shares it by the next
-// word, and so on; short runs by comparison.
+// When the comparison is a plain byte order of the keys (no archive rule)
+// and no two keys are equal, there is one sorted order, and every correct
+// sort gives the quicksort's; a radix sort gives it in time linear in the
+// count: the first key word of every entry is sorted eight bits at a time,
+// then each run that shares it by the next word, and so on; short runs by
+// comparison. Stable sorts end every key with the record index, so their
+// keys always differ. Equal keys (the quicksort alone decides their order)
+// are found on the way, and the quicksort then does the sort.
 
 // A key word, the position of its entry in the keyed array and the entry.
 struct slot {
@@ -297,41 +297,46 @@ void radix_by_word(slot* a, slot* tmp, uint32_t n) {
 }
 
 // a[0..n) agree on the words before `word` and are in order by it; every
-// run that also agrees on it is put in order by the words after it.
+// run that also agrees on it is put in order by the words after it. False
+// as soon as two keys are found equal (the order is then left unfinished).
 template <int NW>
-void refine_runs(const keyed<NW>* items, slot* a, slot* tmp, uint32_t n, int word) {
+bool refine_runs(const keyed<NW>* items, slot* a, slot* tmp, uint32_t n, int word) {
     uint32_t ahead = 0;
     for (uint32_t s = 0, e; s < n; s = e) {
         for (e = s + 1; e < n && a[e].word == a[s].word;) ++e;
-        if (e - s < 2 || word + 1 >= NW) continue;
+        uint32_t len = e - s;
+        if (len < 2) continue;
+        if (word + 1 >= NW) return false;  // every word alike
         for (uint32_t stop = e + GATHER_AHEAD < n ? e + GATHER_AHEAD : n; ahead < stop; ++ahead)
             if (ahead >= s) __builtin_prefetch(items[a[ahead].pos].w);
-        uint32_t len = e - s;
-        if (len < 2 || word + 1 >= NW) continue;
         int next = word + 1;
         if (len <= RUN_BY_COMPARISON) {
-            std::sort(a + s, a + e, [items, next](const slot& x, const slot& y) {
+            auto order = [items, next](const slot& x, const slot& y) {
                 const uint64_t* wx = items[x.pos].w;
                 const uint64_t* wy = items[y.pos].w;
                 for (int w = next; w < NW; ++w)
                     if (wx[w] != wy[w]) return wx[w] < wy[w];
                 return false;
-            });
+            };
+            std::sort(a + s, a + e, order);
+            for (uint32_t i = s + 1; i < e; ++i)
+                if (!order(a[i - 1], a[i])) return false;
             continue;
         }
         for (uint32_t i = s; i < e; ++i) a[i].word = items[a[i].pos].w[next];
         radix_by_word(a + s, tmp, len);
-        refine_runs(items, a + s, tmp, len, next);
+        if (!refine_runs(items, a + s, tmp, len, next)) return false;
     }
+    return true;
 }
 
-// Puts the slots of count keyed items with distinct keys in order; tmp
-// holds as many.
+// Puts the slots of count keyed items in order; tmp holds as many. False
+// when two keys are equal.
 template <int NW>
-void radix_order(const keyed<NW>* items, uint32_t count, slot* a, slot* tmp) {
+bool radix_order(const keyed<NW>* items, uint32_t count, slot* a, slot* tmp) {
     for (uint32_t i = 0; i < count; ++i) a[i] = {items[i].w[0], i, items[i].entry};
     radix_by_word(a, tmp, count);
-    refine_runs(items, a, tmp, count, 0);
+    return refine_runs(items, a, tmp, count, 0);
 }
 
 template <int NW>
@@ -341,7 +346,7 @@ bool sort_keyed(const key_plan& p, sel_entry* list, uint32_t count, const uint8_
     // changes: running out later would leave a sorted list to be sorted
     // again, not the caller's.
     size_t hb = head && head_bytes > 0 ? size_t(head_bytes < NW * 8 ? head_bytes : NW * 8) : 0;
-    bool radix = p.tie_offset >= 0 && p.archive_offset < 0 && !p.has_backup_key && count >= RADIX_MIN;
+    bool radix = p.archive_offset < 0 && count >= RADIX_MIN;
     size_t items_bytes = round16(sizeof(keyed<NW>) * count), head_size = round16(hb * count);
     size_t slots_bytes = radix ? sizeof(slot) * count : 0;
     uint8_t* block = scratch(items_bytes + head_size + 2 * slots_bytes);
@@ -363,8 +368,7 @@ bool sort_keyed(const key_plan& p, sel_entry* list, uint32_t count, const uint8_
         std::memcpy(h, key, hb);
     };
     if (hb) *head = heads;
-    if (radix) {
-        radix_order(items, count, a, tmp);
+    if (radix && radix_order(items, count, a, tmp)) {
         for (uint32_t i = 0; i < count; ++i) list[i] = a[i].entry;
         if (hb)
             for (uint32_t i = 0; i < count; ++i) {

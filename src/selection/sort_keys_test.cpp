@@ -160,9 +160,9 @@ TEST(PreparedSort, DuplicateScanMatchesTheRecordFields) {
 // over and under the length sorted by comparison, and the tie-break index.
 TEST(PreparedSort, RadixOrderOfLongAndShortRuns) {
     std::mt19937 rng(31);
-    cfg.flag[F_STABLE_SORT] = 1;
     for (int files : {256, 2000, 6000}) {
-        fixture::start(uint32_t(files));
+        fixture::start(uint32_t(files));  // the settings' defaults, then stable sorts
+        cfg.flag[F_STABLE_SORT] = 1;
         fixture::disk("ONE");
         fixture::disk("TWO");
         const char* names[] = {"SAME", "SAME", "SAME", "SAME", "SAME", "OTHER", "A"};
@@ -175,6 +175,36 @@ TEST(PreparedSort, RadixOrderOfLongAndShortRuns) {
         }
         for (const std::vector<int>& keys :
              {std::vector<int>{1, 2, 7, 6, 3, 5}, {1}, {-6}, {2, -1, 4}, {7, 6, 1, 2}})
+            expect_same_order(rng, keys);
+    }
+    fixture::start();
+}
+
+// Without stable sorts the radix order is taken only while no two keys are
+// equal; one pair of equal keys anywhere (first, last, in a long run or a
+// short one) hands the whole sort to the quicksort, whose order of the
+// pair is the one to keep.
+TEST(PreparedSort, UnstableSortsOfDistinctKeysAndOfOneEqualPair) {
+    std::mt19937 rng(8);
+    for (int twin_at : {-1, 0, 1, 700, 1498, 1499}) {
+        fixture::start(1500);
+        cfg.flag[F_STABLE_SORT] = 0;
+        fixture::disk("ONE");
+        for (int i = 0; i < 1500; ++i) {
+            // Sizes all differ, so do names within a few long runs.
+            fixture::spec f{i % 3 ? "SAME" : "OTHER", "TXT", 0};
+            f.size = uint32_t(i) * 7919u % 1500u * 3u;
+            f.time = uint16_t(i);
+            fixture::file(f);
+        }
+        if (twin_at >= 0) {  // a copy of file 0's key fields at another place in the order
+            file_rec& t = cat.file[twin_at == 0 ? 1 : twin_at];
+            const file_rec& o = cat.file[twin_at == 0 ? 2 : 0];
+            std::memcpy(t.name, o.name, sizeof t.name);
+            t.size = o.size;
+            t.time = o.time;
+        }
+        for (const std::vector<int>& keys : {std::vector<int>{-6}, {1, 6}, {2, -1, 6, 7}})
             expect_same_order(rng, keys);
     }
     fixture::start();
