@@ -9,19 +9,22 @@
 // difference). The _texts variants give every record both texts.
 // The files live in a temporary folder removed at exit.
 //
-// On the (shared, busy) development machine, medians of three runs, per
-// record at 10k / 100k / 1M: select all and sort by 3,1,-7 82 / 99 /
-// 103 ns (1M: 103 ms); duplicate analysis 133 / 153 / 201 ns (1M: 201 ms);
-// load 17 / 19 / 24 ns; save 83 / 61 / 59 ns. BM_vs_cp at 1M: load 0.87 x
-// cp elapsed (1.15 x in CPU), save 1.39 x (1.16 x). Peak resident size of
-// a load 56-57 bytes a record at every size, plus 1.4 bytes of texts.
-// Every record with both texts (47.7 bytes of them), 1M: 54 bytes a record
-// above the texts, load 1.45 x cp elapsed, save 2.5 x; before the loader
-// put the texts in the catalogue's text arena, one allocation each, 102
-// bytes above the texts and load 2.7 x cp.
+// On the (shared, busy) development machine, whose speed changes by up to
+// two times from one minute to the next, per record at 10k / 100k / 1M,
+// least of three runs: select all and sort by 3,1,-7 45 / 56 / 65 ns
+// (before the radix order 134 / 155 / 155, side by side); duplicate
+// analysis 83 / 107 / 121 ns, without stable sorts 70 / 115 / 140 (before
+// 224 / 258 / 205). encode: 12 / 15 / 15 ns a record, 19-24 with both
+// texts. BM_vs_cp at 1M, five runs: load 1.02-1.21 x cp, save 0.98-1.20 x;
+// every record with both texts (47.7 bytes of them) load 1.14-1.75 x, save
+// 1.19-1.85 x, most runs 1.3-1.5. Peak resident size of a load 54-56
+// bytes a record at 100k and 1M (78 at 10k, where the 256 KiB stream
+// buffer counts), plus the texts.
 // Before: the record comparison took about 50 ns a comparison and more
 // as the catalogue outgrew the caches; the loader read 2 KiB at a time and
-// grew its arrays by doubling as records came.
+// grew its arrays by doubling as records came; the writer put every field
+// through the stream by itself and wrote 32 KiB at a time (save 2.5 x cp
+// with both texts).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <spawn.h>
