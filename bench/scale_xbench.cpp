@@ -10,13 +10,17 @@
 // The files live in a temporary folder removed at exit.
 //
 // On the (shared, busy) development machine, whose speed changes by up to
-// two times from one minute to the next, per record at 10k / 100k / 1M,
-// least of three runs: select all and sort by 3,1,-7 45 / 56 / 65 ns
-// (before the radix order 134 / 155 / 155, side by side); duplicate
-// analysis 83 / 107 / 121 ns, without stable sorts 70 / 115 / 140 (before
-// 224 / 258 / 205). encode: 12 / 15 / 15 ns a record, 19-24 with both
-// texts. BM_vs_cp at 1M, five runs: load 1.02-1.21 x cp, save 0.98-1.20 x;
-// every record with both texts (47.7 bytes of them) load 1.14-1.75 x, save
+// two times from one minute to the next, and which gives a process's
+// fresh memory slowly for a while (runs of a few iterations at 3M are two
+// to three times slower than long ones): per record at 10k / 100k / 1M /
+// 3M, one process each, --benchmark_min_time=5: select all and sort by
+// 3,1,-7 78 / 74 / 70 / 88 ns; duplicate analysis 121 / 132 / 185 / 174
+// ns, without stable sorts 75 / 146 / 188 / 142. Least of three short
+// runs, side by side with the code before the radix order: sort 45 / 56
+// / 65 ns against 134 / 155 / 155, duplicates 83 / 107 / 121 against 224
+// / 258 / 205. encode: 12 / 15 / 15 ns a record, 19-24 with both texts.
+// BM_vs_cp at 1M, five runs: load 1.02-1.21 x cp, save 0.98-1.20 x; every
+// record with both texts (47.7 bytes of them) load 1.14-1.75 x, save
 // 1.19-1.85 x, most runs 1.3-1.5. Peak resident size of a load 54-56
 // bytes a record at 100k and 1M (78 at 10k, where the 256 KiB stream
 // buffer counts), plus the texts.
@@ -405,11 +409,18 @@ void BM_load_memory_texts(benchmark::State& state) { load_memory(state, true); }
 void sizes(benchmark::internal::Benchmark* b) {
     b->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 }
+// The sorts also at three million, where the lists are far past the
+// caches: the cost per record from 1M on shows what the count alone does.
+// A warm-up run first: the first sort of a size gets its working memory
+// from the system (page faults), the later ones reuse it.
+void sort_sizes(benchmark::internal::Benchmark* b) {
+    b->Arg(10000)->Arg(100000)->Arg(1000000)->Arg(3000000)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.3);
+}
 
-BENCHMARK(BM_select_sort)->Apply(sizes);
+BENCHMARK(BM_select_sort)->Apply(sort_sizes);
 BENCHMARK(BM_sort_by_records)->Apply(sizes);
-BENCHMARK(BM_duplicates)->Apply(sizes);
-BENCHMARK(BM_duplicates_unstable)->Apply(sizes);
+BENCHMARK(BM_duplicates)->Apply(sort_sizes);
+BENCHMARK(BM_duplicates_unstable)->Apply(sort_sizes);
 BENCHMARK(BM_save)->Apply(sizes)->UseRealTime();
 BENCHMARK(BM_encode)->Apply(sizes);
 BENCHMARK(BM_encode_texts)->Apply(sizes);
