@@ -330,13 +330,21 @@ bool refine_runs(const keyed<NW>* items, slot* a, slot* tmp, uint32_t n, int wor
     return true;
 }
 
-// Puts the slots of count keyed items in order; tmp holds as many. False
-// when two keys are equal.
+// Puts the slots of count keyed items in order; tmp holds as many slots,
+// sorted as many items. Once the first words are in order the items are
+// copied into that order (one pass that reaches all over them), so that
+// the runs and the caller's reading of the keys find them close together;
+// the slots' positions then index sorted. False when two keys are equal.
 template <int NW>
-bool radix_order(const keyed<NW>* items, uint32_t count, slot* a, slot* tmp) {
+bool radix_order(const keyed<NW>* items, uint32_t count, slot* a, slot* tmp, keyed<NW>* sorted) {
     for (uint32_t i = 0; i < count; ++i) a[i] = {items[i].w[0], i, items[i].entry};
     radix_by_word(a, tmp, count);
-    return refine_runs(items, a, tmp, count, 0);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (i + GATHER_AHEAD < count) __builtin_prefetch(items[a[i + GATHER_AHEAD].pos].w);
+        sorted[i] = items[a[i].pos];
+        a[i].pos = i;
+    }
+    return refine_runs(sorted, a, tmp, count, 0);
 }
 
 template <int NW>
@@ -348,13 +356,14 @@ bool sort_keyed(const key_plan& p, sel_entry* list, uint32_t count, const uint8_
     size_t hb = head && head_bytes > 0 ? size_t(head_bytes < NW * 8 ? head_bytes : NW * 8) : 0;
     bool radix = p.archive_offset < 0 && count >= RADIX_MIN;
     size_t items_bytes = round16(sizeof(keyed<NW>) * count), head_size = round16(hb * count);
-    size_t slots_bytes = radix ? sizeof(slot) * count : 0;
-    uint8_t* block = scratch(items_bytes + head_size + 2 * slots_bytes);
+    size_t slots_bytes = radix ? sizeof(slot) * count : 0, sorted_bytes = radix ? items_bytes : 0;
+    uint8_t* block = scratch(items_bytes + head_size + 2 * slots_bytes + sorted_bytes);
     if (!block) return false;
     auto* items = reinterpret_cast<keyed<NW>*>(block);
     uint8_t* heads = block + items_bytes;
     auto* a = reinterpret_cast<slot*>(heads + head_size);
     slot* tmp = a + count;
+    auto* sorted = reinterpret_cast<keyed<NW>*>(block + items_bytes + head_size + 2 * slots_bytes);
     uint8_t bytes[NW * 8];
     for (uint32_t i = 0; i < count; ++i) {
         std::memset(bytes, 0, sizeof bytes);
@@ -368,13 +377,10 @@ bool sort_keyed(const key_plan& p, sel_entry* list, uint32_t count, const uint8_
         std::memcpy(h, key, hb);
     };
     if (hb) *head = heads;
-    if (radix && radix_order(items, count, a, tmp)) {
+    if (radix && radix_order(items, count, a, tmp, sorted)) {
         for (uint32_t i = 0; i < count; ++i) list[i] = a[i].entry;
         if (hb)
-            for (uint32_t i = 0; i < count; ++i) {
-                if (i + GATHER_AHEAD < count) __builtin_prefetch(items[a[i + GATHER_AHEAD].pos].w);
-                put_head(heads + size_t(i) * hb, items[a[i].pos]);
-            }
+            for (uint32_t i = 0; i < count; ++i) put_head(heads + size_t(i) * hb, sorted[a[i].pos]);
         return true;
     }
     const int rule_at = p.archive_offset;
