@@ -350,14 +350,19 @@ bool radix_order(const keyed<NW>* items, uint32_t count, slot* a, slot* tmp, key
 template <int NW>
 bool sort_keyed(const key_plan& p, sel_entry* list, uint32_t count, const uint8_t** head, int head_bytes) {
     // One block: the keyed entries, the key heads, and for the radix
-    // order two arrays of slots. All of it is taken before the list
-    // changes: running out later would leave a sorted list to be sorted
-    // again, not the caller's.
+    // order two arrays of slots and the keyed entries copied in order
+    // (without the room for those, the quicksort does the sort). All of it
+    // is taken before the list changes: running out later would leave a
+    // sorted list to be sorted again, not the caller's.
     size_t hb = head && head_bytes > 0 ? size_t(head_bytes < NW * 8 ? head_bytes : NW * 8) : 0;
     bool radix = p.archive_offset < 0 && count >= RADIX_MIN;
     size_t items_bytes = round16(sizeof(keyed<NW>) * count), head_size = round16(hb * count);
-    size_t slots_bytes = radix ? sizeof(slot) * count : 0, sorted_bytes = radix ? items_bytes : 0;
-    uint8_t* block = scratch(items_bytes + head_size + 2 * slots_bytes + sorted_bytes);
+    size_t slots_bytes = sizeof(slot) * count, radix_bytes = 2 * slots_bytes + items_bytes;
+    uint8_t* block = radix ? scratch(items_bytes + head_size + radix_bytes) : nullptr;
+    if (!block) {
+        radix = false;
+        block = scratch(items_bytes + head_size);
+    }
     if (!block) return false;
     auto* items = reinterpret_cast<keyed<NW>*>(block);
     uint8_t* heads = block + items_bytes;

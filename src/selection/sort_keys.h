@@ -1,7 +1,8 @@
 // The selection sort on prepared keys: each entry's sort keys are laid out
 // once as one byte string (increasing or decreasing per key), so a
-// comparison is a few word compares instead of a walk through the records.
-// The order is exactly that of qsort with compare_files.
+// comparison is a few word compares instead of a walk through the records,
+// and keys that all differ can be put in order by radix. The order is
+// exactly that of qsort with compare_files.
 #pragma once
 #include <cstdint>
 
