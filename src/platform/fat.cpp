@@ -485,17 +485,6 @@ std::string fat_entry_name(const fat_entry& e) {
     return s;
 }
 
-// A path component as the 11 stored name bytes, upper case, truncated to
-// 8.3 the way DOS truncates.
-static void component_name(const std::string& c, char raw[11]) {
-    memset(raw, ' ', 11);
-    size_t dot = c.find('.');
-    std::string base = c.substr(0, dot);
-    std::string ext = dot == std::string::npos ? "" : c.substr(dot + 1);
-    for (size_t i = 0; i < base.size() && i < 8; i++) raw[i] = char(toupper(uint8_t(base[i])));
-    for (size_t i = 0; i < ext.size() && i < 3; i++) raw[8 + i] = char(toupper(uint8_t(ext[i])));
-}
-
 // Find a non-label entry by name in the directory at cluster.
 static int find_entry(fat_volume& v, uint32_t cluster, const std::string& name, fat_entry& found) {
     std::vector<uint8_t> buf;
@@ -504,7 +493,7 @@ static int find_entry(fat_volume& v, uint32_t cluster, const std::string& name, 
     std::vector<fat_entry> list;
     parse_dir(buf, list, nullptr);
     char want[11];
-    component_name(name, want);
+    image_name83(name, want);
     for (const fat_entry& e : list) {
         if (e.attr & FAT_ATTR_LABEL) continue;
         if (memcmp(e.raw, want, 11) == 0) {

@@ -1,9 +1,12 @@
-// Reading image files and cutting DOS paths, for every image reader.
+// Reading image files, cutting DOS paths and forming 8.3 names, for every
+// image reader.
 #include "platform/image_io.h"
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstring>
 
 long image_read_at(int fd, uint64_t offset, uint8_t* buf, size_t n) {
     size_t done = 0;
@@ -32,4 +35,13 @@ std::vector<std::string> image_path_parts(const char* dos_path) {
     }
     if (!cur.empty()) parts.push_back(cur);
     return parts;
+}
+
+void image_name83(const std::string& c, char raw[11]) {
+    memset(raw, ' ', 11);
+    size_t dot = c.find('.');
+    std::string base = c.substr(0, dot);
+    std::string ext = dot == std::string::npos ? "" : c.substr(dot + 1);
+    for (size_t i = 0; i < base.size() && i < 8; i++) raw[i] = char(toupper(uint8_t(base[i])));
+    for (size_t i = 0; i < ext.size() && i < 3; i++) raw[8 + i] = char(toupper(uint8_t(ext[i])));
 }

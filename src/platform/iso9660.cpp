@@ -296,17 +296,6 @@ static std::string record_name(const uint8_t* id, size_t n, bool dir) {
     return s;
 }
 
-// A path component and an entry name as 11 blank-padded bytes, upper
-// case, cut to 8.3 the way DOS cuts.
-static void form83(const std::string& c, char raw[11]) {
-    memset(raw, ' ', 11);
-    size_t dot = c.find('.');
-    std::string base = c.substr(0, dot);
-    std::string ext = dot == std::string::npos ? "" : c.substr(dot + 1);
-    for (size_t i = 0; i < base.size() && i < 8; i++) raw[i] = char(toupper(uint8_t(base[i])));
-    for (size_t i = 0; i < ext.size() && i < 3; i++) raw[8 + i] = char(toupper(uint8_t(ext[i])));
-}
-
 // Parse the directory at extent (its data in seg)
 // into the cache. Each directory is parsed once; directory bytes parsed in
 // all stay within the image's size, which a tree of distinct directories
@@ -401,7 +390,7 @@ static int load_dir(iso_volume& v, uint32_t extent, const iso_segment& seg, iso_
         dir.entries.insert(dir.entries.begin(), {self, parent});
     }
     dir.keys.resize(dir.entries.size() * 11);
-    for (size_t i = 0; i < dir.entries.size(); i++) form83(dir.entries[i].name, &dir.keys[i * 11]);
+    for (size_t i = 0; i < dir.entries.size(); i++) image_name83(dir.entries[i].name, &dir.keys[i * 11]);
     auto ins = v.dirs.emplace(extent, std::move(dir));
     out = &ins.first->second;
     return ISO_OK;
@@ -415,7 +404,7 @@ static int load_root(iso_volume& v, iso_dir*& out) {
 // The entry named c in dir ("." and ".." are the walk's own), or null.
 static const iso_entry* find_in(const iso_dir& dir, const std::string& c) {
     char want[11];
-    form83(c, want);
+    image_name83(c, want);
     for (size_t i = 0; i < dir.entries.size(); i++) {
         const iso_entry& e = dir.entries[i];
         if (e.name[0] != '.' && memcmp(want, dir.keys.data() + i * 11, 11) == 0) return &e;
