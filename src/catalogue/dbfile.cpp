@@ -68,17 +68,28 @@ size_t db_read(db_in* in, void* out, size_t n) {
     return done;
 }
 
-long db_read_line(db_in* in, char* out, size_t bound) {
-    // The usual case: the line feed, or bound bytes without one, in the window.
+long db_take_line(db_in* in, const char** text, size_t bound) {
     size_t avail = in->len - in->pos, look = avail < bound ? avail : bound;
     const uint8_t* at = in->data + in->pos;
-    if (const void* lf = look ? std::memchr(at, '\n', look) : nullptr) {
-        size_t n = size_t(static_cast<const uint8_t*>(lf) - at);
-        std::memcpy(out, at, n);
-        out[n] = '\0';
-        in->pos += n + 1;
-        return long(n);
+    const void* lf = look ? std::memchr(at, '\n', look) : nullptr;
+    if (!lf) return -1;
+    size_t n = size_t(static_cast<const uint8_t*>(lf) - at);
+    *text = reinterpret_cast<const char*>(at);
+    in->pos += n + 1;
+    return long(n);
+}
+
+long db_read_line(db_in* in, char* out, size_t bound) {
+    // The usual cases: the line feed, or bound bytes without one, in the window.
+    const char* line;
+    long got = db_take_line(in, &line, bound);
+    if (got >= 0) {
+        std::memcpy(out, line, size_t(got));
+        out[got] = '\0';
+        return got;
     }
+    size_t avail = in->len - in->pos;
+    const uint8_t* at = in->data + in->pos;
     if (bound > 0 && avail >= bound) {
         std::memcpy(out, at, bound - 1);
         out[bound - 1] = '\0';
@@ -101,17 +112,6 @@ long db_read_line(db_in* in, char* out, size_t bound) {
         ++n;
     }
     return DB_LINE_LONG;
-}
-
-long db_take_line(db_in* in, const char** text, size_t bound) {
-    size_t avail = in->len - in->pos, look = avail < bound ? avail : bound;
-    const uint8_t* at = in->data + in->pos;
-    const void* lf = look ? std::memchr(at, '\n', look) : nullptr;
-    if (!lf) return -1;
-    size_t n = size_t(static_cast<const uint8_t*>(lf) - at);
-    *text = reinterpret_cast<const char*>(at);
-    in->pos += n + 1;
-    return long(n);
 }
 
 int db_get_magic(db_in* in) {
