@@ -183,4 +183,9 @@ uint16_t dos_version() { return 0x0005; }
 uint32_t dos_free_memory() { return 16u << 20; }
 
 const char* dos_getenv(const char* name) { return getenv(name); }
+
+bool dos_classic() {
+    const char* c = getenv("TVNCLASSIC");
+    return c && c[0] == '1' && c[1] == 0;
+}
 int dos_setenv(const char* name, const char* value) { return setenv(name, value, 1) == 0 ? 0 : -1; }

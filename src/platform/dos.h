@@ -76,6 +76,11 @@ int dos_break_check(int set);      // Ctrl-Break checking: -1 reads, 0/1 sets; r
 
 // ---- Environment -----------------------------------------------------------
 const char* dos_getenv(const char* name);         // null when not set
+// True when TVNCLASSIC=1: every addition beyond what DOS saw that changes
+// what is catalogued (long names, the readers of today's archives) is off,
+// so a disk catalogues exactly as the program always did. Read at each call,
+// so a test or a run can change it without restarting.
+bool dos_classic();
 int dos_setenv(const char* name, const char* value);  // 0 or -1
 
 // ---- Drives ------------------------------------------------------------------
