@@ -82,3 +82,14 @@ TEST(Shell, ReadingPauseSleeps) {
     EXPECT_LT(waited, 4.0);  // two second changes, with room for a loaded machine
     EXPECT_LT(used, 0.2);
 }
+
+// Every reading of the clock gives a sleep the call accepts: at a whole
+// second the rest is a full second and a millisecond.
+TEST(Shell, ReadingPauseRestIsAValidSleep) {
+    for (int h = 0; h < 100; ++h) {
+        timespec t = pause_rest(h);
+        EXPECT_EQ(int64_t(t.tv_sec) * 1000000000 + t.tv_nsec, int64_t(100 - h) * 10000000 + 1000000) << h;
+        // As a moment long past it returns at once, unless it is refused.
+        EXPECT_EQ(clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr), 0) << h;
+    }
+}

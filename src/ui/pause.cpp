@@ -5,6 +5,11 @@
 #include "ui/keys.h"
 #include "ui/screen.h"
 
+timespec pause_rest(int hundredth) {
+    long ns = long(100 - hundredth) * 10000000L + 1000000L;
+    return timespec{time_t(ns / 1000000000L), ns % 1000000000L};
+}
+
 void reading_pause() {
     scr_present();
     dos_clock c;
@@ -13,7 +18,7 @@ void reading_pause() {
         idle_release();
         // Sleep to just past the next second boundary rather than spin on
         // the clock: the pause is the same, without a core busy for it.
-        struct timespec rest = {0, long(100 - c.hundredth) * 10000000L + 1000000L};
+        timespec rest = pause_rest(c.hundredth);
         nanosleep(&rest, nullptr);
         dos_getclock(&c);
         if (c.second != last) {

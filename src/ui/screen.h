@@ -6,6 +6,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 
 #include "config/settings.h"  // screen_method_code, video_segments
 
@@ -104,3 +105,7 @@ void scr_set_cell(int column, int row, uint16_t cell);
 // Waits until the DOS seconds have changed twice (between one and two
 // seconds), so that what was just written can be read.
 void reading_pause();
+// The sleep of that pause from a clock reading to just past the next
+// second, in seconds and nanoseconds: the sleep call refuses a nanosecond
+// count of a second or more.
+timespec pause_rest(int hundredth);
