@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <new>
 #include <vector>
 
 #include "catalogue/catalogue.h"
 #include "config/settings.h"
 #include "platform/dos.h"
+#include "platform/term.h"
 #include "ui/prompt.h"
 #include "ui/screen.h"
 
@@ -25,6 +27,7 @@ void member_reset() {
     ms.dir_len = 0;
     ms.full = 0;
     std::vector<uint8_t>().swap(ms.scratch);
+    std::vector<member_state::long_mark>().swap(ms.long_names);
 }
 
 uint8_t* scan_buffer(size_t n) {
@@ -136,6 +139,7 @@ member_run member_start(const char* reader, int setting) {
     r.setting = setting;
     r.comments = cfg.flag[F_EXTRACT_ARC_COMMENTS] != 0;
     r.archive = cat.nf > 0 ? rec_index(cat.nf - 1) : 0;
+    r.shift_jis = !dos_classic();
     ms.full = 0;
     return r;
 }
@@ -160,9 +164,7 @@ void member_split(const char* base, size_t len, int upper, char name[9], char ex
 file_rec* member_new(const member_run& r, const char* stored, size_t len, int upper,
                      uint16_t date, uint16_t time, uint32_t size) {
     size_t n = strnlen(stored, len);
-    size_t start = 0;
-    for (size_t i = 0; i < n; i++)
-        if (stored[i] == '/' || stored[i] == '\\') start = i + 1;
+    size_t start = member_base(stored, n, r.shift_jis);
     if (start == n) return nullptr;  // a directory entry: nothing to record
     if (cat.nf >= cat.max_files) {
         // No slot to fill: let the limit check report it and stop.
@@ -256,3 +258,178 @@ uint16_t dos_date_of_day(int64_t days_since_1970) {
     if (y > 2107) return DOS_DATE_LAST;
     return uint16_t(((y - 1980) << 9) | (m << 5) | d);
 }
+
+// ---- Long names ------------------------------------------------------------------
+
+namespace {
+
+// Latin letters with the accents a name may carry as separate combining
+// characters (as some systems store names): the letter, then the
+// precomposed character, per accent.
+struct accent_row {
+    uint16_t mark;
+    const char* letters;
+    const char* composed;  // Latin-1 code points, one byte each
+};
+const accent_row accents[] = {
+    {0x0300, "AEIOUaeiou", "\xC0\xC8\xCC\xD2\xD9\xE0\xE8\xEC\xF2\xF9"},
+    {0x0301, "AEIOUYaeiouy", "\xC1\xC9\xCD\xD3\xDA\xDD\xE1\xE9\xED\xF3\xFA\xFD"},
+    {0x0302, "AEIOUaeiou", "\xC2\xCA\xCE\xD4\xDB\xE2\xEA\xEE\xF4\xFB"},
+    {0x0303, "ANOano", "\xC3\xD1\xD5\xE3\xF1\xF5"},
+    {0x0308, "AEIOUaeiouy", "\xC4\xCB\xCF\xD6\xDC\xE4\xEB\xEF\xF6\xFC\xFF"},
+    {0x030A, "Aa", "\xC5\xE5"},
+    {0x0327, "Cc", "\xC7\xE7"},
+};
+
+// The precomposed form of letter + combining accent, or 0.
+uint32_t compose(uint32_t letter, uint32_t mark) {
+    for (const accent_row& a : accents) {
+        if (a.mark != mark) continue;
+        const char* p = letter < 0x80 ? std::strchr(a.letters, int(letter)) : nullptr;
+        return p && letter ? uint8_t(a.composed[p - a.letters]) : 0;
+    }
+    return 0;
+}
+
+// One UTF-8 character at in[0..n): its code point and length, or length 1
+// and code point -1 for a byte that starts no valid character.
+int64_t utf8_next(const uint8_t* in, size_t n, size_t* len) {
+    *len = 1;
+    uint8_t b = in[0];
+    if (b < 0x80) return b;
+    size_t k;
+    uint32_t cp, least;
+    if (b >= 0xC2 && b <= 0xDF) k = 2, cp = b & 0x1F, least = 0x80;
+    else if (b >= 0xE0 && b <= 0xEF) k = 3, cp = b & 0x0F, least = 0x800;
+    else if (b >= 0xF0 && b <= 0xF4) k = 4, cp = b & 0x07, least = 0x10000;
+    else return -1;
+    if (k > n) return -1;
+    for (size_t i = 1; i < k; i++) {
+        if ((in[i] & 0xC0) != 0x80) return -1;
+        cp = cp << 6 | (in[i] & 0x3F);
+    }
+    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return -1;
+    *len = k;
+    return cp;
+}
+
+// A Shift-JIS first byte, and a byte that may follow one.
+bool sjis_lead(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+bool sjis_trail(uint8_t b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
+
+// True when every byte of s is Shift-JIS and some two-byte character ends
+// in '\\': only then is the name read by characters.
+bool sjis_hides_separator(const uint8_t* s, size_t n) {
+    bool hidden = false;
+    for (size_t i = 0; i < n; i++) {
+        uint8_t b = s[i];
+        if (b < 0x80 || (b >= 0xA1 && b <= 0xDF)) continue;
+        if (!sjis_lead(b) || i + 1 >= n || !sjis_trail(s[i + 1])) return false;
+        if (s[++i] == '\\') hidden = true;
+    }
+    return hidden;
+}
+
+uint8_t ascii_upper(uint8_t c) { return c >= 'a' && c <= 'z' ? uint8_t(c - 'a' + 'A') : c; }
+
+// True when the name is the record's 8.3 name but for ASCII case.
+bool is_record_name(const file_rec& rec, const char* s, size_t n) {
+    char dos[13];
+    size_t k = std::strlen(rec.name);
+    std::memcpy(dos, rec.name, k);
+    if (rec.ext[0]) {
+        dos[k++] = '.';
+        size_t e = std::strlen(rec.ext);
+        std::memcpy(dos + k, rec.ext, e);
+        k += e;
+    }
+    if (k != n) return false;
+    for (size_t i = 0; i < n; i++)
+        if (ascii_upper(uint8_t(s[i])) != ascii_upper(uint8_t(dos[i]))) return false;
+    return true;
+}
+
+}  // namespace
+
+size_t member_base(const char* stored, size_t n, int shift_jis) {
+    const uint8_t* s = reinterpret_cast<const uint8_t*>(stored);
+    bool by_chars = shift_jis && sjis_hides_separator(s, n);
+    size_t start = 0;
+    for (size_t i = 0; i < n; i++) {
+        if (by_chars && sjis_lead(s[i])) {
+            i++;  // the second byte is part of the character
+            continue;
+        }
+        if (s[i] == '/' || s[i] == '\\') start = i + 1;
+    }
+    return start;
+}
+
+size_t utf8_to_cp437(const char* in, size_t n, char* out, char missing) {
+    const uint8_t* s = reinterpret_cast<const uint8_t*>(in);
+    size_t o = 0;
+    uint32_t last = 0;  // the code point written last, for a combining accent after it
+    for (size_t i = 0; i < n;) {
+        size_t len;
+        int64_t cp = utf8_next(s + i, n - i, &len);
+        i += len;
+        if (cp >= 0x0300 && cp <= 0x036F && o > 0) {
+            uint32_t c = compose(last, uint32_t(cp));
+            int b = c ? unicode_to_cp437(c) : -1;
+            if (b >= 0) {
+                out[o - 1] = char(b);
+                last = c;
+                continue;
+            }
+        }
+        int b = cp >= 0 ? unicode_to_cp437(uint32_t(cp)) : -1;
+        out[o++] = b >= 0 ? char(b) : missing;
+        last = cp >= 0 ? uint32_t(cp) : 0;
+    }
+    return o;
+}
+
+int attach_long_name(file_rec* rec, const char* name, size_t len, int utf8) {
+    if (rec->comment || dos_classic()) return 0;
+    len = strnlen(name, len);
+    size_t start = member_base(name, len, !utf8);
+    name += start;
+    len -= start;
+    if (len == 0) return 0;
+    std::vector<char> text;
+    try {
+        text.resize(len);
+    } catch (const std::bad_alloc&) {
+        return 1;
+    }
+    if (utf8) len = utf8_to_cp437(name, len, text.data(), '?');
+    else std::memcpy(text.data(), name, len);
+    if (is_record_name(*rec, text.data(), len)) return 0;
+    if (attach_comment(text.data(), len, rec)) return 1;
+    if (!rec->comment) return 0;
+    rec_index i = rec_index(rec - cat.file);
+    auto& v = ms.long_names;
+    try {
+        if (v.empty() || v.back().rec < i) {
+            v.push_back({i, rec->comment});
+        } else {
+            auto at = std::lower_bound(v.begin(), v.end(), i,
+                                       [](const member_state::long_mark& m, rec_index k) { return m.rec < k; });
+            if (at != v.end() && at->rec == i) at->comment = rec->comment;
+            else v.insert(at, {i, rec->comment});
+        }
+    } catch (const std::bad_alloc&) {
+        return 1;
+    }
+    return 0;
+}
+
+int comment_is_long_name(const file_rec* rec) {
+    if (!rec->comment || ms.long_names.empty()) return 0;
+    rec_index i = rec_index(rec - cat.file);
+    auto at = std::lower_bound(ms.long_names.begin(), ms.long_names.end(), i,
+                               [](const member_state::long_mark& m, rec_index k) { return m.rec < k; });
+    return at != ms.long_names.end() && at->rec == i && at->comment == rec->comment;
+}
+
+void long_names_forget() { ms.long_names.clear(); }

@@ -61,6 +61,13 @@ struct member_state {
     char path[MEMBER_PATH_MAX];  // directory of the mask, then the file name
     size_t dir_len;              // characters before the name
     int full;                    // the last member_new found no free slot
+    // The records given a long name as comment while this disk is indexed,
+    // with the comment they were given, in ascending record order.
+    struct long_mark {
+        rec_index rec;
+        const char* comment;
+    };
+    std::vector<long_mark> long_names;
     std::vector<uint8_t> scratch;  // the parsers' read-ahead block, kept for the next archive
 };
 extern member_state ms;
@@ -75,6 +82,7 @@ struct member_run {
     int setting;         // 1 members and comments, 2 archive comment only
     int comments;        // "Extract comments from archive files"
     rec_index archive;   // index of the archive's own record
+    int shift_jis;       // names may be Shift-JIS (see member_base); off with TVNCLASSIC=1
 };
 member_run member_start(const char* reader, int setting);
 
@@ -112,3 +120,34 @@ size_t clean_text(char* text, size_t len);
 // Comment", drops trailing blanks; a non-empty result replaces the record's
 // comment. 0 done, 1 out of memory. The text is modified.
 int attach_comment(char* text, size_t len, file_rec* rec);
+
+// ---- Long names ------------------------------------------------------------------
+// The name a disk or an archive gives a file, where the 8.3 record cannot
+// hold it, is kept as the record's comment when nothing else gives one.
+// A '\\' that is the second byte of a Shift-JIS character is no separator
+// (for a code page 437 name, as member_new splits member names).
+
+// The member's long name as its comment: only when the record has no comment yet,
+// TVNCLASSIC is not 1, and the name after its last '/' or '\\' is not the record's
+// 8.3 name ignoring case. utf8: 1 the name is UTF-8, 0 it is code page 437.
+// Converted to code page 437 ('?' for characters it lacks), cut like any comment.
+// 0 done, 1 out of memory.
+int attach_long_name(file_rec* rec, const char* name, size_t len, int utf8);
+
+// 1 when the record's comment is still the long name attach_long_name gave
+// it while the current disk was indexed (a later real comment replaces it),
+// else 0. long_names_forget starts a new disk.
+int comment_is_long_name(const file_rec* rec);
+void long_names_forget();
+
+// UTF-8 as code page 437: each character as its code page 437 byte, or
+// `missing` where code page 437 has none (so does each byte that is no
+// UTF-8). A letter followed by a combining accent becomes the accented
+// letter where code page 437 has it. out has room for n bytes: the result
+// is never longer than the input. Returns its length.
+size_t utf8_to_cp437(const char* in, size_t n, char* out, char missing);
+
+// Where the name proper starts in a stored path: after the last '/' or
+// '\\'. With shift_jis set, a name that is valid Shift-JIS with a two-byte
+// character is read by characters, so a '\\' as second byte does not split.
+size_t member_base(const char* stored, size_t n, int shift_jis);

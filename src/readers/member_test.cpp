@@ -144,3 +144,97 @@ TEST(dos_date_of_day, table) {
     };
     for (const row& w : rows) EXPECT_EQ(dos_date_of_day(w.day), w.date) << w.day;
 }
+
+namespace {
+
+// Long names: what becomes a comment, converted and cut, and what does not.
+TEST(attach_long_name, table) {
+    struct row {
+        const char* dos;   // the record's 8.3 name
+        std::string name;  // the name the archive or disk gives it
+        int utf8;
+        const char* comment;  // null: none
+    } rows[] = {
+        {"ANNUAL~1.PDF", "Annual Report 2024.pdf", 1, "Annual Report 2024.pdf"},
+        {"CAF_CR~1.TXT", "caf\xC3\xA9 cr\xC3\xA8me.txt", 1, "caf\x82 cr\x8Ame.txt"},
+        // A letter and a separate combining accent are the accented letter.
+        {"CAF_.TXT", "cafe\xCC\x81.txt", 1, "caf\x82.txt"},
+        {"README.MD", "README.md", 1, nullptr},   // the 8.3 name but for case
+        {"MAIN.C", "src/util/main.c", 0, nullptr},  // the name after the path
+        {"NOTES.TXT", "docs\\My Notes.txt", 0, "My Notes.txt"},
+        // Characters code page 437 lacks are '?', never dropped; bytes that
+        // are no UTF-8 too.
+        {"__.TXT", "\xE6\x97\xA5\xE6\x9C\xAC.txt", 1, "??.txt"},
+        {"A_.TXT", "a\xFF.txt", 1, "a?.txt"},
+        {"CAF\x82.TXT", "caf\xC3\xA9.txt", 1, nullptr},
+        // A Shift-JIS name whose last character ends in a '\\' byte.
+        {"\x95\\.TXT", "\x95\\.txt", 0, nullptr},
+        {"DATA\x95.TXT", "dir/data\x95\\x.txt", 0, "data\x95\\x.txt"},
+        {"X.TXT", "dir/", 1, nullptr},
+        {"X.TXT", "  \r\n", 1, nullptr},
+    };
+    for (const row& w : rows) {
+        test_catalogue tc;
+        file_rec& f = tc.archive(w.dos);
+        EXPECT_EQ(attach_long_name(&f, w.name.data(), w.name.size(), w.utf8), 0);
+        if (!w.comment) {
+            EXPECT_EQ(f.comment, nullptr) << w.name;
+            EXPECT_EQ(comment_is_long_name(&f), 0);
+            continue;
+        }
+        ASSERT_NE(f.comment, nullptr) << w.name;
+        EXPECT_STREQ(f.comment, w.comment) << w.name;
+        EXPECT_EQ(comment_is_long_name(&f), 1);
+    }
+}
+
+TEST(attach_long_name, a_comment_wins_and_replaces_it) {
+    test_catalogue tc;
+    file_rec& f = tc.archive("MYNOTE~1.TXT");
+    char note[] = "from the archive";
+    ASSERT_EQ(attach_comment(note, sizeof note - 1, &f), 0);
+    const char name[] = "My Notes.txt";
+    EXPECT_EQ(attach_long_name(&f, name, sizeof name - 1, 1), 0);
+    EXPECT_STREQ(f.comment, "from the archive");
+    EXPECT_EQ(comment_is_long_name(&f), 0);
+
+    file_rec& g = tc.archive("ANNUAL~1.PDF");
+    const char longer[] = "Annual Report 2024.pdf";
+    cfg.num[N_MAX_COMMENT] = 13;
+    ASSERT_EQ(attach_long_name(&g, longer, sizeof longer - 1, 1), 0);
+    EXPECT_STREQ(g.comment, "Annual Report");  // cut like any comment
+    EXPECT_EQ(comment_is_long_name(&g), 1);
+    char real[] = "the real one";
+    ASSERT_EQ(attach_comment(real, sizeof real - 1, &g), 0);
+    EXPECT_EQ(comment_is_long_name(&g), 0);
+    long_names_forget();
+}
+
+TEST(attach_long_name, classic_catalogues_none) {
+    test_catalogue tc;
+    file_rec& f = tc.archive("ANNUAL~1.PDF");
+    const char name[] = "Annual Report 2024.pdf";
+    setenv("TVNCLASSIC", "1", 1);
+    EXPECT_EQ(attach_long_name(&f, name, sizeof name - 1, 1), 0);
+    unsetenv("TVNCLASSIC");
+    EXPECT_EQ(f.comment, nullptr);
+}
+
+TEST(member_base, shift_jis_second_bytes_do_not_split) {
+    struct row {
+        std::string stored;
+        int shift_jis;
+        size_t base;
+    } rows[] = {
+        {"a/b\\c", 1, 4},
+        {"\x95\\", 1, 0},          // one character: U+8868
+        {"\x95\\", 0, 2},          // read by bytes: the '\\' splits
+        {"dir\\\x95\\", 1, 4},     // a real separator before it
+        {"\x95\\/x", 1, 3},
+        {"\x82\x2E\\x", 1, 3},     // no Shift-JIS: by bytes
+        {"\xFD\\x", 1, 2},
+    };
+    for (const row& w : rows) EXPECT_EQ(member_base(w.stored.data(), w.stored.size(), w.shift_jis), w.base) << w.stored;
+}
+
+}  // namespace
