@@ -1,11 +1,9 @@
-// The real terminal under the screen layer: raw mode on the alternate
-// screen, a back and a front cell buffer with change-only presents, code
+// The real terminal, the console the program uses: raw mode on the
+// alternate screen, a front copy of the grid for change-only presents, code
 // page 437 to UTF-8, PC attributes to SGR colours, key and mouse input, and
-// the terminal's restore on every way out. While a test has attached the
-// virtual console, the same calls go there instead.
+// the terminal's restore on every way out.
 #include "platform/term.h"
 #include "platform/keydec.h"
-#include "platform/vconsole.h"
 
 #include <cerrno>
 #include <csignal>
@@ -18,40 +16,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-const uint16_t cp437_unicode[256] = {
-    0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
-    0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
-    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
-    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
-    0x0020, 0x0021, 0x0022, 0x0023, 0x0024, 0x0025, 0x0026, 0x0027,
-    0x0028, 0x0029, 0x002A, 0x002B, 0x002C, 0x002D, 0x002E, 0x002F,
-    0x0030, 0x0031, 0x0032, 0x0033, 0x0034, 0x0035, 0x0036, 0x0037,
-    0x0038, 0x0039, 0x003A, 0x003B, 0x003C, 0x003D, 0x003E, 0x003F,
-    0x0040, 0x0041, 0x0042, 0x0043, 0x0044, 0x0045, 0x0046, 0x0047,
-    0x0048, 0x0049, 0x004A, 0x004B, 0x004C, 0x004D, 0x004E, 0x004F,
-    0x0050, 0x0051, 0x0052, 0x0053, 0x0054, 0x0055, 0x0056, 0x0057,
-    0x0058, 0x0059, 0x005A, 0x005B, 0x005C, 0x005D, 0x005E, 0x005F,
-    0x0060, 0x0061, 0x0062, 0x0063, 0x0064, 0x0065, 0x0066, 0x0067,
-    0x0068, 0x0069, 0x006A, 0x006B, 0x006C, 0x006D, 0x006E, 0x006F,
-    0x0070, 0x0071, 0x0072, 0x0073, 0x0074, 0x0075, 0x0076, 0x0077,
-    0x0078, 0x0079, 0x007A, 0x007B, 0x007C, 0x007D, 0x007E, 0x2302,
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,
-    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
-    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
-    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,
-    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,
-    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
-    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,
-    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
-    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
-    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
-    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
-    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
-    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
-    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
-    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
-    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
-};
 
 namespace {
 
@@ -65,14 +29,11 @@ struct term_state {
     int handlers;        // signal handlers and atexit installed
     int stream_only;     // method 0: cells are not presented
     termios saved;
-    int rows, cols;      // grid size
     int trows, tcols;    // terminal size
-    uint16_t back[CELLS];
     uint16_t front[CELLS];
     uint8_t resend[CELLS];   // sent by the next present whether changed or not
     int resend_any;
     int front_valid;
-    int cur_row, cur_col, cur_visible;
     int shown_row, shown_col, shown_visible;  // cursor as last sent
     uint8_t in[IN_BUF];
     size_t in_len;
@@ -128,15 +89,12 @@ void out_str(const char* s) { out_bytes(s, std::strlen(s)); }
 
 void read_size() {
     winsize ws{};
-    if (term.sink) {
-        term.trows = term.rows;
-        term.tcols = term.cols;
-    } else if (term.tty && ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row && ws.ws_col) {
+    if (!term.sink && term.tty && ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row && ws.ws_col) {
         term.trows = ws.ws_row;
         term.tcols = ws.ws_col;
     } else {
-        term.trows = term.rows;
-        term.tcols = term.cols;
+        term.trows = con_rows();
+        term.tcols = con_cols();
     }
 }
 
@@ -153,7 +111,9 @@ void fatal_signal(int sig) {
 
 void on_winch(int) { term.winch_seen = 1; }
 
-void at_exit() { con_close(); }
+void close_terminal();
+
+void at_exit() { close_terminal(); }
 
 // Every signal whose default action ends the program: the terminal is
 // restored first. The real-time signals are added to these at run time.
@@ -262,135 +222,16 @@ int take_event(int final, con_event* ev) {
     return 0;
 }
 
-}  // namespace
-
-int unicode_to_cp437(uint32_t cp) {
-    if (cp >= 0x20 && cp < 0x7F) return (int)cp;
-    if (cp < 0x80) return (int)cp;  // control characters stay what they are
-    for (int i = 0x80; i < 256; i++)
-        if (cp437_unicode[i] == cp) return i;
-    if (cp == 0x2302) return 0x7F;
-    return -1;
-}
-
-int cp437_utf8(uint8_t c, char* out) {
-    uint32_t u = cp437_unicode[c];
-    if (u == 0) u = ' ';
-    if (u < 0x80) {
-        out[0] = (char)u;
-        return 1;
-    }
-    if (u < 0x800) {
-        out[0] = (char)(0xC0 | (u >> 6));
-        out[1] = (char)(0x80 | (u & 0x3F));
-        return 2;
-    }
-    out[0] = (char)(0xE0 | (u >> 12));
-    out[1] = (char)(0x80 | ((u >> 6) & 0x3F));
-    out[2] = (char)(0x80 | (u & 0x3F));
-    return 3;
-}
-
-void con_ignore_write_signals() {
-    // A write past the file-size limit fails with EFBIG, and one into a pipe
-    // whose reader has gone (a print command that ended) with EPIPE: both
-    // take the program's write-error path instead of ending it.
-    signal(SIGXFSZ, SIG_IGN);
-    signal(SIGPIPE, SIG_IGN);
-}
-
-int con_open() {
-    con_ignore_write_signals();
-    if (vcon.attached) return 0;
-    if (term.opened) return 0;
-    if (term.rows == 0) con_resize(25, 80, 0x0720);
-    term.tty = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
-    if (!term.tty) return -1;
-    if (tcgetattr(STDIN_FILENO, &term.saved) != 0) {
-        term.tty = 0;
-        return -1;
-    }
-    install_handlers();
-    if (enter_raw() != 0) return -1;
-    term.opened = 1;
-    term.front_valid = 0;
-    term.shown_row = term.shown_col = -1;
-    term.shown_visible = -1;
-    read_size();
-    return 0;
-}
-
-void con_close() {
-    if (vcon.attached || !term.opened) return;
+// What the real terminal does for each console call.
+void close_terminal() {
+    if (!term.opened) return;
     out_flush();
     raw_write(restore_seq, sizeof restore_seq - 1);
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &term.saved);
     term.opened = 0;
 }
 
-void con_reset() {
-    con_close();
-    int handlers = term.handlers;  // installed once for the process
-    std::memset(static_cast<void*>(&term), 0, sizeof term);
-    term.handlers = handlers;
-}
-
-void con_suspend() { con_close(); }
-
-void con_resume() {
-    if (vcon.attached || term.opened || !term.tty) return;
-    if (enter_raw() == 0) {
-        term.opened = 1;
-        term.front_valid = 0;
-        term.shown_visible = -1;
-        read_size();
-    }
-}
-
-void con_resize(int rows, int cols, uint16_t fill) {
-    if (rows < 1) rows = 1;
-    if (cols < 1) cols = 1;
-    if (rows > CON_MAX_ROWS) rows = CON_MAX_ROWS;
-    if (cols > CON_MAX_COLS) cols = CON_MAX_COLS;
-    term.rows = rows;
-    term.cols = cols;
-    for (int i = 0; i < rows * cols; i++) term.back[i] = fill;
-    term.front_valid = 0;
-    read_size();
-}
-
-uint16_t* con_cells() {
-    if (term.rows == 0) con_resize(25, 80, 0x0720);
-    return term.back;
-}
-int con_rows() { return term.rows; }
-int con_cols() { return term.cols; }
-
-void con_cursor(int row, int col, int visible) {
-    if (row < 0) row = 0;
-    if (col < 0) col = 0;
-    if (term.rows && row >= term.rows) row = term.rows - 1;
-    if (term.cols && col >= term.cols) col = term.cols - 1;
-    term.cur_row = row;
-    term.cur_col = col;
-    term.cur_visible = visible;
-    if (vcon.attached) {
-        vcon.cursor_row = row;
-        vcon.cursor_col = col;
-        vcon.cursor_visible = visible;
-    }
-}
-
-void con_stream_mode(int on) {
-    if (term.stream_only && !on) term.front_valid = 0;
-    term.stream_only = on;
-}
-
-void con_present() {
-    if (vcon.attached) {
-        vcon.presents++;
-        return;
-    }
+void present_cells() {
     if (!term.opened && !term.sink) {
         out_flush();
         return;
@@ -404,15 +245,18 @@ void con_present() {
         out_flush();
         return;
     }
-    int rows = term.rows < term.trows ? term.rows : term.trows;
-    int cols = term.cols < term.tcols ? term.cols : term.tcols;
+    const uint16_t* back = con_cells();
+    int grid_cols = con_cols();
+    int rows = con_rows() < term.trows ? con_rows() : term.trows;
+    int cols = grid_cols < term.tcols ? grid_cols : term.tcols;
+    con_cursor_pos cur = con_cursor_now();
     int full = !term.front_valid;
     if (full) out_str("\033[0m\033[H\033[2J");
     int at_row = -1, at_col = -1, attr = -1;
     for (int r = 0; r < rows; r++) {
         for (int c = 0; c < cols; c++) {
-            int i = r * term.cols + c;
-            uint16_t cell = term.back[i];
+            int i = r * grid_cols + c;
+            uint16_t cell = back[i];
             if (!full && term.front[i] == cell && !term.resend[i]) continue;
             term.resend[i] = 0;
             term.front[i] = cell;
@@ -435,59 +279,19 @@ void con_present() {
         term.resend_any = 0;
     }
     if (attr != -1) out_str("\033[0m");
-    if (at_row != -1 || term.shown_row != term.cur_row || term.shown_col != term.cur_col || full) {
-        emit_goto(term.cur_row, term.cur_col);
-        term.shown_row = term.cur_row;
-        term.shown_col = term.cur_col;
+    if (at_row != -1 || term.shown_row != cur.row || term.shown_col != cur.col || full) {
+        emit_goto(cur.row, cur.col);
+        term.shown_row = cur.row;
+        term.shown_col = cur.col;
     }
-    if (term.shown_visible != term.cur_visible) {
-        out_str(term.cur_visible ? "\033[?25h" : "\033[?25l");
-        term.shown_visible = term.cur_visible;
+    if (term.shown_visible != cur.visible) {
+        out_str(cur.visible ? "\033[?25h" : "\033[?25l");
+        term.shown_visible = cur.visible;
     }
     out_flush();
 }
 
-void con_invalidate() { term.front_valid = 0; }
-
-void con_resend(int first, int count) {
-    int cells = term.rows * term.cols;
-    if (first < 0) {
-        count += first;
-        first = 0;
-    }
-    if (count <= 0 || first >= cells) return;
-    if (count > cells - first) count = cells - first;
-    std::memset(term.resend + first, 1, (size_t)count);
-    term.resend_any = 1;
-}
-
-void con_set_sink(void (*sink)(const char*, size_t)) {
-    out_flush();
-    term.sink = sink;
-    term.front_valid = 0;
-    term.shown_row = term.shown_col = term.shown_visible = -1;
-    read_size();
-}
-
-void con_stream(const char* bytes, size_t n) {
-    if (vcon.attached) {
-        vcon_stream(bytes, n);
-        return;
-    }
-    out_bytes(bytes, n);
-}
-
-void con_bell() {
-    if (vcon.attached) {
-        vcon.bells++;
-        return;
-    }
-    out_bytes("\a", 1);
-}
-
-int con_wait(con_event* ev, int timeout_ms) {
-    *ev = con_event{};
-    if (vcon.attached) return vcon_wait(ev, timeout_ms);
+int wait_event(con_event* ev, int timeout_ms) {
     out_flush();
     long deadline = timeout_ms > 0 ? now_ms() + timeout_ms : 0;
     for (;;) {
@@ -514,7 +318,7 @@ int con_wait(con_event* ev, int timeout_ms) {
         int r = poll(&p, 1, wait);
         if (r < 0) {
             if (errno == EINTR) {
-                if (term.winch_seen) con_present();
+                if (term.winch_seen) present_cells();
                 continue;
             }
             return 0;
@@ -532,7 +336,7 @@ int con_wait(con_event* ev, int timeout_ms) {
             // End of input: nothing more will ever be typed, so waiting would
             // hang for ever. Answer Esc a few times to unwind, then leave.
             if (++term.eof_reads > EOF_LIMIT) {
-                con_close();
+                close_terminal();
                 std::fputs("Input closed\n", stderr);
                 std::exit(1);
             }
@@ -548,34 +352,99 @@ int con_wait(con_event* ev, int timeout_ms) {
     }
 }
 
-int con_mouse(int on) {
-    if (vcon.attached) {
-        vcon.mouse_on = on;
-        return 1;
-    }
-    if (!term.opened) return 0;
-    if (on != term.mouse_on) {
-        out_str(on ? "\033[?1003h\033[?1006h" : "\033[?1003l\033[?1006l");
-        out_flush();
-        term.mouse_on = on;
-        term.mouse_x = term.mouse_y = 0;
-    }
-    return 1;
-}
-
-int con_is_terminal() { return vcon.attached || term.opened; }
-
-int con_screen_size(int* rows, int* cols) {
-    if (vcon.attached) {
-        if (vcon.term_rows <= 0 || vcon.term_cols <= 0) return 0;
-        *rows = vcon.term_rows;
-        *cols = vcon.term_cols;
-        return 1;
-    }
-    winsize ws{};
-    if (!term.opened || term.sink || ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || !ws.ws_row || !ws.ws_col)
+struct real_terminal final : console {
+    int open() override {
+        if (term.opened) return 0;
+        term.tty = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+        if (!term.tty) return -1;
+        if (tcgetattr(STDIN_FILENO, &term.saved) != 0) {
+            term.tty = 0;
+            return -1;
+        }
+        install_handlers();
+        if (enter_raw() != 0) return -1;
+        term.opened = 1;
+        term.front_valid = 0;
+        term.shown_row = term.shown_col = -1;
+        term.shown_visible = -1;
+        read_size();
         return 0;
-    *rows = ws.ws_row;
-    *cols = ws.ws_col;
-    return 1;
+    }
+    void close() override { close_terminal(); }
+    void suspend() override { close_terminal(); }
+    void resume() override {
+        if (term.opened || !term.tty) return;
+        if (enter_raw() == 0) {
+            term.opened = 1;
+            term.front_valid = 0;
+            term.shown_visible = -1;
+            read_size();
+        }
+    }
+    void reset() override {
+        close_terminal();
+        int handlers = term.handlers;  // installed once for the process
+        std::memset(static_cast<void*>(&term), 0, sizeof term);
+        term.handlers = handlers;
+    }
+    void grid_resized() override {
+        term.front_valid = 0;
+        read_size();
+    }
+    void cursor_moved() override {}
+    void present() override { present_cells(); }
+    void invalidate() override { term.front_valid = 0; }
+    void resend(int first, int count) override {
+        std::memset(term.resend + first, 1, (size_t)count);
+        term.resend_any = 1;
+    }
+    void stream_mode(int on) override {
+        if (term.stream_only && !on) term.front_valid = 0;
+        term.stream_only = on;
+    }
+    int is_terminal() override { return term.opened; }
+    int screen_size(int* rows, int* cols) override {
+        winsize ws{};
+        if (!term.opened || term.sink || ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || !ws.ws_row || !ws.ws_col)
+            return 0;
+        *rows = ws.ws_row;
+        *cols = ws.ws_col;
+        return 1;
+    }
+    void stream(const char* bytes, size_t n) override { out_bytes(bytes, n); }
+    void bell() override { out_bytes("\a", 1); }
+    int wait(con_event* ev, int timeout_ms) override { return wait_event(ev, timeout_ms); }
+    int mouse(int on) override {
+        if (!term.opened) return 0;
+        if (on != term.mouse_on) {
+            out_str(on ? "\033[?1003h\033[?1006h" : "\033[?1003l\033[?1006l");
+            out_flush();
+            term.mouse_on = on;
+            term.mouse_x = term.mouse_y = 0;
+        }
+        return 1;
+    }
+};
+
+real_terminal the_terminal;  // no state of its own: that is term
+
+}  // namespace
+
+console& terminal_console() { return the_terminal; }
+
+void con_set_sink(void (*sink)(const char*, size_t)) {
+    out_flush();
+    term.sink = sink;
+    term.front_valid = 0;
+    term.shown_row = term.shown_col = term.shown_visible = -1;
+    read_size();
 }
+
+void con_ignore_write_signals() {
+    // A write past the file-size limit fails with EFBIG, and one into a pipe
+    // whose reader has gone (a print command that ended) with EPIPE: both
+    // take the program's write-error path instead of ending it.
+    signal(SIGXFSZ, SIG_IGN);
+    signal(SIGPIPE, SIG_IGN);
+}
+

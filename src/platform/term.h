@@ -1,8 +1,10 @@
 // The text console under the screen layer: a rows x columns grid of cells
 // (code page 437 character in the low byte, PC attribute in the high byte,
 // as in PC display memory), a cursor, a byte stream for the plain ANSI
-// method, and decoded key and mouse events. It drives the real terminal, or
-// the virtual console of vconsole.h once a test has attached it.
+// method, and decoded key and mouse events. The grid and the cursor live in
+// console.cpp; what shows them and gives the keys is a console (below),
+// chosen once: the real terminal (term.cpp), or the virtual console of
+// vconsole.h while a test has attached it.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -71,6 +73,41 @@ int con_mouse(int on);
 // Mickeys per cell of terminal mouse motion (a terminal reports cells, the
 // mouse code counts mickeys as a PC mouse driver did).
 enum { MICKEYS_PER_COLUMN = 32, MICKEYS_PER_ROW = 64 };
+
+// What shows the grid and gives the keys. The con_* calls above that are
+// not about the grid go to the console in use.
+struct console {
+    virtual int open() = 0;            // as con_open
+    virtual void close() = 0;
+    virtual void suspend() = 0;
+    virtual void resume() = 0;
+    virtual void reset() = 0;          // back to the start-up state
+    virtual void grid_resized() = 0;   // every cell changed, the size may have
+    virtual void cursor_moved() = 0;
+    virtual void present() = 0;
+    virtual void invalidate() = 0;
+    virtual void resend(int first, int count) = 0;
+    virtual void stream_mode(int on) = 0;
+    virtual int is_terminal() = 0;
+    virtual int screen_size(int* rows, int* cols) = 0;
+    virtual void stream(const char* bytes, size_t n) = 0;
+    virtual void bell() = 0;
+    virtual int wait(con_event* ev, int timeout_ms) = 0;
+    virtual int mouse(int on) = 0;
+
+protected:
+    ~console() = default;
+};
+// The real terminal; the console in use unless another was chosen.
+console& terminal_console();
+// Puts c in use (null: the real terminal). The grid stays as it is.
+void con_choose(console* c);
+
+// The cursor as last set by con_cursor (clipped to the grid).
+struct con_cursor_pos {
+    int row, col, visible;
+};
+con_cursor_pos con_cursor_now();
 
 // Code page 437 <-> Unicode.
 extern const uint16_t cp437_unicode[256];

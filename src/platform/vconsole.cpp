@@ -10,11 +10,65 @@
 
 vcon_state vcon = {};
 
+namespace {
+
+int next_event(con_event* ev, int timeout_ms) {
+    if (!vcon.queue.empty()) {
+        *ev = vcon.queue.front();
+        vcon.queue.pop_front();
+        return 1;
+    }
+    if (timeout_ms >= 0) return 0;  // a poll: nothing typed
+    if (++vcon.starved > VCON_STARVE_LIMIT) {
+        std::fprintf(stderr, "vconsole: the code under test keeps waiting for keys that were never queued\n");
+        std::abort();
+    }
+    ev->type = EV_KEY;
+    ev->key = 27;
+    return 1;
+}
+
+struct virtual_console final : console {
+    int open() override { return 0; }
+    void close() override {}
+    void suspend() override {}
+    void resume() override {}
+    void reset() override {}
+    void grid_resized() override {}
+    void cursor_moved() override {
+        con_cursor_pos c = con_cursor_now();
+        vcon.cursor_row = c.row;
+        vcon.cursor_col = c.col;
+        vcon.cursor_visible = c.visible;
+    }
+    void present() override { vcon.presents++; }
+    void invalidate() override {}
+    void resend(int, int) override {}
+    void stream_mode(int) override {}
+    int is_terminal() override { return 1; }
+    int screen_size(int* rows, int* cols) override {
+        if (vcon.term_rows <= 0 || vcon.term_cols <= 0) return 0;
+        *rows = vcon.term_rows;
+        *cols = vcon.term_cols;
+        return 1;
+    }
+    void stream(const char* bytes, size_t n) override { vcon.stream.append(bytes, n); }
+    void bell() override { vcon.bells++; }
+    int wait(con_event* ev, int timeout_ms) override { return next_event(ev, timeout_ms); }
+    int mouse(int on) override {
+        vcon.mouse_on = on;
+        return 1;
+    }
+};
+
+virtual_console the_virtual_console;  // no state of its own: that is vcon
+
+}  // namespace
+
 void vcon_attach(int rows, int cols) {
     vcon = vcon_state{};
     vcon.attached = 1;
-    vcon.queue.clear();
-    vcon.stream.clear();
+    con_choose(&the_virtual_console);
     con_resize(rows, cols, 0x0720);
 }
 
@@ -22,6 +76,7 @@ void vcon_detach() {
     vcon.attached = 0;
     vcon.queue.clear();
     vcon.stream.clear();
+    con_choose(nullptr);
 }
 
 void vcon_key(uint16_t key) {
@@ -68,24 +123,6 @@ void vcon_mouse(int dx, int dy, int pressed) {
 }
 
 int vcon_pending() { return (int)vcon.queue.size(); }
-
-int vcon_wait(con_event* ev, int timeout_ms) {
-    if (!vcon.queue.empty()) {
-        *ev = vcon.queue.front();
-        vcon.queue.pop_front();
-        return 1;
-    }
-    if (timeout_ms >= 0) return 0;  // a poll: nothing typed
-    if (++vcon.starved > VCON_STARVE_LIMIT) {
-        std::fprintf(stderr, "vconsole: the code under test keeps waiting for keys that were never queued\n");
-        std::abort();
-    }
-    ev->type = EV_KEY;
-    ev->key = 27;
-    return 1;
-}
-
-void vcon_stream(const char* bytes, size_t n) { vcon.stream.append(bytes, n); }
 
 std::string vcon_stream_text() { return vcon.stream; }
 void vcon_stream_clear() { vcon.stream.clear(); }

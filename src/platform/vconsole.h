@@ -1,5 +1,5 @@
-// Virtual console for tests: replaces the terminal under the screen and
-// keyboard layers, so any screen can be driven by queued keys and checked
+// Virtual console for tests: the console (term.h) in place of the terminal
+// under the screen and keyboard layers while attached, so any screen can be driven by queued keys and checked
 // as text and attributes.
 //
 //   vcon_attach(25, 80);          // before display_setup; the grid follows scr
@@ -59,7 +59,3 @@ int vcon_attr(int col, int row);
 int vcon_find(const char* text);
 std::string vcon_stream_text();
 void vcon_stream_clear();
-
-// Used by term.cpp while attached.
-int vcon_wait(struct con_event* ev, int timeout_ms);
-void vcon_stream(const char* bytes, size_t n);

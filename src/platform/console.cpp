@@ -1,0 +1,155 @@
+// The cell grid and cursor the screen layer draws into, the code page 437
+// tables, and the calls that go to the console in use (see term.h).
+#include "platform/term.h"
+
+#include <cstring>
+
+const uint16_t cp437_unicode[256] = {
+    0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
+    0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
+    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
+    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
+    0x0020, 0x0021, 0x0022, 0x0023, 0x0024, 0x0025, 0x0026, 0x0027,
+    0x0028, 0x0029, 0x002A, 0x002B, 0x002C, 0x002D, 0x002E, 0x002F,
+    0x0030, 0x0031, 0x0032, 0x0033, 0x0034, 0x0035, 0x0036, 0x0037,
+    0x0038, 0x0039, 0x003A, 0x003B, 0x003C, 0x003D, 0x003E, 0x003F,
+    0x0040, 0x0041, 0x0042, 0x0043, 0x0044, 0x0045, 0x0046, 0x0047,
+    0x0048, 0x0049, 0x004A, 0x004B, 0x004C, 0x004D, 0x004E, 0x004F,
+    0x0050, 0x0051, 0x0052, 0x0053, 0x0054, 0x0055, 0x0056, 0x0057,
+    0x0058, 0x0059, 0x005A, 0x005B, 0x005C, 0x005D, 0x005E, 0x005F,
+    0x0060, 0x0061, 0x0062, 0x0063, 0x0064, 0x0065, 0x0066, 0x0067,
+    0x0068, 0x0069, 0x006A, 0x006B, 0x006C, 0x006D, 0x006E, 0x006F,
+    0x0070, 0x0071, 0x0072, 0x0073, 0x0074, 0x0075, 0x0076, 0x0077,
+    0x0078, 0x0079, 0x007A, 0x007B, 0x007C, 0x007D, 0x007E, 0x2302,
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,
+    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,
+    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,
+    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
+    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
+    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
+};
+
+namespace {
+
+enum { CELLS = CON_MAX_ROWS * CON_MAX_COLS };
+
+struct grid_state {
+    console* in_use;  // null: the real terminal
+    int rows, cols;
+    int cur_row, cur_col, cur_visible;
+    uint16_t cells[CELLS];
+};
+grid_state grid = {};
+
+console& con() { return grid.in_use ? *grid.in_use : terminal_console(); }
+
+}  // namespace
+
+int unicode_to_cp437(uint32_t cp) {
+    if (cp >= 0x20 && cp < 0x7F) return (int)cp;
+    if (cp < 0x80) return (int)cp;  // control characters stay what they are
+    for (int i = 0x80; i < 256; i++)
+        if (cp437_unicode[i] == cp) return i;
+    if (cp == 0x2302) return 0x7F;
+    return -1;
+}
+
+int cp437_utf8(uint8_t c, char* out) {
+    uint32_t u = cp437_unicode[c];
+    if (u == 0) u = ' ';
+    if (u < 0x80) {
+        out[0] = (char)u;
+        return 1;
+    }
+    if (u < 0x800) {
+        out[0] = (char)(0xC0 | (u >> 6));
+        out[1] = (char)(0x80 | (u & 0x3F));
+        return 2;
+    }
+    out[0] = (char)(0xE0 | (u >> 12));
+    out[1] = (char)(0x80 | ((u >> 6) & 0x3F));
+    out[2] = (char)(0x80 | (u & 0x3F));
+    return 3;
+}
+
+void con_choose(console* c) { grid.in_use = c; }
+
+int con_open() {
+    con_ignore_write_signals();
+    if (grid.rows == 0) con_resize(25, 80, 0x0720);
+    return con().open();
+}
+void con_close() { con().close(); }
+void con_suspend() { con().suspend(); }
+void con_resume() { con().resume(); }
+
+void con_reset() {
+    terminal_console().reset();
+    console* in_use = grid.in_use;  // chosen by a test, which detaches it itself
+    std::memset(static_cast<void*>(&grid), 0, sizeof grid);
+    grid.in_use = in_use;
+}
+
+void con_resize(int rows, int cols, uint16_t fill) {
+    if (rows < 1) rows = 1;
+    if (cols < 1) cols = 1;
+    if (rows > CON_MAX_ROWS) rows = CON_MAX_ROWS;
+    if (cols > CON_MAX_COLS) cols = CON_MAX_COLS;
+    grid.rows = rows;
+    grid.cols = cols;
+    for (int i = 0; i < rows * cols; i++) grid.cells[i] = fill;
+    con().grid_resized();
+}
+
+uint16_t* con_cells() {
+    if (grid.rows == 0) con_resize(25, 80, 0x0720);
+    return grid.cells;
+}
+int con_rows() { return grid.rows; }
+int con_cols() { return grid.cols; }
+
+void con_cursor(int row, int col, int visible) {
+    if (row < 0) row = 0;
+    if (col < 0) col = 0;
+    if (grid.rows && row >= grid.rows) row = grid.rows - 1;
+    if (grid.cols && col >= grid.cols) col = grid.cols - 1;
+    grid.cur_row = row;
+    grid.cur_col = col;
+    grid.cur_visible = visible;
+    con().cursor_moved();
+}
+
+con_cursor_pos con_cursor_now() { return {grid.cur_row, grid.cur_col, grid.cur_visible}; }
+
+void con_present() { con().present(); }
+void con_invalidate() { con().invalidate(); }
+void con_resend(int first, int count) {
+    int cells = grid.rows * grid.cols;
+    if (first < 0) {
+        count += first;
+        first = 0;
+    }
+    if (count <= 0 || first >= cells) return;
+    if (count > cells - first) count = cells - first;
+    con().resend(first, count);
+}
+void con_stream_mode(int on) { con().stream_mode(on); }
+int con_is_terminal() { return con().is_terminal(); }
+int con_screen_size(int* rows, int* cols) { return con().screen_size(rows, cols); }
+void con_stream(const char* bytes, size_t n) { con().stream(bytes, n); }
+void con_bell() { con().bell(); }
+int con_wait(con_event* ev, int timeout_ms) {
+    *ev = con_event{};
+    return con().wait(ev, timeout_ms);
+}
+int con_mouse(int on) { return con().mouse(on); }
