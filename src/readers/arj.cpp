@@ -192,6 +192,8 @@ int arj_scan(const byte_source& s, const member_run& r, int sfx) {
                     size_t k = header_text(h, h.name_end + 1, buf);
                     if (k > 0 && attach_comment(buf, k, m)) return member_out_of_memory(r);
                 }
+                n = header_text(h, first + name_pos, buf);
+                if (attach_long_name(m, buf, n, 0)) return member_out_of_memory(r);
                 if (member_commit()) return READ_STOPPED;
             }
         }

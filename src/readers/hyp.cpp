@@ -47,6 +47,7 @@ int hyp_scan(const byte_source& s, const member_run& r) {
         file_rec* m = member_new(r, name, len, MEMBER_UPPER, get16le(h + HDR_DATE), get16le(h + HDR_TIME),
                                  get32le(h + HDR_SIZE));
         if (member_full()) return READ_STOPPED;
+        if (m && attach_long_name(m, name, len, 0)) return member_out_of_memory(r);
         if (m && member_commit()) return READ_STOPPED;
         pos = next;
     }

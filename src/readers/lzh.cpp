@@ -157,6 +157,7 @@ int lzh_scan(const byte_source& s, const member_run& r, int exe, int* why) {
 
         file_rec* m = member_new(r, name, size_t(len), MEMBER_UPPER, date, time, size);
         if (member_full()) return READ_STOPPED;
+        if (m && attach_long_name(m, name, size_t(len), 0)) return member_out_of_memory(r);
         if (m && member_commit()) return READ_STOPPED;
         if (next > s.size) return READ_CORRUPTED;
         pos = next;

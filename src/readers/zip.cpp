@@ -16,9 +16,14 @@
 //   record starts; its fields stand for the EOCD's, which then may hold
 //   FFFFFFFF (the offset of a spanned set written with Zip64).
 // Central directory file header, 46 bytes + name + extra + comment:
-//   0  4  50 4B 01 02    12  2  DOS time    14  2  DOS date
+//   0  4  50 4B 01 02     8  2  flags (bit 11: name and comment are UTF-8)
+//  12  2  DOS time       14  2  DOS date
 //  24  4  uncompressed size (FFFFFFFF: in the Zip64 extra field, id 0001)
 //  28  2  name length    30  2  extra length    32  2  comment length
+// Extra field: blocks of 2 id, 2 length, data. Unicode path (id 7075):
+//   0  1  version (1)     1  4  CRC-32 of the header's name    5  n  the name in UTF-8
+// It stands only while the CRC matches: a tool that renamed the member
+// without knowing the block leaves a stale one.
 #include "readers/zip.h"
 
 #include <cstdio>
@@ -28,6 +33,7 @@
 #include "catalogue/catalogue.h"
 #include "config/settings.h"
 #include "platform/bytes.h"
+#include "platform/dos.h"
 #include "readers/readers.h"
 #include "ui/keys.h"
 #include "ui/prompt.h"
@@ -50,6 +56,12 @@ enum {
     END64_CD_SIZE = 40,
     END64_CD_OFFSET = 48,
     CDH_LEN = 46,
+    CDH_FLAGS = 8,
+    FLAG_UTF8 = 0x0800,
+    EXTRA_UNICODE_PATH = 0x7075,
+    UPATH_VERSION = 0,
+    UPATH_CRC = 1,
+    UPATH_NAME = 5,
     CDH_TIME = 12,
     CDH_DATE = 14,
     CDH_USIZE = 24,
@@ -63,6 +75,7 @@ enum {
     WINDOW_READS = 4,
     EXTRA_ZIP64 = 0x0001,
     CD_BLOCK = 65536,      // the central directory is read in blocks this size
+    EXTRA_MAX = 65535,     // the longest extra field
 };
 
 const char ZIP_CORRUPT[] = " is corrupted, continued on another disk or not a ZIP archive\n";
@@ -149,6 +162,33 @@ uint32_t zip64_size(const uint8_t* extra, size_t len, uint32_t size) {
     return size;
 }
 
+// CRC-32 (polynomial EDB88320h) of a name, to check a Unicode path block.
+uint32_t crc32_of(const uint8_t* p, size_t n) {
+    uint32_t c = 0xFFFFFFFFu;
+    for (size_t i = 0; i < n; i++) {
+        c ^= p[i];
+        for (int k = 0; k < 8; k++) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+    }
+    return ~c;
+}
+
+// The UTF-8 name of a Unicode path block whose CRC matches the header's
+// name, or null; *len its length.
+const uint8_t* unicode_path(const uint8_t* extra, size_t len, const char* name, size_t name_len, size_t* out) {
+    for (size_t i = 0; i + 4 <= len;) {
+        unsigned id = get16le(extra + i), n = get16le(extra + i + 2);
+        if (i + 4 + n > len) break;
+        const uint8_t* d = extra + i + 4;
+        if (id == EXTRA_UNICODE_PATH && n > UPATH_NAME && d[UPATH_VERSION] == 1 &&
+            get32le(d + UPATH_CRC) == crc32_of(reinterpret_cast<const uint8_t*>(name), name_len)) {
+            *out = n - UPATH_NAME;
+            return d + UPATH_NAME;
+        }
+        i += 4 + n;
+    }
+    return nullptr;
+}
+
 // Where the central directory is, from the EOCD or the Zip64 end record.
 struct zip_dir {
     uint32_t this_disk, cd_disk;
@@ -186,7 +226,7 @@ int zip_scan(byte_source* src, const member_run& r, int zip_ext, zip_disk_fn cha
     if (!src_read_all(*src, uint64_t(e), eocd, EOCD_LEN)) return READ_CORRUPTED;
 
     // Without the block the records are read one by one.
-    zip_cursor c{src, 0, 0, change, ctx, scan_buffer(CD_BLOCK), 0, 0};
+    zip_cursor c{src, 0, 0, change, ctx, scan_buffer(CD_BLOCK + EXTRA_MAX), 0, 0};
     zip_dir d{get16le(eocd + EOCD_THIS_DISK), get16le(eocd + EOCD_CD_DISK), get32le(eocd + EOCD_CD_SIZE),
               get32le(eocd + EOCD_CD_OFFSET)};
     int64_t end64 = zip64_end(*src, uint64_t(e), &d);
@@ -205,7 +245,11 @@ int zip_scan(byte_source* src, const member_run& r, int zip_ext, zip_disk_fn cha
         c.spanning = 1;
     }
 
-    char* buf = prog.work_buffer;
+    char* buf = prog.work_buffer;  // the name; a Unicode path's name from NAME_MAX on
+    // Extra fields are read whole behind the block; without room for
+    // both, as DOS saw them.
+    uint8_t* extra = c.block ? c.block + CD_BLOCK : nullptr;
+    bool long_names = extra && !dos_classic();
     for (;;) {
         uint8_t h[CDH_LEN];
         uint64_t p0 = c.pos;
@@ -241,7 +285,27 @@ int zip_scan(byte_source* src, const member_run& r, int zip_ext, zip_disk_fn cha
         uint32_t size = get32le(h + CDH_USIZE);
         if (name_len > NAME_MAX) return READ_CORRUPTED;
         if (zc_read(c, buf, name_len) != int64_t(name_len)) return READ_CORRUPTED;
-        if (size == 0xFFFFFFFFu && extra_len > 0) {
+        // A member's name in UTF-8: from the header when its flag says so,
+        // else from a Unicode path block (only read beyond what DOS saw).
+        const char* utf8 = nullptr;
+        size_t utf8_len = 0;
+        if (long_names && r.setting == 1) {
+            if (get16le(h + CDH_FLAGS) & FLAG_UTF8) {
+                utf8 = buf;
+                utf8_len = name_len;
+            }
+            if (extra_len > 0) {
+                if (zc_read(c, extra, extra_len) != int64_t(extra_len)) return READ_CORRUPTED;
+                if (size == 0xFFFFFFFFu) size = zip64_size(extra, extra_len, size);
+                size_t n = 0;
+                const uint8_t* u = unicode_path(extra, extra_len, buf, name_len, &n);
+                if (u && n <= NAME_MAX) {
+                    std::memcpy(buf + NAME_MAX, u, n);
+                    utf8 = buf + NAME_MAX;
+                    utf8_len = n;
+                }
+            }
+        } else if (size == 0xFFFFFFFFu && extra_len > 0) {
             uint8_t extra[256];
             size_t n = extra_len < sizeof extra ? extra_len : sizeof extra;
             if (zc_read(c, extra, n) != int64_t(n)) return READ_CORRUPTED;
@@ -254,8 +318,22 @@ int zip_scan(byte_source* src, const member_run& r, int zip_ext, zip_disk_fn cha
 
         size_t comment_read = 0;
         if (r.setting == 1) {
-            file_rec* m = member_new(r, buf, name_len, MEMBER_UPPER, get16le(h + CDH_DATE),
-                                     get16le(h + CDH_TIME), size);
+            file_rec* m;
+            if (utf8) {
+                // The 8.3 name from the characters, not from their bytes:
+                // '_' where code page 437 lacks one. The long name is
+                // attached before the comment is read over it in buf.
+                char dos[NAME_MAX];
+                size_t n = utf8_to_cp437(utf8, utf8_len, dos, '_');
+                member_run ru = r;
+                ru.shift_jis = 0;
+                m = member_new(ru, dos, n, MEMBER_UPPER, get16le(h + CDH_DATE), get16le(h + CDH_TIME), size);
+                if (m && attach_long_name(m, utf8, utf8_len, 1)) return member_out_of_memory(r);
+            } else {
+                m = member_new(r, buf, name_len, MEMBER_UPPER, get16le(h + CDH_DATE), get16le(h + CDH_TIME),
+                               size);
+                if (m && long_names && attach_long_name(m, buf, name_len, 0)) return member_out_of_memory(r);
+            }
             if (member_full()) return READ_STOPPED;
             if (m) {
                 if (r.comments && comment_len != 0) {

@@ -331,3 +331,50 @@ TEST(zip_scan, spanning_ends_after_one_change) {
 }
 
 }  // namespace
+
+namespace {
+
+// Long names: UTF-8 names by flag bit 11 or a Unicode path block make the
+// 8.3 name from their characters and become comments; a member comment
+// wins; TVNCLASSIC=1 reads the bytes as DOS did.
+TEST(zip_scan, long_names) {
+    uint16_t d = dos_date(2024, 5, 17), t = dos_time(13, 45, 30);
+    struct row {
+        const char* fixture;
+        lines members;
+        lines comments;
+        lines classic;  // the members with TVNCLASSIC=1
+    } rows[] = {
+        {"utf8names.zip",
+         {member_line("CAF\x82 CR\x8A.TXT", 5, d, t), member_line("ANNUAL R.PDF", 4, d, t),
+          member_line("___.TXT", 7, d, t), member_line("README.MD", 6, d, t), member_line("\x81" "BER.TXT", 1, d, t)},
+         {"caf\x82 cr\x8Ame.txt", "Annual Report 2024.pdf", "???.txt", "", "a member comment wins"},
+         {member_line("CAF\xC3\xA9 CR.TXT", 5, d, t), member_line("ANNUAL R.PDF", 4, d, t),
+          member_line("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA.TXT", 7, d, t), member_line("README.MD", 6, d, t),
+          member_line("\xC3\xBC" "BER.TXT", 1, d, t)}},
+        {"upath.zip",
+         {member_line("CAF\x82 NOI.TXT", 1, d, t), member_line("NEW.TXT", 1, d, t)},
+         {"caf\x82 noir.txt", ""},
+         {member_line("CAFE.TXT", 1, d, t), member_line("NEW.TXT", 1, d, t)}},
+        // The '\\' of 95h 5Ch is part of the character, not a separator
+        // (DOS cut the first name to nothing); both are 8.3 names then.
+        {"sjis.zip",
+         {member_line("\x95\\.TXT", 1, d, t), member_line("\x95\\X.TXT", 1, d, t)},
+         {"", ""},
+         {member_line(".TXT", 1, d, t), member_line("X.TXT", 1, d, t)}},
+    };
+    for (const row& w : rows) {
+        zip_run z = scan(fixture(w.fixture), "L.ZIP");
+        EXPECT_EQ(z.rc, READ_DONE) << w.fixture;
+        EXPECT_EQ(z.members, w.members) << w.fixture;
+        EXPECT_EQ(z.member_comments, w.comments) << w.fixture;
+        setenv("TVNCLASSIC", "1", 1);
+        zip_run c = scan(fixture(w.fixture), "L.ZIP");
+        unsetenv("TVNCLASSIC");
+        EXPECT_EQ(c.members, w.classic) << w.fixture;
+        for (const std::string& k : c.member_comments)
+            EXPECT_TRUE(k.empty() || k == "a member comment wins") << k;
+    }
+}
+
+}  // namespace
