@@ -126,7 +126,9 @@ int take_field(char* dest, const char* line, int start, int end, int max) {
     if (start < 0 || len <= start || max <= 0) return 0;
     if (end >= len) end = len - 1;
     int i = start;
-    while (i <= end && line[i] == ' ') ++i;
+    // Leading control bytes go with the leading blanks: a comment starting
+    // with 01h would begin with the listings' wrap marker.
+    while (i <= end && (line[i] == ' ' || is_junk(static_cast<unsigned char>(line[i])))) ++i;
     int n = 0;
     for (; i <= end && n < max; ++i) {
         unsigned char c = static_cast<unsigned char>(line[i]);

@@ -69,6 +69,9 @@ TEST(TakeField, CutsAtColumnsAndLimits) {
         {"NAME     ", 9, 9999, 64, ""},
         {"NAME          x", 9, 11, 64, ""},            // blanks up to the end column
         {"NAME     a\x0c" "b\x7f\xff\x01", 9, 9999, 64, "a b"},  // control bytes never stored
+        {"NAME     \x01" "wrapped", 9, 9999, 64, "wrapped"},          // nor lead the text
+        {"NAME      \x1b\x7f \xff\x0c" "abc", 9, 9999, 3, "abc"},   // nor count towards the limit
+        {"NAME     \x01\x01\x01", 9, 9999, 64, ""},
         {"X", -1, 9999, 64, ""},
     };
     for (const row& r : rows) {

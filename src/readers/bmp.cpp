@@ -6,7 +6,8 @@
 //          16 or more Windows 3 and later
 //   OS/2:      18 2 width    20 2 height    24 2 bits per pixel
 //   Windows 3: 18 4 width (low 16 bits shown)
-//              22 4 height (signed: negative for a top-down image)
+//              22 4 height (signed: negative for a top-down image; the
+//                   low 16 bits of its magnitude shown)
 //              28 2 bits per pixel
 // Colours = 2 to the power of the bits per pixel.
 #include <cstdio>
@@ -51,7 +52,7 @@ int bmp_describe(const byte_source& s, char* out, size_t cap) {
         if (got < BMP_READ && got < INFO_SIZE + int64_t(info)) return READ_CORRUPTED;
         width = get16le(h + WIN_WIDTH);
         int64_t hh = int32_t(get32le(h + WIN_HEIGHT));
-        height = unsigned(hh < 0 ? -hh : hh);
+        height = unsigned(hh < 0 ? -hh : hh) & 0xFFFF;
         bits = get16le(h + WIN_BITS);
     }
     char colours[32];

@@ -178,6 +178,14 @@ TEST(image_describe, headers_built_by_hand) {
                                     0xFF, 0xC0, 0, 11, 12, 0, 2, 0, 3, 1, 1, 0x11, 0};
     std::vector<uint8_t> bmp32 = fixture("bmp24.bmp");
     bmp32[28] = 32;
+    // Height fields beyond 16 bits: 2,000,000 (1E8480h), and a top-down
+    // -2,000,000, show their low 16 bits (8480h).
+    std::vector<uint8_t> bmp_tall = fixture("bmp24.bmp");
+    put32le(&bmp_tall[22], 2000000);
+    std::vector<uint8_t> bmp_tall_top = fixture("bmp24.bmp");
+    put32le(&bmp_tall_top[22], uint32_t(-2000000));
+    std::vector<uint8_t> bmp_wide = fixture("bmp24.bmp");
+    put32le(&bmp_wide[18], 0x10028);
 
     struct row {
         image_describe_fn fn;
@@ -191,6 +199,9 @@ TEST(image_describe, headers_built_by_hand) {
          "9x9x0"},
         {bmp_describe, os2_tiny, "1x1x2"},                          // shorter than 54 bytes
         {bmp_describe, bmp32, "40x30x4294967296"},
+        {bmp_describe, bmp_tall, "40x33920x16777216"},
+        {bmp_describe, bmp_tall_top, "40x33920x16777216"},
+        {bmp_describe, bmp_wide, "40x30x16777216"},                // width: low 16 bits too
         {jpg_describe, jpg_dri, "3x2x12 bits, monochrome"},         // a 4-byte segment first
         {pcx_describe, pcx(1, 4, 1, false), "640x350x16"},
         {pcx_describe, pcx(1, 4, 2, false), "640x350x16, grayscale"},

@@ -97,9 +97,9 @@ int lbr_scan(const byte_source& s, const member_run& r) {
         uint32_t length = get16le(e + E_LENGTH);
         uint32_t pad = e[E_PAD];
         uint32_t size = length * SECTOR >= pad ? length * SECTOR - pad : 0;
-        // A member whose data lies past the end means a cut-off library.
-        uint64_t end = uint64_t(get16le(e + E_INDEX)) * SECTOR + size;
-        if (end > s.size) return READ_CORRUPTED;
+        // Only the directory is read: a member whose data would lie past the
+        // end of a cut-short library is listed all the same, as the
+        // directory gives it.
 
         uint16_t date, time;
         if (text_dates) {

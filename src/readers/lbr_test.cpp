@@ -93,7 +93,6 @@ TEST(lbr_scan, damaged_libraries) {
         {1, 'X', 0},      // name field neither blank nor ********DIR
         {12, 1, 0},       // directory index not 0
         {14, 0, 0},       // directory of no sectors
-        {32 + 12, 0x40, 0},  // member data past the end
     };
     for (const row& w : rows) {
         std::vector<uint8_t> a = plain_library();
@@ -104,17 +103,31 @@ TEST(lbr_scan, damaged_libraries) {
     }
 }
 
-TEST(lbr_scan, every_truncation_is_corruption) {
+TEST(lbr_scan, a_library_cut_short_keeps_its_directory) {
     std::vector<uint8_t> a = plain_library();
     lbr_run whole = scan(a);
-    // Up to where the last member listed (TINY.BIN, no data, at sector 14)
-    // begins; past it only unlisted data is cut.
-    size_t data_end = 14 * 128;
-    for (size_t n = 0; n < data_end; n++) {
+    ASSERT_EQ(whole.members.size(), 3u);
+    // A cut inside the directory, up to the end of its first free entry
+    // (where the scan stops), is a short read of the directory.
+    size_t dir_read = 5 * 32 + 32;
+    for (size_t n = 0; n < dir_read; n++) {
         lbr_run z = scan(a, n);
         EXPECT_EQ(z.rc, READ_CORRUPTED) << n;
         EXPECT_LE(z.members.size(), whole.members.size()) << n;
     }
+    // Past it every member is listed as the directory gives it, even where
+    // its data would end past the end of the file.
+    for (size_t n : {dir_read, size_t(2 * 128), size_t(5 * 128), a.size() - 1}) {
+        lbr_run z = scan(a, n);
+        EXPECT_EQ(z.rc, READ_DONE) << n;
+        EXPECT_EQ(z.members, whole.members) << n;
+    }
+    // A member placed far past the end of the file (index 4000h) too.
+    a[32 + 12] = 0x00;
+    a[32 + 13] = 0x40;
+    lbr_run far = scan(a);
+    EXPECT_EQ(far.rc, READ_DONE);
+    EXPECT_EQ(far.members, whole.members);
 }
 
 }  // namespace
