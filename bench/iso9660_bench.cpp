@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/iso9660.h"
+#include "drives/iso9660.h"
 
 namespace {
 

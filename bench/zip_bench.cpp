@@ -20,7 +20,7 @@
 
 #include "catalogue/catalogue.h"
 #include "config/settings.h"
-#include "platform/bytes.h"
+#include "base/bytes.h"
 #include "platform/dos.h"
 #include "readers/readers.h"
 

@@ -10,7 +10,7 @@ import tvn_db
 from tvn_steps import past_start_up, save_database, start_one_disk, start_talvoren, temp_folder
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-FLOPPY = os.path.join(HERE, "..", "src", "platform", "testdata", "floppy360.img")
+FLOPPY = os.path.join(HERE, "..", "src", "drives", "testdata", "floppy360.img")
 
 def dos_name(r):
     return r["name"] + ("." + r["ext"] if r["ext"] else "")

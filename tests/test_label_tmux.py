@@ -9,7 +9,7 @@ import unittest
 
 from tvn_steps import past_start_up, start_talvoren, temp_folder
 
-TESTDATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src", "platform", "testdata")
+TESTDATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src", "drives", "testdata")
 HAVE_MTOOLS = shutil.which("mlabel") and shutil.which("mdir")
 HAVE_MKFS = shutil.which("mkfs.fat") and shutil.which("mcopy")
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/bytes.h"
+#include "base/bytes.h"
 #include "platform/dos.h"
 
 const char DB_VERSION[] = "5.31";

@@ -36,7 +36,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/bytes.h"
+#include "base/bytes.h"
 
 enum db_width { DB_STANDARD = 0, DB_EXTENDED = 1 };
 

@@ -169,7 +169,7 @@ TEST_F(MaintTest, RemoveEndsOnAnEmptyNameOrAnyOtherKey) {
 TEST_F(MaintTest, RemoveByTheLabelOfTheDisk) {
     // A: is a FAT image labelled TVN_DISK01, then a host folder without a label.
     build({{"KEEP", 0, 1}, {"TVN_DISK01", 0, 2}});
-    std::string img = std::string(TVN_SOURCE_DIR) + "/src/platform/testdata/floppy360.img";
+    std::string img = std::string(TVN_SOURCE_DIR) + "/src/drives/testdata/floppy360.img";
     dos_map_drive(0, img.c_str());
     vcon_keys({' ', K_ENTER});
     remove_disks();

@@ -22,7 +22,7 @@
 #include <cstring>
 
 #include "config/settings.h"
-#include "platform/bytes.h"
+#include "base/bytes.h"
 
 
 namespace {

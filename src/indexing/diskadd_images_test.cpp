@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path data_dir = fs::path(TVN_SOURCE_DIR) / "src/platform/testdata";
+const fs::path data_dir = fs::path(TVN_SOURCE_DIR) / "src/drives/testdata";
 
 struct image_folder {
     fs::path root;

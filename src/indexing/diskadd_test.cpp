@@ -270,7 +270,7 @@ TEST(Diskadd, DummyModeNeedsIdEntries) {
 
 TEST(Diskadd, LabelDateTellsReindexFromAnotherDisk) {
     host_tree t;
-    fs::copy_file(fs::path(TVN_SOURCE_DIR) / "src/platform/testdata/floppy360.img", t.root / "d.img");
+    fs::copy_file(fs::path(TVN_SOURCE_DIR) / "src/drives/testdata/floppy360.img", t.root / "d.img");
     session s(t);
     dos_map_drive(0, (t.root / "d.img").c_str());
     vcon_keys({' ', 'x'});
@@ -372,7 +372,7 @@ namespace {
 // A copy of the 360K fixture whose \DOCS\LETTERS entry points at a cluster
 // past the end of the disk.
 std::string damaged_floppy(const fs::path& dir) {
-    std::ifstream in(fs::path(TVN_SOURCE_DIR) / "src/platform/testdata/floppy360.img", std::ios::binary);
+    std::ifstream in(fs::path(TVN_SOURCE_DIR) / "src/drives/testdata/floppy360.img", std::ios::binary);
     std::string img((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     auto u16 = [&](size_t at) { return unsigned(uint8_t(img[at])) | unsigned(uint8_t(img[at + 1])) << 8; };
     unsigned bps = u16(11), spc = uint8_t(img[13]), reserved = u16(14), fats = uint8_t(img[16]);
@@ -402,7 +402,7 @@ std::string damaged_floppy(const fs::path& dir) {
 // with what was read, and the copy it would have replaced is kept.
 TEST(Diskadd, CriticalErrorMidWalkLeavesASickDisk) {
     host_tree t;
-    fs::copy_file(fs::path(TVN_SOURCE_DIR) / "src/platform/testdata/floppy360.img", t.root / "good.img");
+    fs::copy_file(fs::path(TVN_SOURCE_DIR) / "src/drives/testdata/floppy360.img", t.root / "good.img");
     std::string bad = damaged_floppy(t.root);
     session s(t);
     dos_map_drive(0, (t.root / "good.img").c_str());
@@ -604,7 +604,7 @@ TEST(Diskadd, AttributeFiltersOnAnImage) {
         SCOPED_TRACE(testing::Message() << "hidden " << c.hidden << " backed up " << c.ignore_backed_up);
         host_tree t;
         session s(t);
-        dos_map_drive(0, (fs::path(TVN_SOURCE_DIR) / "src/platform/testdata/floppy360.img").c_str());
+        dos_map_drive(0, (fs::path(TVN_SOURCE_DIR) / "src/drives/testdata/floppy360.img").c_str());
         cfg.flag[F_INDEX_HIDDEN] = int16_t(c.hidden);
         cfg.flag[F_IGNORE_BACKED_UP] = int16_t(c.ignore_backed_up);
         vcon_keys({' ', 'x'});
@@ -765,7 +765,7 @@ TEST(Diskadd, ListDirectoryCommand) {
 TEST(Diskadd, ReplaceQuestionIgnoresTheNextDisksRecords) {
     host_tree t;
     session s(t);
-    const std::string img = (fs::path(TVN_SOURCE_DIR) / "src/platform/testdata/floppy360.img").string();
+    const std::string img = (fs::path(TVN_SOURCE_DIR) / "src/drives/testdata/floppy360.img").string();
     cfg.flag[F_MAKE_ID] = 0;
     index_as("TVN_DISK01");  // an empty folder: a volume with no records
     ASSERT_EQ(cat.nv, 1);

@@ -40,7 +40,7 @@ protected:
         img = testing::TempDir() + "label_test_" +
               testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
               std::to_string(std::random_device{}()) + ".img";
-        std::ifstream in(TVN_SOURCE_DIR "/src/platform/testdata/floppy160.img", std::ios::binary);
+        std::ifstream in(TVN_SOURCE_DIR "/src/drives/testdata/floppy160.img", std::ios::binary);
         std::string bytes((std::istreambuf_iterator<char>(in)), {});
         ASSERT_GT(bytes.size(), 0u);
         std::ofstream(img, std::ios::binary) << bytes;

@@ -55,7 +55,7 @@ protected:
     // Drive A: is the floppy image labelled TVN_DISK01 (README.TXT of 100
     // lines in the root, \DOCS\LETTERS\OLD\MEMO.TXT).
     static void floppy() {
-        std::string img = std::string(TVN_SOURCE_DIR) + "/src/platform/testdata/floppy360.img";
+        std::string img = std::string(TVN_SOURCE_DIR) + "/src/drives/testdata/floppy360.img";
         dos_map_drive(0, img.c_str());
     }
     static bool shows(const char* text) { return vcon_find(text) >= 0; }

@@ -3,7 +3,7 @@
 // rename, delete, stat and file identities.
 #include "platform/dos.h"
 
-#include "platform/alias.h"
+#include "drives/alias.h"
 #include "platform/dos_impl.h"
 #include "platform/replace.h"
 

@@ -3,7 +3,7 @@
 // afresh, DOS names resolved to host paths, and mount-root labels.
 #include "platform/dos.h"
 
-#include "platform/alias.h"
+#include "drives/alias.h"
 #include "platform/dos_impl.h"
 
 #include <algorithm>

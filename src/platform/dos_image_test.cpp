@@ -1,12 +1,12 @@
 // CD-ROM images and collections of images as drives, through the DOS
 // services: find-first/next, files, labels and free space on an ISO 9660
-// drive (fixtures of testdata/make_iso_fixtures.sh, dated 2024-05-17
+// drive (fixtures of src/drives/testdata/make_iso_fixtures.sh, dated 2024-05-17
 // 13:45:30 UTC), refused writes, damaged images, and a collection drive's
 // images inserted one after another until it is empty.
 #include "platform/dos.h"
 
 #include "platform/dos_test_files.h"
-#include "platform/iso9660.h"
+#include "drives/iso9660.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ using namespace dos_test_files;
 
 namespace {
 
-const std::string data_dir = std::string(TVN_SOURCE_DIR) + "/src/platform/testdata/";
+const std::string data_dir = std::string(TVN_SOURCE_DIR) + "/src/drives/testdata/";
 
 constexpr uint16_t dos_date(int y, int m, int d) { return uint16_t(((y - 1980) << 9) | (m << 5) | d); }
 constexpr uint16_t dos_time(int h, int m, int s) { return uint16_t((h << 11) | (m << 5) | (s / 2)); }

@@ -3,10 +3,10 @@
 // helpers. Nothing outside src/platform includes this; dos.h is the
 // interface.
 #pragma once
-#include "platform/collection.h"
+#include "drives/collection.h"
 #include "platform/dos.h"
-#include "platform/fat.h"
-#include "platform/iso9660.h"
+#include "drives/fat.h"
+#include "drives/iso9660.h"
 
 #include <memory>
 #include <string>

@@ -3,7 +3,7 @@
 // and labels. Devices, the shell and Ctrl-C: dos_device_test.cpp.
 #include "platform/dos.h"
 
-#include "platform/alias.h"
+#include "drives/alias.h"
 #include "platform/dos_test_files.h"
 
 #include <gtest/gtest.h>
@@ -103,7 +103,7 @@ TEST(drive_map, tvndrives_parsed_and_read_again) {
     const char* old = getenv("TVNDRIVES");
     std::string saved = old ? old : "";
     setenv("TVNDRIVES",
-           ("b=" + dir + ";;junk;D=;E=/no/such/floppy;F=testdata/floppy160.img;G" + "=" + dir).c_str(), 1);
+           ("b=" + dir + ";;junk;D=;E=/no/such/floppy;F=../drives/testdata/floppy160.img;G" + "=" + dir).c_str(), 1);
     dos_reset();
     struct row {
         int drive;
@@ -471,7 +471,7 @@ TEST_F(host_drive, space_labels_and_missing_drives) {
 // cluster: the tree walk asks dos_samefile whether it is inside DOCS
 // already, and must hear yes instead of descending for ever.
 TEST(image_drive, directory_entry_leading_to_an_ancestor_is_the_same_directory) {
-    std::string bytes = read_host("testdata/floppy360.img");
+    std::string bytes = read_host("../drives/testdata/floppy360.img");
     const size_t root = 512 * 5, data = root + 112 * 32, cluster_bytes = 1024;
     auto find = [&](size_t from, size_t n, const char* name) {
         for (size_t i = from; i + 32 <= from + n; i += 32)
@@ -503,7 +503,7 @@ TEST(image_drive, directory_entry_leading_to_an_ancestor_is_the_same_directory) 
 TEST(image_drive, files_and_labels_through_dos_calls) {
     std::string dir = tmpdir("img");
     std::string img = dir + "/disk.img";
-    write_file(img, read_host("testdata/floppy360.img"));
+    write_file(img, read_host("../drives/testdata/floppy360.img"));
     dos_map_drive(1, img.c_str());
     char label[12];
     uint16_t d, t;
@@ -553,7 +553,7 @@ TEST(image_drive, files_and_labels_through_dos_calls) {
     EXPECT_EQ(d, dos_date(2024, 5, 17));  // the rename keeps the date
 
     // Swap the image behind the letter: the next readiness check sees it.
-    write_file(img, read_host("testdata/floppy160.img"));
+    write_file(img, read_host("../drives/testdata/floppy160.img"));
     ASSERT_EQ(dos_freespace(1, &s), 0);
     EXPECT_EQ(dos_getlabel(1, label, &d, &t), -DOSE_NOT_FOUND);
     ASSERT_EQ(dos_label_create(1, "FRESH"), 0);
@@ -564,7 +564,7 @@ TEST(image_drive, files_and_labels_through_dos_calls) {
     write_file(img, std::string(4096, 'z'));
     EXPECT_EQ(dos_freespace(1, &s), -DOSE_CRITICAL);
     EXPECT_EQ(dos_last_crit, CRIT_NOT_READY);
-    std::string cut = read_host("testdata/floppy360.img").substr(0, 1600);
+    std::string cut = read_host("../drives/testdata/floppy360.img").substr(0, 1600);
     write_file(img, cut);
     dos_reset();
     dos_find f;
@@ -581,7 +581,7 @@ TEST(image_drive, files_and_labels_through_dos_calls) {
 TEST(image_drive, label_on_an_image_that_cannot_be_written_is_write_protect) {
     std::string dir = tmpdir("wp");
     std::string img = dir + "/disk.img";
-    write_file(img, read_host("testdata/floppy360.img"));
+    write_file(img, read_host("../drives/testdata/floppy360.img"));
     dos_map_drive(1, img.c_str());  // opened for writing
     std::string immutable = "chattr +i '" + img + "' 2>/dev/null";
     bool sealed = std::system(immutable.c_str()) == 0;
@@ -627,7 +627,7 @@ void ignore_code(int) {}
 TEST(image_drive, label_write_with_no_hook_asks_and_retries) {
     std::string dir = tmpdir("ask");
     std::string img = dir + "/disk.img";
-    write_file(img, read_host("testdata/floppy360.img"));
+    write_file(img, read_host("../drives/testdata/floppy360.img"));
     std::string immutable = "chattr +i '" + img + "' 2>/dev/null";
     if (std::system(immutable.c_str()) != 0) {
         std::string cmd = "rm -rf '" + dir + "'";

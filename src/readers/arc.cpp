@@ -18,7 +18,7 @@
 
 #include "catalogue/catalogue.h"
 #include "config/settings.h"
-#include "platform/bytes.h"
+#include "base/bytes.h"
 #include "readers/parsers.h"
 #include "readers/readers.h"
 

@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/bytes.h"
+#include "base/bytes.h"
 #include "readers/image.h"
 #include "readers/readers.h"
 

@@ -9,7 +9,7 @@
 
 #include "catalogue/catalogue.h"
 #include "config/settings.h"
-#include "platform/bytes.h"
+#include "base/bytes.h"
 #include "platform/dos.h"
 #include "platform/vconsole.h"
 #include "readers/entry_fixture.h"

@@ -9,7 +9,7 @@
 //                         8 1 flags (as above, for a local colour table)
 #include <cstdio>
 
-#include "platform/bytes.h"
+#include "base/bytes.h"
 #include "readers/image.h"
 #include "readers/readers.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/bytes.h"
+#include "base/bytes.h"
 
 // ---- LBR ---------------------------------------------------------------------------
 struct lbr_member {

@@ -10,7 +10,7 @@
 #include "readers/hyp.h"
 
 #include "catalogue/catalogue.h"
-#include "platform/bytes.h"
+#include "base/bytes.h"
 #include "readers/readers.h"
 
 namespace {

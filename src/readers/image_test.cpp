@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/bytes.h"
+#include "base/bytes.h"
 #include "readers/readers.h"
 #include "readers/test_catalogue.h"
 

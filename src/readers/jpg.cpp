@@ -9,7 +9,7 @@
 // Next segment = segment + 2 + length.
 #include <cstdio>
 
-#include "platform/bytes.h"
+#include "base/bytes.h"
 #include "readers/image.h"
 #include "readers/readers.h"
 

@@ -17,7 +17,7 @@
 #include <cstring>
 
 #include "catalogue/catalogue.h"
-#include "platform/bytes.h"
+#include "base/bytes.h"
 #include "readers/member.h"
 #include "readers/readers.h"
 

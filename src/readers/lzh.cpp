@@ -26,7 +26,7 @@
 
 #include "catalogue/catalogue.h"
 #include "config/settings.h"
-#include "platform/bytes.h"
+#include "base/bytes.h"
 #include "readers/member.h"
 #include "readers/readers.h"
 #include "ui/screen.h"

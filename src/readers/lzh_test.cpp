@@ -11,7 +11,7 @@
 
 #include "catalogue/catalogue.h"
 #include "config/settings.h"
-#include "platform/bytes.h"
+#include "base/bytes.h"
 #include "readers/handmade.h"
 #include "readers/readers.h"
 #include "readers/test_catalogue.h"

@@ -12,7 +12,7 @@
 // 0Ch, then 256 entries (red, green, blue).
 #include <cstdio>
 
-#include "platform/bytes.h"
+#include "base/bytes.h"
 #include "readers/image.h"
 #include "readers/readers.h"
 

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/bytes.h"
+#include "base/bytes.h"
 #include "readers/image.h"
 #include "readers/readers.h"
 

@@ -32,7 +32,7 @@
 
 #include "catalogue/catalogue.h"
 #include "config/settings.h"
-#include "platform/bytes.h"
+#include "base/bytes.h"
 #include "platform/dos.h"
 #include "readers/readers.h"
 #include "ui/keys.h"

@@ -12,7 +12,7 @@
 
 #include "catalogue/catalogue.h"
 #include "config/settings.h"
-#include "platform/bytes.h"
+#include "base/bytes.h"
 #include "readers/test_catalogue.h"
 
 namespace {

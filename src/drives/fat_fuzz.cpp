@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fat.h"
+#include "drives/fat.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/iso9660.h"
+#include "drives/iso9660.h"
 
 namespace {
 

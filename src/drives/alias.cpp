@@ -1,5 +1,5 @@
 // VFAT-like short names for host names.
-#include "platform/alias.h"
+#include "drives/alias.h"
 
 #include <algorithm>
 #include <map>

@@ -1,6 +1,6 @@
 // Collections of disk images: natural order, patterns over a folder of
 // fixture images and other files, the cursor and its status text.
-#include "platform/collection.h"
+#include "drives/collection.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/bytes.h"
+#include "base/bytes.h"
 
 namespace {
 
-const std::string data_dir = std::string(TVN_SOURCE_DIR) + "/src/platform/testdata/";
+const std::string data_dir = std::string(TVN_SOURCE_DIR) + "/src/drives/testdata/";
 
 std::vector<uint8_t> load(const std::string& name) {
     std::ifstream f(data_dir + name, std::ios::binary);

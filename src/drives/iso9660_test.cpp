@@ -1,7 +1,7 @@
 // ISO 9660 reader against images made by genisoimage
 // (testdata/make_iso_fixtures.sh, files dated 2024-05-17 13:45:30 UTC),
 // cross-checked with isoinfo's listing of the same images.
-#include "platform/iso9660.h"
+#include "drives/iso9660.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -18,12 +18,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/alias.h"
-#include "platform/bytes.h"
+#include "drives/alias.h"
+#include "base/bytes.h"
 
 namespace {
 
-const std::string data_dir = std::string(TVN_SOURCE_DIR) + "/src/platform/testdata/";
+const std::string data_dir = std::string(TVN_SOURCE_DIR) + "/src/drives/testdata/";
 
 uint16_t dos_date(int y, int m, int d) { return uint16_t(((y - 1980) << 9) | (m << 5) | d); }
 uint16_t dos_time(int h, int m, int s) { return uint16_t((h << 11) | (m << 5) | (s / 2)); }

@@ -1,7 +1,7 @@
 // Collections of disk images behind one drive letter: listing a folder by
 // pattern, telling images from other files by their contents, and the
 // cursor of the image in the drive.
-#include "platform/collection.h"
+#include "drives/collection.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,9 +13,9 @@
 #include <cerrno>
 #include <numeric>
 
-#include "platform/fat.h"
-#include "platform/image_io.h"
-#include "platform/iso9660.h"
+#include "drives/fat.h"
+#include "drives/image_io.h"
+#include "drives/iso9660.h"
 
 // Enough of an image to know it: an ISO 9660 volume descriptor lies at
 // 32768, a FAT boot sector and the starts of both FATs of a raw floppy

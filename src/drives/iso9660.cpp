@@ -5,7 +5,7 @@
 // extent may be named by one parent only (so a record pointing at an
 // ancestor ends a walk instead of looping), and no allocation follows a
 // length that was not first bounded by the image size.
-#include "platform/iso9660.h"
+#include "drives/iso9660.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,9 +16,9 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/alias.h"
-#include "platform/bytes.h"
-#include "platform/image_io.h"
+#include "drives/alias.h"
+#include "base/bytes.h"
+#include "drives/image_io.h"
 
 // The volume descriptors start at byte 32768 (sector 16 of 2048 bytes),
 // one per 2048-byte sector, until a terminator (type FFh):

@@ -1,6 +1,6 @@
 // FAT image reader against images made by mkfs.fat and mtools
 // (testdata/make_fat_fixtures.sh, clock fixed at 2024-05-17 13:45:30 UTC).
-#include "platform/fat.h"
+#include "drives/fat.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/bytes.h"
+#include "base/bytes.h"
 
 namespace {
 
-const std::string data_dir = std::string(TVN_SOURCE_DIR) + "/src/platform/testdata/";
+const std::string data_dir = std::string(TVN_SOURCE_DIR) + "/src/drives/testdata/";
 
 // 2024-05-17 13:45:30 packed the DOS way.
 const uint16_t FIX_DATE = (44 << 9) | (5 << 5) | 17;

@@ -1,6 +1,6 @@
 // Reading image files, cutting DOS paths and forming 8.3 names, for every
 // image reader.
-#include "platform/image_io.h"
+#include "drives/image_io.h"
 
 #include <unistd.h>
 

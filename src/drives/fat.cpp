@@ -2,7 +2,7 @@
 // by the cluster count and checked against a visited map, so a damaged FAT
 // gives "Sector not found" instead of a hang; every read past the end of
 // the image gives "Read fault".
-#include "platform/fat.h"
+#include "drives/fat.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,9 +12,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/bytes.h"
-#include "platform/image_io.h"
-#include "platform/dos.h"
+#include "base/bytes.h"
+#include "drives/image_io.h"
 
 // Boot sector with its BIOS parameter block (offsets in bytes):
 //   0 jump    3 OEM name (8)
@@ -276,7 +275,9 @@ static int write_exact(fat_volume& v, uint64_t offset, const uint8_t* buf, size_
     if (!v.src->writable()) return FAT_WRITE_PROTECT;
     long k = v.src->write_at(offset, buf, n);
     if (k >= 0 && size_t(k) == n) return FAT_OK;
-    if (k < 0 && dos_crit_from_errno(errno, 1) == CRIT_WRITE_PROTECT) return FAT_WRITE_PROTECT;
+    // A host that refuses the write (read-only mount, immutable or unwritable
+    // file) is a write-protected disk, as the DOS services take it.
+    if (k < 0 && (errno == EROFS || errno == EPERM || errno == EACCES)) return FAT_WRITE_PROTECT;
     return FAT_WRITE_FAULT;
 }
 
