@@ -59,8 +59,8 @@ void fill_catalogue() {
         char c[80];
         std::snprintf(c, sizeof c, "comment number %d of a file in the benchmark catalogue", k);
         int ok = 1;
-        f.comment = cat_strdup(c, &ok);
-        f.category = cat_strdup("benchmark", &ok);
+        rec_set_comment(f, cat_strdup(c, &ok));
+        rec_set_category(f, cat_strdup("benchmark", &ok));
     }
     cat.nf = CAPACITY_MAX;
 }

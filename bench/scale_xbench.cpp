@@ -138,8 +138,8 @@ void build(uint32_t n, bool all_texts = false) {
         f.volume = rec_index(disk | (member ? MEMBER_BIT : 0));
         f.parent = member ? archive : dir;
         if (k % 16 == 0) archive = k;
-        if (all_texts || k % 32 == 5) f.comment = text("a comment on file %u of the benchmark", k);
-        if (all_texts || k % 64 == 7) f.category = text("CAT%u", k % 50);
+        if (all_texts || k % 32 == 5) rec_set_comment(f, text("a comment on file %u of the benchmark", k));
+        if (all_texts || k % 64 == 7) rec_set_category(f, text("CAT%u", k % 50));
     }
     cat.nf = n;
     b.built = n;

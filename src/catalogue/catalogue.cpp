@@ -121,10 +121,22 @@ static void release_arena() {
     cat.text_index_count = cat.text_index_room = 0;
 }
 
-static void free_texts(file_rec& f) {
-    cat_free_text(f.comment);
-    cat_free_text(f.category);
-    f.comment = f.category = nullptr;
+int rec_set_text(file_rec& f, int kind, char* text) {
+    if (text && !*text) {
+        cat_free_text(text);
+        text = nullptr;
+    }
+    char*& slot = f.texts_[kind];
+    if (slot != text) cat_free_text(slot);
+    slot = text;
+    return 0;
+}
+
+void rec_free_texts(file_rec& f) {
+    for (char*& t : f.texts_) {
+        cat_free_text(t);
+        t = nullptr;
+    }
 }
 
 void free_catalogue() {
@@ -135,7 +147,7 @@ void free_catalogue() {
             cat.subdir_name[i] = nullptr;
         }
     if (cat.file)
-        for (uint32_t i = 0; i < cat.nf; ++i) free_texts(cat.file[i]);
+        for (uint32_t i = 0; i < cat.nf; ++i) rec_free_texts(cat.file[i]);
     release_arena();  // no record is left to point into it
     cat.nf = cat.nv = cat.ns = 0;
 }
@@ -233,7 +245,7 @@ int add_file() {
             ++cat.nf;
             return 0;
         }
-        free_texts(cat.file[cat.nf]);  // the dropped record owns nothing any more
+        rec_free_texts(cat.file[cat.nf]);  // the dropped record owns nothing any more
     }
     limit_notice("Reached limit of %u files", cat.max_files);
     return 1;
@@ -304,7 +316,7 @@ int remove_disk(const char* label, const char* verb, rec_index first) {
         file_rec f = cat.file[i];
         rec_index d = disk_of(f);
         if (d == b) {
-            free_texts(f);
+            rec_free_texts(f);
             ++dropped;
             continue;
         }

@@ -44,7 +44,7 @@ void add_rec(const char* name, uint16_t volume, uint16_t parent, const char* com
     f.volume = volume;
     f.parent = parent;
     int ok = 1;
-    f.comment = cat_strdup(comment, &ok);
+    rec_set_comment(f, cat_strdup(comment, &ok));
     ASSERT_EQ(add_file(), 0);
 }
 

@@ -127,9 +127,9 @@ TEST(DbFormat, RoundTripKeepsEveryField) {
     EXPECT_EQ(cat.vol[1].system_flag, 'Y');
     EXPECT_STREQ(cat.subdir_name[2], "\\UTIL");
     EXPECT_EQ(cat.subdir_volume[2], 1);
-    EXPECT_STREQ(cat.file[0].comment, "the shell");
-    EXPECT_EQ(cat.file[0].category, nullptr);
-    EXPECT_STREQ(cat.file[1].category, "tools");
+    EXPECT_STREQ(rec_comment(cat.file[0]), "the shell");
+    EXPECT_EQ(rec_category(cat.file[0]), nullptr);
+    EXPECT_STREQ(rec_category(cat.file[1]), "tools");
     EXPECT_EQ(cat.file[3].volume, 1 | MEMBER_BIT);
     EXPECT_EQ(cat.file[3].parent, 2);
     EXPECT_EQ(cat.file[3].size, 1234u);
@@ -158,13 +158,13 @@ TEST(DbFormat, WriterCutsTextsToWhatReadersAccept) {
     std::strcpy(f.name, "X");
     int ok = 1;
     bytes long_cat(300, 'k');
-    f.category = cat_strdup(long_cat.c_str(), &ok);
-    f.comment = cat_strdup("two\nlines", &ok);
+    rec_set_category(f, cat_strdup(long_cat.c_str(), &ok));
+    rec_set_comment(f, cat_strdup("two\nlines", &ok));
     bytes out = save_bytes();
     load_report r;
     ASSERT_EQ(load_bytes(out, 0, &r), LOAD_OK);
-    EXPECT_STREQ(cat.file[0].comment, "two");
-    EXPECT_EQ(std::strlen(cat.file[0].category), 254u);
+    EXPECT_STREQ(rec_comment(cat.file[0]), "two");
+    EXPECT_EQ(std::strlen(rec_category(cat.file[0])), 254u);
 }
 
 TEST(DbLineReader, Bounds) {
@@ -525,14 +525,14 @@ TEST(DbLoad, LongCommentIsCut) {
     load_report r;
     ASSERT_EQ(load_bytes(b.b, 0, &r), LOAD_OK);
     EXPECT_EQ(r.truncated, 1);
-    EXPECT_EQ(bytes(cat.file[0].comment), bytes(60, 'a'));
-    EXPECT_STREQ(cat.file[1].comment, "short");
+    EXPECT_EQ(bytes(rec_comment(cat.file[0])), bytes(60, 'a'));
+    EXPECT_STREQ(rec_comment(cat.file[1]), "short");
 
     bytes blanks(70, ' ');  // cut to nothing: no text stored
     builder e;
     e.header(1, 1, 1).vol("A").sub(0, "Root").file("F", 0, 0, blanks.c_str());
     ASSERT_EQ(load_bytes(e.b, 0, &r), LOAD_OK);
-    EXPECT_EQ(cat.file[0].comment, nullptr);
+    EXPECT_EQ(rec_comment(cat.file[0]), nullptr);
 }
 
 // Texts are taken from the stream's window where a whole line is there
@@ -574,17 +574,17 @@ TEST(DbLoad, TextsFromTheWindowAndAcrossFills) {
             }, &in_pieces);
         }
         ASSERT_EQ(db_load(&in, 0, &r), LOAD_OK) << "pieces of " << piece;
-        EXPECT_STREQ(cat.file[0].comment, "before");
-        EXPECT_EQ(cat.file[0].category, nullptr);
-        EXPECT_EQ(bytes(cat.file[1].comment), bytes(60, 'a'));
+        EXPECT_STREQ(rec_comment(cat.file[0]), "before");
+        EXPECT_EQ(rec_category(cat.file[0]), nullptr);
+        EXPECT_EQ(bytes(rec_comment(cat.file[1])), bytes(60, 'a'));
         EXPECT_EQ(r.truncated, 1);
-        EXPECT_STREQ(cat.file[1].category, "tools");
-        EXPECT_EQ(cat.file[2].comment, nullptr);
-        EXPECT_EQ(cat.file[2].category, nullptr);
-        EXPECT_EQ(cat.file[3].comment, nullptr);
-        EXPECT_STREQ(cat.file[3].category, "tools");
-        EXPECT_STREQ(cat.file[4].comment, "tools");
-        EXPECT_EQ(cat.file[4].category, nullptr);
+        EXPECT_STREQ(rec_category(cat.file[1]), "tools");
+        EXPECT_EQ(rec_comment(cat.file[2]), nullptr);
+        EXPECT_EQ(rec_category(cat.file[2]), nullptr);
+        EXPECT_EQ(rec_comment(cat.file[3]), nullptr);
+        EXPECT_STREQ(rec_category(cat.file[3]), "tools");
+        EXPECT_STREQ(rec_comment(cat.file[4]), "tools");
+        EXPECT_EQ(rec_category(cat.file[4]), nullptr);
     }
 }
 
@@ -596,7 +596,7 @@ TEST(DbLoad, ReleaseOneHasNoCategories) {
     load_report r;
     ASSERT_EQ(load_bytes(b.b, 0, &r), LOAD_OK);
     EXPECT_EQ(r.release1, 1);
-    EXPECT_STREQ(cat.file[0].comment, "c1");
+    EXPECT_STREQ(rec_comment(cat.file[0]), "c1");
     EXPECT_EQ(cat.nf, 2);
     bytes out = save_bytes();
     EXPECT_EQ(out.substr(0, 14), "TALVOREN\n5.31\n");  // saved in the current layout

@@ -57,8 +57,8 @@ void add_rec(rec_index disk, rec_index parent, bool member, uint32_t n) {
     f.volume = rec_index(disk | (member ? MEMBER_BIT : 0));
     f.parent = parent;
     int ok = 1;
-    if (n % 1000 == 0) f.comment = cat_strdup(("comment " + std::to_string(n)).c_str(), &ok);
-    if (n % 1500 == 0) f.category = cat_strdup("cat", &ok);
+    if (n % 1000 == 0) rec_set_comment(f, cat_strdup(("comment " + std::to_string(n)).c_str(), &ok));
+    if (n % 1500 == 0) rec_set_category(f, cat_strdup("cat", &ok));
     ASSERT_EQ(add_file(), 0);
 }
 

@@ -60,8 +60,7 @@ void undo(const load_state& s) {
         cat.subdir_volume[j] = 0;
     }
     for (uint32_t k = s.D; k < s.D + s.files_started && k < cat.max_files; ++k) {
-        cat_free_text(cat.file[k].comment);
-        cat_free_text(cat.file[k].category);
+        rec_free_texts(cat.file[k]);
         cat.file[k] = file_rec{};
     }
     for (uint32_t i = s.E; i < s.TV && i < cat.max_disks; ++i) cat.vol[i] = vol_rec{};
@@ -245,7 +244,9 @@ int read_comment(db_in* in, load_state& s, file_rec& rec, load_report* r) {
         while (n > 0 && text[n - 1] == ' ') --n;
         r->truncated = 1;
     }
-    if (n > 0 && !(rec.comment = cat_arena_text(text, n))) return LOAD_NO_MEMORY;
+    if (n == 0) return LOAD_OK;
+    char* copy = cat_arena_text(text, n);
+    if (!copy || rec_set_comment(rec, copy) != 0) return LOAD_NO_MEMORY;
     return LOAD_OK;
 }
 
@@ -257,7 +258,9 @@ int read_category(db_in* in, load_state& s, file_rec& rec) {
     const char* text;
     size_t n;
     if (text_line(in, s, DB_CATEGORY_BOUND, &text, &n) != 0) return LOAD_READ_ERROR;
-    if (n > 0 && !(rec.category = cat_arena_text(text, n))) return LOAD_NO_MEMORY;
+    if (n == 0) return LOAD_OK;
+    char* copy = cat_arena_text(text, n);
+    if (!copy || rec_set_category(rec, copy) != 0) return LOAD_NO_MEMORY;
     return LOAD_OK;
 }
 

@@ -45,7 +45,7 @@ inline snapshot take() {
     for (uint32_t j = 0; j < cat.ns; ++j) s.dirs.emplace_back(cat.subdir_volume[j], text(cat.subdir_name[j]));
     for (uint32_t k = 0; k < cat.nf; ++k) {
         const file_rec& f = cat.file[k];
-        s.files.push_back({f.name, f.ext, text(f.comment), text(f.category), f.date, f.time, f.size, f.volume,
+        s.files.push_back({f.name, f.ext, text(rec_comment(f)), text(rec_category(f)), f.date, f.time, f.size, f.volume,
                            f.parent});
     }
     return s;

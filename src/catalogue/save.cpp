@@ -34,7 +34,7 @@ int db_write_catalogue(db_out* out) {
         d.volume = disk_of(f);
         d.member = is_member(f);
         d.parent = f.parent;
-        db_put_record(out, CAT_DB_WIDTH, d, f.comment, f.category);
+        db_put_record(out, CAT_DB_WIDTH, d, rec_comment(f), rec_category(f));
     }
     return db_out_flush(out);
 }

@@ -38,16 +38,16 @@ void build(uint32_t disks, uint32_t per_disk, size_t category_len = 5) {
             f = file_rec{};
             std::snprintf(f.name, sizeof f.name, "F%u", unsigned(k));
             f.volume = d;
-            f.comment = heap(("comment " + std::to_string(d) + "." + std::to_string(k)).c_str());
-            if (k % 2) f.category = heap(std::string(category_len, char('A' + k % 26)).c_str());
+            rec_set_comment(f, heap(("comment " + std::to_string(d) + "." + std::to_string(k)).c_str()));
+            if (k % 2) rec_set_category(f, heap(std::string(category_len, char('A' + k % 26)).c_str()));
             ASSERT_EQ(add_file(), 0);
         }
 }
 
 void expect_all_in_arena() {
     for (uint32_t k = 0; k < cat.nf; ++k) {
-        EXPECT_TRUE(!cat.file[k].comment || cat_in_arena(cat.file[k].comment)) << k;
-        EXPECT_TRUE(!cat.file[k].category || cat_in_arena(cat.file[k].category)) << k;
+        EXPECT_TRUE(!rec_comment(cat.file[k]) || cat_in_arena(rec_comment(cat.file[k]))) << k;
+        EXPECT_TRUE(!rec_category(cat.file[k]) || cat_in_arena(rec_category(cat.file[k]))) << k;
     }
 }
 
@@ -60,7 +60,7 @@ TEST(TextArena, LoadedTextsLieInTheArenaAndGoWithTheCatalogue) {
         free_catalogue();
         init_root();
         build(3, 1000, len);
-        EXPECT_FALSE(cat_in_arena(cat.file[0].comment));  // typed or indexed texts are heap texts
+        EXPECT_FALSE(cat_in_arena(rec_comment(cat.file[0])));  // typed or indexed texts are heap texts
         roundtrip::snapshot before = roundtrip::take();
         std::string file = roundtrip::save();
         ASSERT_EQ(roundtrip::load(file), LOAD_OK);
@@ -77,25 +77,22 @@ TEST(TextArena, EditsAfterALoadReplaceOnlyTheRecordsText) {
     fresh c;
     build(3, 4);
     ASSERT_EQ(roundtrip::load(roundtrip::save()), LOAD_OK);
-    char* kept = cat.file[1].category;
+    const char* kept = rec_category(cat.file[1]);
     // Replace one arena text by a heap text, drop another, as the editors do.
-    cat_free_text(cat.file[0].comment);
-    cat.file[0].comment = heap("new");
-    cat_free_text(cat.file[1].comment);
-    cat.file[1].comment = nullptr;
-    EXPECT_FALSE(cat_in_arena(cat.file[0].comment));
-    EXPECT_STREQ(cat.file[0].comment, "new");
-    EXPECT_EQ(cat.file[1].category, kept);
-    EXPECT_STREQ(cat.file[2].comment, "comment 0.2");
+    rec_set_comment(cat.file[0], heap("new"));
+    rec_set_comment(cat.file[1], nullptr);
+    EXPECT_FALSE(cat_in_arena(rec_comment(cat.file[0])));
+    EXPECT_STREQ(rec_comment(cat.file[0]), "new");
+    EXPECT_EQ(rec_category(cat.file[1]), kept);
+    EXPECT_STREQ(rec_comment(cat.file[2]), "comment 0.2");
     // Removing a disk frees heap and arena texts alike; the rest stay.
     ASSERT_EQ(remove_disk(cat.vol[1].label, "removed", 0), 0);
     ASSERT_EQ(cat.nf, 8);
-    EXPECT_STREQ(cat.file[4].comment, "comment 2.0");
-    EXPECT_STREQ(cat.file[0].comment, "new");
+    EXPECT_STREQ(rec_comment(cat.file[4]), "comment 2.0");
+    EXPECT_STREQ(rec_comment(cat.file[0]), "new");
     // A replaced heap text is freed, not left to the arena.
-    cat_free_text(cat.file[0].comment);
-    cat.file[0].comment = heap("newer");
-    EXPECT_STREQ(cat.file[0].comment, "newer");
+    rec_set_comment(cat.file[0], heap("newer"));
+    EXPECT_STREQ(rec_comment(cat.file[0]), "newer");
 }
 
 TEST(TextArena, MergeLoadsAddToTheArenaAndAFailedOneKeepsTheTexts) {
@@ -103,13 +100,12 @@ TEST(TextArena, MergeLoadsAddToTheArenaAndAFailedOneKeepsTheTexts) {
     build(2, 3);
     std::string file = roundtrip::save();
     ASSERT_EQ(roundtrip::load(file), LOAD_OK);
-    cat_free_text(cat.file[0].comment);
-    cat.file[0].comment = heap("edited");
+    rec_set_comment(cat.file[0], heap("edited"));
     ASSERT_EQ(roundtrip::load(file, 1), LOAD_OK);
     ASSERT_EQ(cat.nf, 12);
-    EXPECT_STREQ(cat.file[0].comment, "edited");
-    EXPECT_TRUE(cat_in_arena(cat.file[6].comment));
-    EXPECT_STREQ(cat.file[6].comment, "comment 0.0");
+    EXPECT_STREQ(rec_comment(cat.file[0]), "edited");
+    EXPECT_TRUE(cat_in_arena(rec_comment(cat.file[6])));
+    EXPECT_STREQ(rec_comment(cat.file[6]), "comment 0.0");
     // A merge cut short takes back its own records only.
     roundtrip::snapshot before = roundtrip::take();
     for (size_t len : {file.size() - 1, file.size() / 2}) {
@@ -120,5 +116,5 @@ TEST(TextArena, MergeLoadsAddToTheArenaAndAFailedOneKeepsTheTexts) {
     ASSERT_EQ(remove_disk(cat.vol[0].label, "removed", 0), 0);
     ASSERT_EQ(remove_disk(cat.vol[0].label, "removed", 0), 0);
     EXPECT_EQ(cat.nf, 6);
-    EXPECT_STREQ(cat.file[0].comment, "comment 0.0");
+    EXPECT_STREQ(rec_comment(cat.file[0]), "comment 0.0");
 }

@@ -263,7 +263,7 @@ TEST_F(MaintTest, PurgeAndRemoveDropLoadedTexts) {
     for (uint32_t i = 0; i < cat.nf; ++i) {
         std::string t = std::to_string(cat.vol[disk_of(cat.file[i])].date_indexed);
         int ok = 1;
-        cat.file[i].comment = i % 2 ? cat_arena_text(t.c_str(), t.size()) : cat_strdup(t.c_str(), &ok);
+        rec_set_comment(cat.file[i], i % 2 ? cat_arena_text(t.c_str(), t.size()) : cat_strdup(t.c_str(), &ok));
     }
     purge_dups();
     ASSERT_EQ(labels(), "OTHER      |BACKUP     |");
@@ -273,7 +273,7 @@ TEST_F(MaintTest, PurgeAndRemoveDropLoadedTexts) {
     remove_disks();
     ASSERT_EQ(labels(), "BACKUP     |");
     ASSERT_EQ(cat.nf, 2);
-    for (uint32_t i = 0; i < cat.nf; ++i) EXPECT_EQ(std::string(cat.file[i].comment), std::to_string(dos_date(1995, 5, 3)));
+    for (uint32_t i = 0; i < cat.nf; ++i) EXPECT_EQ(std::string(rec_comment(cat.file[i])), std::to_string(dos_date(1995, 5, 3)));
 }
 
 TEST_F(MaintTest, PurgeWithoutDuplicates) {

@@ -169,8 +169,8 @@ void draw_file(const addcom_run& r, rec_index n) {
 
     put_at(FIELD_COL, ROW_COPY, r.width, r.copy_comment);
     put_at(FIELD_COL, ROW_COPY + 1, r.width, r.copy_category);
-    put_at(FIELD_COL, ROW_CURRENT, r.width, f.comment);
-    put_at(FIELD_COL, ROW_CURRENT + 1, r.width, f.category);
+    put_at(FIELD_COL, ROW_CURRENT, r.width, rec_comment(f));
+    put_at(FIELD_COL, ROW_CURRENT + 1, r.width, rec_category(f));
     draw_new_fields(r);
 }
 
@@ -187,23 +187,20 @@ int confirm_discard(const addcom_run& r) {
 }
 
 // Replaces one text of the record by a copy of the field. 0 when memory ran out.
-int store_text(char** slot, char* field, char* copy, int cap) {
+int store_text(file_rec& f, int kind, char* field, char* copy, int cap) {
     trim_right(field);
     if (!field[0]) return 1;
     int ok = 1;
     char* p = cat_strdup(field, &ok);
-    if (!ok) return 0;
-    cat_free_text(*slot);
-    *slot = p;
+    if (!ok || rec_set_text(f, kind, p) != 0) return 0;
     copy_capped(copy, field, cap);
     cat.unsaved = 1;
     return 1;
 }
 
-void delete_text(char** slot, int row, int width) {
-    if (!*slot) return;
-    cat_free_text(*slot);
-    *slot = nullptr;
+void delete_text(file_rec& f, int kind, int row, int width) {
+    if (!rec_text(f, kind)) return;
+    rec_set_text(f, kind, nullptr);
     put_at(FIELD_COL, row, width, "");
     scr_goto(FIELD_COL, row, 1);
     scr_puts("\t(deleted)\f", 1);
@@ -241,14 +238,14 @@ step_result edit_file(addcom_run& r, rec_index n) {
         case K_CTRL_R: return STEP_REDRAW;
         case K_F1:
         case K_F3:
-            copy_capped(r.new_comment, f.comment ? f.comment : r.copy_comment, r.comment_cap);
+            copy_capped(r.new_comment, rec_comment(f) ? rec_comment(f) : r.copy_comment, r.comment_cap);
             if (key == K_F3)
-                copy_capped(r.new_category, f.category ? f.category : r.copy_category, CATEGORY_CAP);
+                copy_capped(r.new_category, rec_category(f) ? rec_category(f) : r.copy_category, CATEGORY_CAP);
             r.active = 0;
             draw_new_fields(r);
             break;
         case K_F2:
-            copy_capped(r.new_category, f.category ? f.category : r.copy_category, CATEGORY_CAP);
+            copy_capped(r.new_category, rec_category(f) ? rec_category(f) : r.copy_category, CATEGORY_CAP);
             r.active = 1;
             draw_new_fields(r);
             break;
@@ -259,15 +256,15 @@ step_result edit_file(addcom_run& r, rec_index n) {
             r.pos = rec_count(r.pos + r.dir);
             return STEP_REDRAW;
         case K_F5:
-            if (!store_text(&f.comment, r.new_comment, r.copy_comment, r.comment_cap) ||
-                !store_text(&f.category, r.new_category, r.copy_category, CATEGORY_CAP)) {
+            if (!store_text(f, REC_COMMENT, r.new_comment, r.copy_comment, r.comment_cap) ||
+                !store_text(f, REC_CATEGORY, r.new_category, r.copy_category, CATEGORY_CAP)) {
                 message("Out of memory in addcom", MSG_LAST_ROW);
                 return STEP_END;
             }
             r.pos = rec_count(r.pos + r.dir);
             return STEP_NEXT;
-        case K_F6: delete_text(&f.comment, ROW_CURRENT, r.width); break;
-        case K_F7: delete_text(&f.category, ROW_CURRENT + 1, r.width); break;
+        case K_F6: delete_text(f, REC_COMMENT, ROW_CURRENT, r.width); break;
+        case K_F7: delete_text(f, REC_CATEGORY, ROW_CURRENT + 1, r.width); break;
         case K_F8:
             r.dir = -r.dir;
             show_direction(r);

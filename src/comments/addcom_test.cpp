@@ -106,10 +106,10 @@ TEST_F(AddcomTest, TypedCommentAndCategoryAreStoredAndCopied) {
     // The next file shows the stored texts in the copy buffer; F3 takes both.
     vcon_keys({K_F3, K_F5, K_F10});
     run();
-    EXPECT_EQ(text_of(cat.file[0].comment), "Read me");
-    EXPECT_EQ(text_of(cat.file[0].category), "Text");  // trailing blank trimmed
-    EXPECT_EQ(text_of(cat.file[1].comment), "Read me");
-    EXPECT_EQ(text_of(cat.file[1].category), "Text");
+    EXPECT_EQ(text_of(rec_comment(cat.file[0])), "Read me");
+    EXPECT_EQ(text_of(rec_category(cat.file[0])), "Text");  // trailing blank trimmed
+    EXPECT_EQ(text_of(rec_comment(cat.file[1])), "Read me");
+    EXPECT_EQ(text_of(rec_category(cat.file[1])), "Text");
     EXPECT_EQ(cat.unsaved, 1);
     EXPECT_EQ(vcon_row(5), "Copy buffer: Read me");
     EXPECT_EQ(vcon_row(6), "             Text");
@@ -122,8 +122,8 @@ TEST_F(AddcomTest, EmptyAndBlankFieldsStoreNothing) {
     vcon_keys({K_F5});        // blanks only: nothing for file 1
     vcon_keys({K_F10});
     run();
-    EXPECT_EQ(text_of(cat.file[0].comment), "old one");
-    EXPECT_EQ(text_of(cat.file[1].comment), "(none)");
+    EXPECT_EQ(text_of(rec_comment(cat.file[0])), "old one");
+    EXPECT_EQ(text_of(rec_comment(cat.file[1])), "(none)");
     EXPECT_EQ(cat.unsaved, 0);
     EXPECT_EQ(vcon_row(2), "Disk id: DISK1       File name:   INNER.C  [PACK.ZIP]");
 }
@@ -135,40 +135,40 @@ TEST_F(AddcomTest, CopyKeysTakeTheFileTextElseTheCopyBuffer) {
     vcon_type("X");
     vcon_keys({K_F5, K_F10});
     run();
-    EXPECT_EQ(text_of(cat.file[1].comment), "old one");
-    EXPECT_EQ(text_of(cat.file[1].category), "X");
+    EXPECT_EQ(text_of(rec_comment(cat.file[1])), "old one");
+    EXPECT_EQ(text_of(rec_category(cat.file[1])), "X");
 }
 
 TEST_F(AddcomTest, CopiesAreCutToTheFieldCapacity) {
     // Loaded texts may be longer than the fields: a 100-character category,
     // a comment longer than a lowered "Longest allowed Comment".
     std::string long_cat(100, 'c'), long_comment(50, 'm');
-    cat_free_text(cat.file[0].category);
-    cat_free_text(cat.file[0].comment);
-    cat.file[0].category = strdup(long_cat.c_str());
-    cat.file[0].comment = strdup(long_comment.c_str());
+    rec_set_category(cat.file[0], nullptr);
+    rec_set_comment(cat.file[0], nullptr);
+    rec_set_category(cat.file[0], strdup(long_cat.c_str()));
+    rec_set_comment(cat.file[0], strdup(long_comment.c_str()));
     cfg.num[N_MAX_COMMENT] = 20;
     vcon_keys({K_F3, K_F5, K_F10});
     run();
-    EXPECT_EQ(text_of(cat.file[0].category), std::string(64, 'c'));
-    EXPECT_EQ(text_of(cat.file[0].comment), std::string(20, 'm'));
+    EXPECT_EQ(text_of(rec_category(cat.file[0])), std::string(64, 'c'));
+    EXPECT_EQ(text_of(rec_comment(cat.file[0])), std::string(20, 'm'));
 }
 
 // The texts of a loaded catalogue lie in the text arena: typing over one
 // and deleting one only replace the record's pointer.
 TEST_F(AddcomTest, LoadedTextsAreReplacedAndDeleted) {
     fixture::texts_to_arena();
-    ASSERT_TRUE(cat_in_arena(cat.file[0].comment));
+    ASSERT_TRUE(cat_in_arena(rec_comment(cat.file[0])));
     vcon_type("typed\r");
     vcon_keys({K_F5, K_F10});
     run();
-    EXPECT_EQ(text_of(cat.file[0].comment), "typed");
-    EXPECT_FALSE(cat_in_arena(cat.file[0].comment));
-    EXPECT_EQ(text_of(cat.file[0].category), "DOCS");
+    EXPECT_EQ(text_of(rec_comment(cat.file[0])), "typed");
+    EXPECT_FALSE(cat_in_arena(rec_comment(cat.file[0])));
+    EXPECT_EQ(text_of(rec_category(cat.file[0])), "DOCS");
     vcon_keys({K_F6, K_F7, K_F10});
     run();
-    EXPECT_EQ(cat.file[0].comment, nullptr);
-    EXPECT_EQ(cat.file[0].category, nullptr);
+    EXPECT_EQ(rec_comment(cat.file[0]), nullptr);
+    EXPECT_EQ(rec_category(cat.file[0]), nullptr);
 }
 
 TEST_F(AddcomTest, TypingStopsAtTheCommentLimit) {
@@ -177,15 +177,15 @@ TEST_F(AddcomTest, TypingStopsAtTheCommentLimit) {
     vcon_type("abcdefg");
     vcon_keys({K_F5, K_F10});
     run();
-    EXPECT_EQ(text_of(cat.file[0].comment), "abcde");
+    EXPECT_EQ(text_of(rec_comment(cat.file[0])), "abcde");
     EXPECT_EQ(vcon.bells - bells, 2);
 }
 
 TEST_F(AddcomTest, DeleteKeysClearTheFileTexts) {
     vcon_keys({K_F6, K_F7, K_F10});
     run();
-    EXPECT_EQ(cat.file[0].comment, nullptr);
-    EXPECT_EQ(cat.file[0].category, nullptr);
+    EXPECT_EQ(rec_comment(cat.file[0]), nullptr);
+    EXPECT_EQ(rec_category(cat.file[0]), nullptr);
     EXPECT_EQ(cat.unsaved, 1);
     EXPECT_EQ(vcon_row(8), "Current file:(deleted)");
     EXPECT_EQ(vcon_row(9), "             (deleted)");
@@ -195,8 +195,8 @@ TEST_F(AddcomTest, IbmLayoutPhysicalF2DeletesTheComment) {
     cfg.flag[F_IBM_FKEYS] = 1;
     vcon_keys({K_F2, K_F10});
     run();
-    EXPECT_EQ(cat.file[0].comment, nullptr);
-    EXPECT_EQ(text_of(cat.file[0].category), "DOCS");
+    EXPECT_EQ(rec_comment(cat.file[0]), nullptr);
+    EXPECT_EQ(text_of(rec_category(cat.file[0])), "DOCS");
 }
 
 TEST_F(AddcomTest, BackwardFromTheFirstFileEndsTheRun) {
@@ -224,7 +224,7 @@ TEST_F(AddcomTest, DiscardQuestionGuardsTypedText) {
     // The last answer scrolled the screen by a row.
     EXPECT_GE(vcon_find("File name:   README.TXT"), 0);
     EXPECT_GE(vcon_find("New comment: draft"), 0);
-    EXPECT_EQ(text_of(cat.file[0].comment), "old one");
+    EXPECT_EQ(text_of(rec_comment(cat.file[0])), "old one");
     EXPECT_EQ(cat.unsaved, 0);
     EXPECT_EQ(vcon_pending(), 0);
 }
@@ -244,8 +244,8 @@ TEST_F(AddcomTest, RedrawKeepsTheFieldsAndMacroKeywordsJoinTheCategory) {
     vcon_type("text");
     vcon_keys({K_CTRL_R, alt_key('A'), alt_key('B'), K_F5, K_F10});
     run();
-    EXPECT_EQ(text_of(cat.file[0].comment), "text");
-    EXPECT_EQ(text_of(cat.file[0].category), "games, utility");
+    EXPECT_EQ(text_of(rec_comment(cat.file[0])), "text");
+    EXPECT_EQ(text_of(rec_category(cat.file[0])), "games, utility");
 }
 
 TEST_F(AddcomTest, MacroKeywordNeverPassesSixtyFourCharacters) {
@@ -259,11 +259,10 @@ TEST_F(AddcomTest, MacroKeywordNeverPassesSixtyFourCharacters) {
     };
     std::snprintf(cfg.macro[0], sizeof cfg.macro[0], "%s", "games");
     for (const row& r : rows) {
-        cat_free_text(cat.file[0].category);
-        cat.file[0].category = strdup(std::string(r.before, 'k').c_str());
+        rec_set_category(cat.file[0], strdup(std::string(r.before, 'k').c_str()));
         vcon_keys({K_F2, alt_key('A'), K_F5, K_F10});
         run();
-        EXPECT_EQ(text_of(cat.file[0].category), r.after) << r.before;
+        EXPECT_EQ(text_of(rec_category(cat.file[0])), r.after) << r.before;
     }
 }
 
@@ -320,7 +319,7 @@ TEST_F(AddcomTest, AutoCommentHookEditsTheListItIsGiven) {
     vcon_type("new");
     vcon_keys({K_F5, ' '});
     idx.auto_comment(1);
-    EXPECT_EQ(text_of(cat.file[3].comment), "new");
+    EXPECT_EQ(text_of(rec_comment(cat.file[3])), "new");
     EXPECT_TRUE(shows("No more files match specification"));
 }
 

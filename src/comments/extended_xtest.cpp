@@ -60,10 +60,10 @@ TEST_F(BigComments, ImportReachesRecordsPast65535) {
     vcon_type("Q:\\LIST.TXT\r");
     vcon_type("\rn\r10\r40\r\r\rn\r");  // fixed columns, no categories, no replace, one pass
     tvnimport();
-    EXPECT_STREQ(cat.file[N].comment, "the last one");
-    EXPECT_STREQ(cat.file[N - 1].comment, "next to last");
-    EXPECT_STREQ(cat.file[3].comment, "an early one");
-    EXPECT_EQ(cat.file[N - 2].comment, nullptr);
+    EXPECT_STREQ(rec_comment(cat.file[N]), "the last one");
+    EXPECT_STREQ(rec_comment(cat.file[N - 1]), "next to last");
+    EXPECT_STREQ(rec_comment(cat.file[3]), "an early one");
+    EXPECT_EQ(rec_comment(cat.file[N - 2]), nullptr);
     EXPECT_GE(vcon_find("3 comments added to database"), 0);
     EXPECT_EQ(sel.count, rec_count(N + 1));
 }
@@ -80,8 +80,8 @@ TEST_F(BigComments, EditorStoresOnTheSelectedRecord) {
     vcon_key(' ');  // "No more files match specification"
     uint16_t mode = 1;  // the selection as prepared
     addcom(&mode);
-    EXPECT_STREQ(cat.file[N].comment, "far");
-    EXPECT_STREQ(cat.file[N - 1].comment, "near");
+    EXPECT_STREQ(rec_comment(cat.file[N]), "far");
+    EXPECT_STREQ(rec_comment(cat.file[N - 1]), "near");
 }
 
 }  // namespace

@@ -280,12 +280,10 @@ void take_name(const import_pass& p, const char* line, char name[9], char ext[4]
 }
 
 // Replaces a record's text with a copy. 0 when memory ran out.
-int replace_text(char** slot, const char* text) {
+int replace_text(file_rec& f, int kind, const char* text) {
     int ok = 1;
     char* copy = cat_strdup(text, &ok);
-    if (!ok) return 0;
-    cat_free_text(*slot);
-    *slot = copy;
+    if (!ok || rec_set_text(f, kind, copy) != 0) return 0;
     cat.unsaved = 1;
     return 1;
 }
@@ -313,16 +311,16 @@ int import_line(import_pass& p, const import_run& run, const char* line) {
         int r = std::strcmp(f.name, name);
         if (r > 0) break;  // sorted by name: nothing later can match
         if (r < 0 || std::strcmp(f.ext, ext) != 0) continue;
-        if (comment[0] && (p.replace || !f.comment)) {
-            if (!replace_text(&f.comment, comment)) return 0;
+        if (comment[0] && (p.replace || !rec_comment(f))) {
+            if (!replace_text(f, REC_COMMENT, comment)) return 0;
             ++p.comments;
             if (p.common) {
-                if (!p.replace && f.category) continue;
-                if (!replace_text(&f.category, p.common)) return 0;
+                if (!p.replace && rec_category(f)) continue;
+                if (!replace_text(f, REC_CATEGORY, p.common)) return 0;
             }
         }
-        if (category[0] && (p.replace || !f.category)) {
-            if (!replace_text(&f.category, category)) return 0;
+        if (category[0] && (p.replace || !rec_category(f))) {
+            if (!replace_text(f, REC_CATEGORY, category)) return 0;
             ++p.categories;
         }
     }

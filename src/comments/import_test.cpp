@@ -134,8 +134,8 @@ protected:
         std::ofstream(dir / name, std::ios::binary) << bytes;
     }
     static bool shows(const char* text) { return vcon_find(text) >= 0; }
-    static std::string comment(int i) { return text_of(cat.file[i].comment); }
-    static std::string category(int i) { return text_of(cat.file[i].category); }
+    static std::string comment(int i) { return text_of(rec_comment(cat.file[i])); }
+    static std::string category(int i) { return text_of(rec_category(cat.file[i])); }
 };
 
 std::string sample() {
@@ -206,7 +206,7 @@ TEST_F(ImportTest, ReplaceOverLoadedTexts) {
     tvnimport();
     EXPECT_EQ(comment(2), "New text");
     EXPECT_EQ(category(2), "Arcade");
-    EXPECT_FALSE(cat_in_arena(cat.file[2].comment));
+    EXPECT_FALSE(cat_in_arena(rec_comment(cat.file[2])));
 }
 
 TEST_F(ImportTest, CommonCategoryFollowsTheReplaceFlag) {
@@ -321,7 +321,7 @@ TEST_F(ImportTest, BinaryFileStoresOnlyPrintableText) {
     tvnimport();
     EXPECT_EQ(comment(0), "ok part two");
     for (uint16_t i = 0; i < cat.nf; ++i)
-        for (const char* t : {cat.file[i].comment, cat.file[i].category})
+        for (const char* t : {rec_comment(cat.file[i]), rec_category(cat.file[i])})
             for (const char* p = t; p && *p; ++p) EXPECT_GE(uint8_t(*p), 32u) << i;
     EXPECT_TRUE(shows("Do you want to make another pass?"));
 }

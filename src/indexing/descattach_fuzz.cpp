@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* names_end = nul ? nul : end;
 
     for (uint16_t i = 0; i < cat.nf; i++) {
-        cat_free_text(cat.file[i].comment);
+        rec_free_texts(cat.file[i]);
         cat.file[i] = file_rec{};
     }
     // Record 0 stands for the records of other directories: never touched.
@@ -80,11 +80,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sub = sub && subdir[0];  // an empty name is the directory's files
     desc_attach(file, file_size, 1, sub ? subdir : "");
 
-    if (cat.file[0].comment) std::abort();
+    if (rec_comment(cat.file[0])) std::abort();
     for (uint16_t i = 1; i < cat.nf; i++) {
         const file_rec& f = cat.file[i];
-        if (!f.comment) continue;
-        size_t len = std::strlen(f.comment);
+        if (!rec_comment(f)) continue;
+        size_t len = std::strlen(rec_comment(f));
         if (len == 0 || len > cfg.num[N_MAX_COMMENT]) std::abort();
         if (sub ? i != 1 : is_member(f) || is_id_entry(f)) std::abort();
     }

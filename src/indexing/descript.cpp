@@ -125,9 +125,7 @@ bool give_comment(file_rec& f, const desc_line& l) {
         std::free(c);
         return true;
     }
-    cat_free_text(f.comment);
-    f.comment = c;
-    return true;
+    return rec_set_comment(f, c) == 0;
 }
 
 int out_of_memory() {

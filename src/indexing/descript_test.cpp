@@ -116,18 +116,18 @@ TEST(DescriptAttach, MatchedRecordsOnly) {
     const std::string file = "readme.txt Read me first\nNOTE.TXT member\n.ID disk\nSRC\nsrc Sources\n";
     const auto* b = reinterpret_cast<const uint8_t*>(file.data());
     EXPECT_EQ(desc_attach(b, file.size(), 1, ""), 0);
-    EXPECT_EQ(cat.file[0].comment, nullptr);
-    ASSERT_NE(cat.file[1].comment, nullptr);
-    EXPECT_STREQ(cat.file[1].comment, "Read me fi");  // cut to the longest comment
-    EXPECT_EQ(cat.file[2].comment, nullptr);
-    EXPECT_EQ(cat.file[3].comment, nullptr);
-    ASSERT_NE(cat.file[4].comment, nullptr);
-    EXPECT_STREQ(cat.file[4].comment, "Sources");  // an empty text never replaces one
+    EXPECT_EQ(rec_comment(cat.file[0]), nullptr);
+    ASSERT_NE(rec_comment(cat.file[1]), nullptr);
+    EXPECT_STREQ(rec_comment(cat.file[1]), "Read me fi");  // cut to the longest comment
+    EXPECT_EQ(rec_comment(cat.file[2]), nullptr);
+    EXPECT_EQ(rec_comment(cat.file[3]), nullptr);
+    ASSERT_NE(rec_comment(cat.file[4]), nullptr);
+    EXPECT_STREQ(rec_comment(cat.file[4]), "Sources");  // an empty text never replaces one
 
     // A subdirectory's own line, whatever record it is.
     EXPECT_EQ(desc_attach(b, file.size(), 2, "NOTE.TXT"), 0);
-    ASSERT_NE(cat.file[2].comment, nullptr);
-    EXPECT_STREQ(cat.file[2].comment, "member");
+    ASSERT_NE(rec_comment(cat.file[2]), nullptr);
+    EXPECT_STREQ(rec_comment(cat.file[2]), "member");
     cat_release();
 }
 

@@ -109,19 +109,17 @@ bool carry_over(rec_index old_vol, uint32_t first_new, uint32_t end_new) {
     if (first < 0) return true;
     for (uint32_t i = uint32_t(first); i < cat.nf && disk_of(cat.file[i]) == old_vol; i++) {
         const file_rec& r = cat.file[i];
-        if (!r.comment && !r.category) continue;
+        if (!rec_has_texts(r)) continue;
         for (uint32_t j = first_new; j < end_new; j++) {
             file_rec& n = cat.file[j];
             if (!carry_match(r, n)) continue;
-            if (r.comment && !n.comment) {
-                n.comment = dup_text(r.comment);
-                if (!n.comment) return false;
+            if (rec_comment(r) && !rec_comment(n)) {
+                char* c = dup_text(rec_comment(r));
+                if (!c || rec_set_comment(n, c) != 0) return false;
             }
-            if (r.category) {
-                char* c = dup_text(r.category);
-                if (!c) return false;
-                cat_free_text(n.category);
-                n.category = c;
+            if (rec_category(r)) {
+                char* c = dup_text(rec_category(r));
+                if (!c || rec_set_category(n, c) != 0) return false;
             }
         }
     }

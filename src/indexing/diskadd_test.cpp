@@ -135,10 +135,10 @@ TEST(Diskadd, RecordsOrderCountsAndIdEntries) {
     // Descriptions: spacing kept; the subdirectory's goes on its .ID entry.
     long rd = find_rec("README", "TXT");
     ASSERT_GE(rd, 0);
-    ASSERT_NE(cat.file[rd].comment, nullptr);
-    EXPECT_STREQ(cat.file[rd].comment, "  two blanks");
-    ASSERT_NE(cat.file[com - 1].comment, nullptr);
-    EXPECT_STREQ(cat.file[com - 1].comment, "Program sources");
+    ASSERT_NE(rec_comment(cat.file[rd]), nullptr);
+    EXPECT_STREQ(rec_comment(cat.file[rd]), "  two blanks");
+    ASSERT_NE(rec_comment(cat.file[com - 1]), nullptr);
+    EXPECT_STREQ(rec_comment(cat.file[com - 1]), "Program sources");
     EXPECT_EQ(cat.file[find_rec("EMPTY", "DAT")].size, 0u);
     EXPECT_NE(vcon_find("No files match A:\\EMPTY\\*.*"), -1);
     EXPECT_TRUE(cat.unsaved);
@@ -180,7 +180,7 @@ TEST(Diskadd, ReindexCarriesCommentsAndAsksDateQuestion) {
     ASSERT_EQ(cat.nv, 1);
     long note = find_rec("NOTE", "TXT");
     ASSERT_GE(note, 0);
-    cat.file[note].comment = cat_arena_text("kept comment", 12);  // as a load leaves it
+    rec_set_comment(cat.file[note], cat_arena_text("kept comment", 12));  // as a load leaves it
     cfg.flag[F_ASK_REPLACE] = 1;
     // Same name again: no label date, so the date-not-available question.
     vcon_keys({' ', 'E'});
@@ -191,8 +191,8 @@ TEST(Diskadd, ReindexCarriesCommentsAndAsksDateQuestion) {
     ASSERT_EQ(cat.nv, 1);
     note = find_rec("NOTE", "TXT");
     ASSERT_GE(note, 0);
-    ASSERT_NE(cat.file[note].comment, nullptr);
-    EXPECT_STREQ(cat.file[note].comment, "kept comment");
+    ASSERT_NE(rec_comment(cat.file[note]), nullptr);
+    EXPECT_STREQ(rec_comment(cat.file[note]), "kept comment");
     // No ends the whole run and keeps the old disk.
     vcon_keys({' ', 'E'});
     vcon_type("DISK1");
@@ -582,7 +582,7 @@ TEST(Diskadd, ReaderTableChoosesByExtensionAndSetting) {
         ASSERT_GE(cat.nf, 1u);
         EXPECT_EQ(cat.nf > 1, c.members) << cat.nf;
         for (uint32_t i = 1; i < cat.nf; i++) EXPECT_TRUE(is_member(cat.file[i]));
-        EXPECT_EQ(cat.file[0].comment != nullptr, c.comment);
+        EXPECT_EQ(rec_comment(cat.file[0]) != nullptr, c.comment);
     }
 }
 
@@ -641,8 +641,8 @@ TEST(Diskadd, ReplacedDiskHandsOnCommentsAndCategories) {
         ASSERT_EQ(cat.nv, 1);
         auto note = [](long i, const char* c, const char* g) {
             ASSERT_GE(i, 0);
-            cat.file[i].comment = c ? strdup(c) : nullptr;
-            cat.file[i].category = g ? strdup(g) : nullptr;
+            rec_set_comment(cat.file[i], c ? strdup(c) : nullptr);
+            rec_set_category(cat.file[i], g ? strdup(g) : nullptr);
         };
         long docs = -1;
         for (uint32_t i = 0; i < cat.nf; i++)
@@ -663,7 +663,7 @@ TEST(Diskadd, ReplacedDiskHandsOnCommentsAndCategories) {
         fs::rename(t.root / "X.A01", t.root / "X.A02");
         index_as("DISK1");
         ASSERT_EQ(cat.nv, 1);
-        auto comment_of = [](long i) { return i >= 0 && cat.file[i].comment ? std::string(cat.file[i].comment) : ""; };
+        auto comment_of = [](long i) { return i >= 0 && rec_comment(cat.file[i]) ? std::string(rec_comment(cat.file[i])) : ""; };
         for (uint32_t i = 0; i < cat.nf; i++) {
             const file_rec& f = cat.file[i];
             if (std::strcmp(f.name, "README") != 0) continue;
@@ -673,14 +673,14 @@ TEST(Diskadd, ReplacedDiskHandsOnCommentsAndCategories) {
             }
             bool in_docs = !std::strcmp(cat.subdir_name[f.parent], "\\DOCS");
             EXPECT_EQ(comment_of(long(i)), in_docs ? "docs readme" : "") << cat.subdir_name[f.parent];
-            EXPECT_EQ(f.category != nullptr, in_docs);
+            EXPECT_EQ(rec_category(f) != nullptr, in_docs);
         }
         EXPECT_EQ(comment_of(find_rec("OLD", "LZH")), ignore_ext ? "old archive" : "");
         EXPECT_EQ(comment_of(find_rec("X", "A02")), "");  // A02 is no pattern of the reader table
         desc = find_rec("DESCRIPT", "ION");
         EXPECT_EQ(comment_of(desc), "old text");
-        ASSERT_NE(cat.file[desc].category, nullptr);
-        EXPECT_STREQ(cat.file[desc].category, "OLDCAT");
+        ASSERT_NE(rec_category(cat.file[desc]), nullptr);
+        EXPECT_STREQ(rec_category(cat.file[desc]), "OLDCAT");
     }
 }
 
@@ -705,10 +705,10 @@ TEST(Diskadd, AutoCategoryAndAutoComment) {
         index_as("CATS");
         idx.auto_comment = nullptr;
         ASSERT_EQ(cat.nf, 4u);  // disk .ID, A.TXT, SUB's .ID, B.TXT
-        EXPECT_EQ(cat.file[0].category, nullptr);  // the disk's own entry
+        EXPECT_EQ(rec_category(cat.file[0]), nullptr);  // the disk's own entry
         for (uint32_t i = 1; i < cat.nf; i++) {
-            ASSERT_NE(cat.file[i].category, nullptr) << i;
-            EXPECT_STREQ(cat.file[i].category, "games");
+            ASSERT_NE(rec_category(cat.file[i]), nullptr) << i;
+            EXPECT_STREQ(rec_category(cat.file[i]), "games");
         }
         EXPECT_EQ(auto_commented, (std::vector<uint16_t>{0, 1, 2, 3}));
     }

@@ -65,10 +65,10 @@ char* heap_bytes(const std::string& s) {
 // The category a new record gets: a copy of "Auto cateGory string" when
 // "Auto caTegory for all files" is on; false when the copy failed.
 bool auto_category(file_rec& f) {
-    f.category = nullptr;
+    rec_set_category(f, nullptr);
     if (!cfg.flag[F_AUTO_CATEGORY] || !cfg.auto_category[0]) return true;
-    f.category = dup_text(cfg.auto_category);
-    return f.category != nullptr;
+    char* c = dup_text(cfg.auto_category);
+    return c && rec_set_category(f, c) == 0;
 }
 
 // Splits a DOS name at its first dot: up to 8 and 3 characters.
@@ -133,11 +133,7 @@ int commit_file(const file_rec& rec) {
     // add_file fails without storing when the array is already full.
     if (cat.nf < cat.max_files) cat.file[cat.nf] = rec;
     int r = add_file();
-    if (r && cat.nf < cat.max_files) {
-        cat_free_text(cat.file[cat.nf].comment);
-        cat_free_text(cat.file[cat.nf].category);
-        cat.file[cat.nf].comment = cat.file[cat.nf].category = nullptr;
-    }
+    if (r && cat.nf < cat.max_files) rec_free_texts(cat.file[cat.nf]);
     if (r) stop_flag = 1;
     return r;
 }
@@ -385,7 +381,7 @@ void tvnifl(const char* dir, int mode, int dirs_only) {
                     make_id_entry(ID_SUBDIR);
                     if (descript_ion(dir, cat.nf, n)) break;
                     if (!auto_category(cat.file[cat.nf])) {
-                        cat_free_text(cat.file[cat.nf].comment);
+                        rec_set_comment(cat.file[cat.nf], nullptr);
                         walk_out_of_memory();
                         break;
                     }

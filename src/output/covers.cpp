@@ -66,7 +66,7 @@ void box_edge(const cover_layout& c, const pd_string& left, const pd_string& rig
 const char* disk_comment(rec_index disk) {
     for (rec_count i = 0; i < cat.nf; i++) {
         const file_rec& f = cat.file[i];
-        if (is_id_entry(f) && f.parent == 0 && file_disk(f) == disk && f.comment && *f.comment) return f.comment;
+        if (is_id_entry(f) && f.parent == 0 && file_disk(f) == disk && rec_comment(f)) return rec_comment(f);
     }
     return nullptr;
 }

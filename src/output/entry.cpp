@@ -239,8 +239,8 @@ int format_entry(rec_index index) {
     if (int(e.size()) > lst.line_width) e.resize(size_t(std::max(0, lst.line_width)));
 
     const bool comment_first = cfg.flag[F_COMMENTS_BEFORE] != 0;
-    const char* first = comment_first ? f.comment : f.category;
-    const char* second = comment_first ? f.category : f.comment;
+    const char* first = comment_first ? rec_comment(f) : rec_category(f);
+    const char* second = comment_first ? rec_category(f) : rec_comment(f);
     const int first_on = cfg.flag[comment_first ? F_COMMENT : F_CATEGORY] != 0;
     const int second_on = cfg.flag[comment_first ? F_CATEGORY : F_COMMENT] != 0;
     const bool first_present = first && *first && first_on;

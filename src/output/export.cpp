@@ -109,8 +109,8 @@ void export_record(rec_index index, int prev) {
     const bool comment_first = cfg.flag[F_COMMENTS_BEFORE] != 0;
     for (int i = 0; i < 2; i++) {
         bool comment = (i == 0) == comment_first;
-        if (comment && cfg.flag[F_COMMENT]) export_text_field(f.comment, 0);
-        if (!comment && cfg.flag[F_CATEGORY]) export_text_field(f.category, 0);
+        if (comment && cfg.flag[F_COMMENT]) export_text_field(rec_comment(f), 0);
+        if (!comment && cfg.flag[F_CATEGORY]) export_text_field(rec_category(f), 0);
     }
     put_export("\n");
 }

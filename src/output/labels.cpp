@@ -129,8 +129,8 @@ label_text disk_label(const label_row& r, rec_index disk, rec_count first, rec_c
     bool any_comment = false;
     for (rec_count k = first; k < last && t.size() < text; k++) {
         const file_rec& f = cat.file[cat.sel_list[k] & SEL_INDEX_MASK];
-        if (is_id_entry(f) && f.comment && *f.comment) {
-            t.add(f.comment);
+        if (is_id_entry(f) && rec_comment(f)) {
+            t.add(rec_comment(f));
             any_comment = true;
         }
     }

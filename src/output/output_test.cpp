@@ -215,9 +215,9 @@ TEST_F(OutputTest, LongWordMovesWholeThenBreaks) {
     cfg.flag[F_CATEGORY] = 0;
     cfg.num[N_MAX_WRAP] = 3;
     cfg.num[N_WRAP_INDENT] = 2;
-    cat_free_text(cat.file[1].comment);
+    rec_set_comment(cat.file[1], nullptr);
     int ok = 1;
-    cat.file[1].comment = cat_strdup("ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZ", &ok);
+    rec_set_comment(cat.file[1], cat_strdup("ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZ", &ok));
     lst.volume_field = 0;
     lst.line_width = 60;
     lst.prev = -1;

@@ -56,7 +56,7 @@ rec_index* comment_table(bool wanted) {
     for (rec_count i = 0; i < cat.nf; i++) {
         const file_rec& f = cat.file[i];
         if (!is_id_entry(f) || f.parent != 0 || disk_of(f) >= cat.nv) continue;
-        if ((f.comment && *f.comment) || (f.category && *f.category)) t[disk_of(f)] = i;
+        if (rec_has_texts(f)) t[disk_of(f)] = i;
     }
     return t;
 }
@@ -65,8 +65,8 @@ void first_second(const file_rec* f, const char** first, const char** second) {
     const bool comment_first = cfg.flag[F_COMMENTS_BEFORE] != 0;
     *first = *second = nullptr;
     if (!f) return;
-    *first = comment_first ? f->comment : f->category;
-    *second = comment_first ? f->category : f->comment;
+    *first = comment_first ? rec_comment(*f) : rec_category(*f);
+    *second = comment_first ? rec_category(*f) : rec_comment(*f);
 }
 
 // The export line of a disk (without the text fields).

@@ -33,7 +33,7 @@ arc_run scan(const bytes& b, int setting = 1, int comments = 1) {
     out.rc = arc_scan(memory_source(b.data(), b.size()), r);
     out.members = test_catalogue::members(r.archive);
     for (uint16_t i = r.archive; i < cat.nf; i++)
-        out.comments.push_back(cat.file[i].comment ? cat.file[i].comment : "");
+        out.comments.push_back(rec_comment(cat.file[i]) ? rec_comment(cat.file[i]) : "");
     return out;
 }
 

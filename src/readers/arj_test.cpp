@@ -35,7 +35,7 @@ arj_run scan(const bytes& b, int sfx = 0, int setting = 1) {
     arj_run out;
     out.rc = arj_scan(memory_source(b.data(), b.size()), r, sfx);
     out.members = test_catalogue::members(r.archive);
-    if (cat.file[r.archive].comment) out.comment = cat.file[r.archive].comment;
+    if (rec_comment(cat.file[r.archive])) out.comment = rec_comment(cat.file[r.archive]);
     return out;
 }
 

@@ -18,8 +18,7 @@ inline member_run fuzz_start(const char* reader, const char* ext, int setting) {
         ready = 1;
     }
     for (rec_count i = 0; i < cat.nf; i++) {
-        cat_free_text(cat.file[i].comment);
-        cat_free_text(cat.file[i].category);  // image readers describe in the category
+        rec_free_texts(cat.file[i]);  // image readers describe in the category
         cat.file[i] = file_rec{};
     }
     cat.nf = 1;

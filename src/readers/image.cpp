@@ -33,8 +33,7 @@ int image_add(const char* mask, const char* name, const char* reader, image_desc
     std::memcpy(copy, text, n);
     copy[n] = '\0';
     file_rec& f = cat.file[r.archive];
-    cat_free_text(f.category);
-    f.category = copy;
+    if (rec_set_category(f, copy) != 0) return member_out_of_memory(r);
     if (member_memory_low()) return READ_STOPPED;
     return READ_DONE;
 }

@@ -70,7 +70,7 @@ TEST_F(lzh_image_entry, corrupted_files_name_themselves) {
         put(r.dos_name, std::vector<uint8_t>(junk.begin(), junk.end()));
         EXPECT_EQ(run(r.reader, r.dos_name), READ_CORRUPTED) << r.dos_name;
         EXPECT_GE(vcon_find(r.text), 0) << r.text << "\n" << vcon_screen();
-        EXPECT_EQ(cat.file[cat.nf - 1].category, nullptr) << r.dos_name;
+        EXPECT_EQ(rec_category(cat.file[cat.nf - 1]), nullptr) << r.dos_name;
     }
 }
 
@@ -100,11 +100,11 @@ TEST_F(lzh_image_entry, images_describe_themselves_in_the_category) {
         tc->archive(r.dos_name);
         // The description replaces a category given before (the auto-category).
         file_rec& f = cat.file[cat.nf - 1];
-        f.category = static_cast<char*>(std::malloc(5));
-        std::strcpy(f.category, "AUTO");
+        int ok = 1;
+        rec_set_category(f, cat_strdup("AUTO", &ok));
         EXPECT_EQ(r.reader("A:\\*.*", r.dos_name, 1), READ_DONE) << r.dos_name;
-        ASSERT_NE(cat.file[cat.nf - 1].category, nullptr);
-        EXPECT_STREQ(cat.file[cat.nf - 1].category, r.category);
+        ASSERT_NE(rec_category(cat.file[cat.nf - 1]), nullptr);
+        EXPECT_STREQ(rec_category(cat.file[cat.nf - 1]), r.category);
         EXPECT_EQ(members(), 0u);
     }
 }
@@ -120,7 +120,7 @@ TEST_F(lzh_image_entry, missing_file_and_declined_question) {
     vcon_keys({'n'});
     EXPECT_EQ(run(gifadd, "GREY.GIF"), READ_DECLINED);
     EXPECT_GE(vcon_find("Extract file/comment info from GREY.GIF? "), 0);
-    EXPECT_EQ(cat.file[cat.nf - 1].category, nullptr);
+    EXPECT_EQ(rec_category(cat.file[cat.nf - 1]), nullptr);
     put("L1.LZH", fixture("lha_l1.lzh"));
     vcon_keys({'n'});
     EXPECT_EQ(run(lzhadd, "L1.LZH"), READ_DECLINED);

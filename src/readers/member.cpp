@@ -235,9 +235,7 @@ int attach_comment(char* text, size_t len, file_rec* rec) {
     if (!copy) return 1;
     std::memcpy(copy, text, len);
     copy[len] = '\0';
-    cat_free_text(rec->comment);
-    rec->comment = copy;
-    return 0;
+    return rec_set_comment(*rec, copy) != 0 ? 1 : 0;
 }
 
 uint16_t dos_date_of_day(int64_t days_since_1970) {
@@ -390,7 +388,7 @@ size_t utf8_to_cp437(const char* in, size_t n, char* out, char missing) {
 }
 
 int attach_long_name(file_rec* rec, const char* name, size_t len, int utf8) {
-    if (rec->comment || dos_classic()) return 0;
+    if (rec_comment(*rec) || dos_classic()) return 0;
     len = strnlen(name, len);
     size_t start = member_base(name, len, !utf8);
     name += start;
@@ -406,17 +404,17 @@ int attach_long_name(file_rec* rec, const char* name, size_t len, int utf8) {
     else std::memcpy(text.data(), name, len);
     if (is_record_name(*rec, text.data(), len)) return 0;
     if (attach_comment(text.data(), len, rec)) return 1;
-    if (!rec->comment) return 0;
+    if (!rec_comment(*rec)) return 0;
     rec_index i = rec_index(rec - cat.file);
     auto& v = ms.long_names;
     try {
         if (v.empty() || v.back().rec < i) {
-            v.push_back({i, rec->comment});
+            v.push_back({i, rec_comment(*rec)});
         } else {
             auto at = std::lower_bound(v.begin(), v.end(), i,
                                        [](const member_state::long_mark& m, rec_index k) { return m.rec < k; });
-            if (at != v.end() && at->rec == i) at->comment = rec->comment;
-            else v.insert(at, {i, rec->comment});
+            if (at != v.end() && at->rec == i) at->comment = rec_comment(*rec);
+            else v.insert(at, {i, rec_comment(*rec)});
         }
     } catch (const std::bad_alloc&) {
         return 1;
@@ -425,11 +423,11 @@ int attach_long_name(file_rec* rec, const char* name, size_t len, int utf8) {
 }
 
 int comment_is_long_name(const file_rec* rec) {
-    if (!rec->comment || ms.long_names.empty()) return 0;
+    if (!rec_comment(*rec) || ms.long_names.empty()) return 0;
     rec_index i = rec_index(rec - cat.file);
     auto at = std::lower_bound(ms.long_names.begin(), ms.long_names.end(), i,
                                [](const member_state::long_mark& m, rec_index k) { return m.rec < k; });
-    return at != ms.long_names.end() && at->rec == i && at->comment == rec->comment;
+    return at != ms.long_names.end() && at->rec == i && at->comment == rec_comment(*rec);
 }
 
 void long_names_forget() { ms.long_names.clear(); }

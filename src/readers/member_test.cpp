@@ -62,17 +62,17 @@ TEST(attach_comment, cleans_cuts_and_keeps_empty_out) {
     file_rec& f = tc.archive("A.ZIP");
     char blank[] = "  \r\n  \r\n";
     EXPECT_EQ(attach_comment(blank, sizeof blank - 1, &f), 0);
-    EXPECT_EQ(f.comment, nullptr);
+    EXPECT_EQ(rec_comment(f), nullptr);
 
     cfg.num[N_MAX_COMMENT] = 10;
     char text[] = "Line one\r\n\r\nLine two";
     EXPECT_EQ(attach_comment(text, sizeof text - 1, &f), 0);
-    ASSERT_NE(f.comment, nullptr);
-    EXPECT_STREQ(f.comment, "Line one");  // cut at 10, trailing blanks dropped
+    ASSERT_NE(rec_comment(f), nullptr);
+    EXPECT_STREQ(rec_comment(f), "Line one");  // cut at 10, trailing blanks dropped
 
     char cut[] = "abcdefXYZ";
     EXPECT_EQ(attach_comment(cut, 6, &f), 0);  // the given length cuts first
-    EXPECT_STREQ(f.comment, "abcdef");
+    EXPECT_STREQ(rec_comment(f), "abcdef");
 }
 
 TEST(member_new, records_follow_the_archive) {
@@ -178,12 +178,12 @@ TEST(attach_long_name, table) {
         file_rec& f = tc.archive(w.dos);
         EXPECT_EQ(attach_long_name(&f, w.name.data(), w.name.size(), w.utf8), 0);
         if (!w.comment) {
-            EXPECT_EQ(f.comment, nullptr) << w.name;
+            EXPECT_EQ(rec_comment(f), nullptr) << w.name;
             EXPECT_EQ(comment_is_long_name(&f), 0);
             continue;
         }
-        ASSERT_NE(f.comment, nullptr) << w.name;
-        EXPECT_STREQ(f.comment, w.comment) << w.name;
+        ASSERT_NE(rec_comment(f), nullptr) << w.name;
+        EXPECT_STREQ(rec_comment(f), w.comment) << w.name;
         EXPECT_EQ(comment_is_long_name(&f), 1);
     }
 }
@@ -195,14 +195,14 @@ TEST(attach_long_name, a_comment_wins_and_replaces_it) {
     ASSERT_EQ(attach_comment(note, sizeof note - 1, &f), 0);
     const char name[] = "My Notes.txt";
     EXPECT_EQ(attach_long_name(&f, name, sizeof name - 1, 1), 0);
-    EXPECT_STREQ(f.comment, "from the archive");
+    EXPECT_STREQ(rec_comment(f), "from the archive");
     EXPECT_EQ(comment_is_long_name(&f), 0);
 
     file_rec& g = tc.archive("ANNUAL~1.PDF");
     const char longer[] = "Annual Report 2024.pdf";
     cfg.num[N_MAX_COMMENT] = 13;
     ASSERT_EQ(attach_long_name(&g, longer, sizeof longer - 1, 1), 0);
-    EXPECT_STREQ(g.comment, "Annual Report");  // cut like any comment
+    EXPECT_STREQ(rec_comment(g), "Annual Report");  // cut like any comment
     EXPECT_EQ(comment_is_long_name(&g), 1);
     char real[] = "the real one";
     ASSERT_EQ(attach_comment(real, sizeof real - 1, &g), 0);
@@ -217,7 +217,7 @@ TEST(attach_long_name, classic_catalogues_none) {
     setenv("TVNCLASSIC", "1", 1);
     EXPECT_EQ(attach_long_name(&f, name, sizeof name - 1, 1), 0);
     unsetenv("TVNCLASSIC");
-    EXPECT_EQ(f.comment, nullptr);
+    EXPECT_EQ(rec_comment(f), nullptr);
 }
 
 TEST(member_base, shift_jis_second_bytes_do_not_split) {

@@ -339,8 +339,7 @@ int zip_scan(byte_source* src, const member_run& r, int zip_ext, zip_disk_fn cha
                 if (r.comments && comment_len != 0) {
                     comment_read = comment_len > size_t(COMMENT_MAX) ? size_t(COMMENT_MAX) : comment_len;
                     if (zc_read(c, buf, comment_read) != int64_t(comment_read)) {
-                        cat_free_text(m->comment);
-                        m->comment = nullptr;
+                        rec_set_comment(*m, nullptr);
                         return READ_CORRUPTED;
                     }
                     if (attach_comment(buf, comment_read, m)) return member_out_of_memory(r);

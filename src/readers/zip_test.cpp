@@ -48,9 +48,9 @@ zip_run scan(const std::vector<uint8_t>& bytes, const char* dos_name, int settin
     zip_run out;
     out.rc = zip_scan(&src, r, cat.file[r.archive].ext[0] == 'Z', change, ctx);
     out.members = test_catalogue::members(r.archive);
-    if (cat.file[r.archive].comment) out.comment = cat.file[r.archive].comment;
+    if (rec_comment(cat.file[r.archive])) out.comment = rec_comment(cat.file[r.archive]);
     for (uint16_t i = uint16_t(r.archive + 1); i < cat.nf; i++)
-        out.member_comments.push_back(cat.file[i].comment ? cat.file[i].comment : "");
+        out.member_comments.push_back(rec_comment(cat.file[i]) ? rec_comment(cat.file[i]) : "");
     return out;
 }
 
@@ -274,7 +274,7 @@ TEST(zip_scan, large_directory_read_in_blocks) {
     lines got = test_catalogue::members(r.archive);
     std::vector<std::string> got_comments;
     for (uint32_t i = r.archive + 1; i < cat.nf; i++)
-        got_comments.push_back(cat.file[i].comment ? cat.file[i].comment : "");
+        got_comments.push_back(rec_comment(cat.file[i]) ? rec_comment(cat.file[i]) : "");
     EXPECT_EQ(got, want);
     EXPECT_EQ(got_comments, want_comments);
 }

@@ -89,8 +89,7 @@ int zoo_scan(const byte_source& s, const member_run& r) {
                 if (r.comments && len > 0) {
                     int rc = zoo_comment(s, r, get32le(e + ZE_COMMENT), len, m);
                     if (rc) {
-                        cat_free_text(m->comment);
-                        m->comment = nullptr;
+                        rec_set_comment(*m, nullptr);
                         return rc;
                     }
                 }

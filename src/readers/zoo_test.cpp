@@ -81,7 +81,7 @@ zoo_run scan(const bytes& b, int setting = 1) {
     out.rc = zoo_scan(memory_source(b.data(), b.size()), r);
     out.members = test_catalogue::members(r.archive);
     for (uint16_t i = r.archive; i < cat.nf; i++)
-        out.comments.push_back(cat.file[i].comment ? cat.file[i].comment : "");
+        out.comments.push_back(rec_comment(cat.file[i]) ? rec_comment(cat.file[i]) : "");
     return out;
 }
 

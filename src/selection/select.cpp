@@ -113,7 +113,7 @@ bool is_archive_ext(const char* ext) {
 bool zip_matches(const file_rec& f) {
     for (const zip_node* z = sel.zip_list; z; z = z->next) {
         if (pattern_match(z->text, f.name) || pattern_match(z->text, f.ext) ||
-            pattern_match(z->text, f.comment) || pattern_match(z->text, f.category))
+            pattern_match(z->text, rec_comment(f)) || pattern_match(z->text, rec_category(f)))
             return true;
     }
     return false;
@@ -328,7 +328,7 @@ bool test_file(rec_index index) {
         case 9:
         case 10: {
             const char* p = pat(sel_text(v));
-            const char* t = v == 9 ? f.comment : f.category;
+            const char* t = v == 9 ? rec_comment(f) : rec_category(f);
             pass = (!p && !t) || pattern_match(p, t);
             break;
         }
@@ -347,8 +347,8 @@ bool test_file(rec_index index) {
         case -6: pass = strcmp(subdir_of(a), sel_text(-6)) < 0; break;
         case -7: pass = strcmp(label, sel_text(-7)) < 0; break;
         case -8: pass = disk_name_number(label) < sel.p.disk_number[1]; break;
-        case -9: pass = !pattern_match(pat(sel_text(-9)), f.comment); break;
-        case -10: pass = !pattern_match(pat(sel_text(-10)), f.category); break;
+        case -9: pass = !pattern_match(pat(sel_text(-9)), rec_comment(f)); break;
+        case -10: pass = !pattern_match(pat(sel_text(-10)), rec_category(f)); break;
         default: break;  // 0, 18, 19
         }
         if (!pass) return true;

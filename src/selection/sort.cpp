@@ -81,8 +81,8 @@ int compare_by_keys(rec_index ia, rec_index ib, int nkeys, bool* done) {
             break;
         case 8:
         case 9: {
-            const char* x = key == 8 ? a.category : a.comment;
-            const char* y = key == 8 ? b.category : b.comment;
+            const char* x = key == 8 ? rec_category(a) : rec_comment(a);
+            const char* y = key == 8 ? rec_category(b) : rec_comment(b);
             if (x && y) r = sign(compare_blind(x, y));
             else r = x ? 1 : (y ? -1 : 0);
             break;

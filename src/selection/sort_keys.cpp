@@ -87,7 +87,7 @@ void rank_blind(const sel_entry* list, uint32_t count, bool category, std::vecto
     rank->assign(count, 0);
     for (uint32_t i = 0; i < count; ++i) {
         const file_rec& f = cat.file[list[i] & SEL_INDEX_MASK];
-        const char* t = category ? f.category : f.comment;
+        const char* t = category ? rec_category(f) : rec_comment(f);
         if (!t) continue;
         uint64_t head = 0;
         int k = 0;

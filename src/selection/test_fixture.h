@@ -62,8 +62,8 @@ inline rec_index file(const spec& s) {
     f.date = s.date;
     f.time = s.time;
     int ok = 1;
-    f.comment = s.comment ? cat_strdup(s.comment, &ok) : nullptr;
-    f.category = s.category ? cat_strdup(s.category, &ok) : nullptr;
+    rec_set_comment(f, s.comment ? cat_strdup(s.comment, &ok) : nullptr);
+    rec_set_category(f, s.category ? cat_strdup(s.category, &ok) : nullptr);
     return cat.nf++;
 }
 
@@ -71,11 +71,10 @@ inline rec_index file(const spec& s) {
 // them, so a test's edits meet the texts of a loaded catalogue.
 inline void texts_to_arena() {
     for (uint32_t k = 0; k < cat.nf; ++k)
-        for (char** slot : {&cat.file[k].comment, &cat.file[k].category}) {
-            if (!*slot) continue;
-            char* text = cat_arena_text(*slot, std::strlen(*slot));
-            std::free(*slot);
-            *slot = text;
+        for (int kind : {REC_COMMENT, REC_CATEGORY}) {
+            const char* old = rec_text(cat.file[k], kind);
+            if (!old) continue;
+            rec_set_text(cat.file[k], kind, cat_arena_text(old, std::strlen(old)));  // frees the heap copy
         }
 }
 
