@@ -50,9 +50,14 @@ struct load_report {
 // load leaves it empty with "Root".
 int db_load(db_in* in, int merge, load_report* r);
 
-// Writes the whole catalogue in this edition's layout (CAT_DB_WIDTH): 0,
-// or -1 on a write error.
-int db_write_catalogue(db_out* out);
+// Writes the whole catalogue in a layout, by default this edition's
+// (CAT_DB_WIDTH): 0, or -1 on a write error. The standard layout from the
+// extended catalogue needs every count and number to fit it
+// (db_fits_standard).
+int db_write_catalogue(db_out* out, int width = CAT_DB_WIDTH);
+// 1 when the catalogue fits the standard file as the standard edition
+// reads it: no count above its largest capacity.
+int db_fits_standard();
 
 // Steps of a save, for the command and for tests. The new database is
 // written to a temporary file in the same directory and renamed over the
@@ -84,10 +89,10 @@ int save_temp_name(char* out, size_t size, const char* name);
 // as bak_name too (an older .BAK is erased). The temporary file is synced
 // and then renamed over `name` in one step, so at every instant `name`
 // holds the old database or the complete new one. `created`, when set, is
-// called once the temporary file has been created. Clears the unsaved flag
-// on success.
+// called once the temporary file has been created; width is the layout
+// written (db_write_catalogue). Clears the unsaved flag on success.
 int save_file(const char* name, const char* bak_name, int make_bak, save_report* r,
-              void (*created)(const char* name) = nullptr);
+              void (*created)(const char* name) = nullptr, int width = CAT_DB_WIDTH);
 // Where the data of a database that is missing may be: the complete
 // temporary file of a save that was cut off, and the .BAK ("" when none).
 struct save_leftover {

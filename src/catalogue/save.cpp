@@ -7,8 +7,15 @@
 #include "platform/dos.h"
 #include "platform/replace.h"
 
-int db_write_catalogue(db_out* out) {
-    db_put_header(out, CAT_DB_WIDTH, DB_VERSION, cat.nv, cat.ns, cat.nf);
+int db_fits_standard() {
+    // The standard edition's capacities stop at 16384 records of each kind,
+    // well inside the file's 16-bit fields (and its 15-bit disk numbers).
+    constexpr uint32_t STANDARD_MAX = 16384;
+    return cat.nv <= STANDARD_MAX && cat.ns <= STANDARD_MAX && cat.nf <= STANDARD_MAX;
+}
+
+int db_write_catalogue(db_out* out, int width) {
+    db_put_header(out, width, DB_VERSION, cat.nv, cat.ns, cat.nf);
     for (uint32_t i = 0; i < cat.nv && !out->error; ++i) {
         const vol_rec& v = cat.vol[i];
         db_volume d{};
@@ -19,10 +26,10 @@ int db_write_catalogue(db_out* out) {
         d.subdir_count = v.subdir_count;
         d.date_indexed = v.date_indexed;
         d.system_flag = v.system_flag;
-        db_put_volume(out, CAT_DB_WIDTH, d);
+        db_put_volume(out, width, d);
     }
     for (uint32_t j = 0; j < cat.ns && !out->error; ++j)
-        db_put_subdir(out, CAT_DB_WIDTH, cat.subdir_volume[j], cat.subdir_name[j]);
+        db_put_subdir(out, width, cat.subdir_volume[j], cat.subdir_name[j]);
     for (uint32_t k = 0; k < cat.nf && !out->error; ++k) {
         const file_rec& f = cat.file[k];
         db_file d{};
@@ -34,7 +41,9 @@ int db_write_catalogue(db_out* out) {
         d.volume = disk_of(f);
         d.member = is_member(f);
         d.parent = f.parent;
-        db_put_record(out, CAT_DB_WIDTH, d, rec_comment(f), rec_category(f));
+        // This edition's own layout with the width a constant: the usual case.
+        if (width == CAT_DB_WIDTH) db_put_record(out, CAT_DB_WIDTH, d, rec_comment(f), rec_category(f));
+        else db_put_record(out, width, d, rec_comment(f), rec_category(f));
     }
     return db_out_flush(out);
 }
@@ -75,7 +84,7 @@ int save_temp_name(char* out, size_t size, const char* name) {
 }
 
 int save_file(const char* name, const char* bak_name, int make_bak, save_report* r,
-              void (*created)(const char* name)) {
+              void (*created)(const char* name), int width) {
     *r = save_report{};
     save_temp_name(r->temp_name, sizeof r->temp_name, name);
 
@@ -89,7 +98,7 @@ int save_file(const char* name, const char* bak_name, int make_bak, save_report*
     std::unique_ptr<db_out> out_buffer(new db_out);
     db_out& out = *out_buffer;
     db_out_init(&out, db_flush_to_handle, &h);
-    int wrote = db_write_catalogue(&out);
+    int wrote = db_write_catalogue(&out, width);
     int closed = dos_close(h);
     // On the disk before it takes the name, or a crash could leave the
     // name on an empty file.

@@ -215,6 +215,8 @@ vol_rec& new_volume() { return cat.vol[cat.nv]; }
 disk_result keep_sick_disk(const disk_run& r) {
     dos_disk_done(r.d - 'A');
     disk_error_report(0, &new_volume());
+    idx.disks_kept++;
+    idx.disks_sick++;
     cat.unsaved = 1;
     cat.sel_valid = 0;
     return DISK_END;
@@ -231,8 +233,10 @@ disk_result ask_for_disk(disk_run& r) {
     if (r.mode != MODE_LIST) {
         std::string p = std::string("\vHit space bar to read next disk from drive ") + r.d +
                         ", any other key if done: ";
-        prompt_puts(p.c_str());
-        if (get_answer_key(0xFF) != ' ') return DISK_END;
+        if (!idx.unattended) {
+            prompt_puts(p.c_str());
+            if (get_answer_key(0xFF) != ' ') return DISK_END;
+        }
         // A drive holding a collection of images: the next one goes in
         // once the one in the drive has been read.
         dos_next_disk(r.d - 'A');
@@ -349,6 +353,14 @@ disk_result name_disk(disk_run& r) {
         if (r.mode == MODE_MANUAL) return typed_name(r, have, label);
         if (have) {
             std::memcpy(r.name, label, sizeof r.name);
+            return DISK_GO_ON;
+        }
+        if (idx.unattended) {
+            if (!idx.unattended_name[0]) {
+                crit_remove();
+                return DISK_END;
+            }
+            pad_label(r.name, idx.unattended_name);
             return DISK_GO_ON;
         }
         disk_result o = unlabelled_options(r);
@@ -483,6 +495,7 @@ disk_result keep_disk(disk_run& r) {
     dos_disk_done(r.d - 'A');
     uint32_t end_new = cat.nf;
     cat.nv++;
+    idx.disks_kept++;
     if (r.replaced >= 0) {
         if (!carry_over(rec_index(r.replaced), r.first_new, end_new)) {
             message(SICK_OOM, 0);
@@ -558,7 +571,7 @@ void diskadd(int mode) {
         d = upper(d);
         int option_key = ' ';
         disk_result r = index_one(mode, d, start_path, &option_key);
-        if (r == DISK_END) break;
+        if (r == DISK_END || idx.unattended) break;
     }
     idx.mode = MODE_INDEX;
 }

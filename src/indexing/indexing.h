@@ -42,6 +42,16 @@ struct indexing_state {
     // The comment editor's auto-comment pass over sel_list (count entries);
     // set by the comments subsystem, null while it is not built.
     void (*auto_comment)(rec_count count);
+    // Unattended runs (the command-line program): each diskadd call reads
+    // one disk, without the next-disk question, and a disk without a label
+    // takes unattended_name (none: the run ends) instead of the naming menu.
+    int unattended;
+    char unattended_name[LABEL_LEN + 1];
+    // Called as the walk enters each directory; null: not called.
+    void (*progress)(const char* dir);
+    // Disks the runs added to the catalogue, and of those the ones a disk
+    // error left as "Sick Disk".
+    uint32_t disks_kept, disks_sick;
 };
 extern indexing_state idx;
 // The indexing subsystem (idx, the walk, the critical-error trap, the drive

@@ -322,6 +322,7 @@ void tvnifl(const char* dir, int mode, int dirs_only) {
     std::string self_id;    // known when the caller has just looked it up
     self_id.swap(wk.next_id);
     if (stop_flag) return;
+    if (idx.progress) idx.progress(dir);
     std::string d = dir;
     std::string mask = d;
     mask += "*.*";

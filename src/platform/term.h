@@ -100,6 +100,10 @@ protected:
 };
 // The real terminal; the console in use unless another was chosen.
 console& terminal_console();
+// No terminal at all (the command-line program, run from scripts): the
+// terminal is left alone, nothing is shown, a poll finds no key and a wait
+// for one is answered with Esc, which unwinds any prompt.
+console& headless_console();
 // Puts c in use (null: the real terminal). The grid stays as it is.
 void con_choose(console* c);
 

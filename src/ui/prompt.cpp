@@ -318,6 +318,7 @@ long getnum(long old_value, int width) {
 }
 
 int get_answer_key(int def) {
+    if (prm.unattended) return def != 0xFF ? def : K_ESC;
     if (def != 0xFF) {
         prompt_putc(def);
         scr_spaces(-1, 1);
@@ -344,6 +345,7 @@ int get_answer_key(int def) {
 }
 
 int ask_yn(int def) {
+    if (prm.unattended) return def == 1;
     int dc = def == 0 ? 'N' : def == 1 ? 'Y' : ' ';
     for (;;) {
         int c = get_answer_key(dc);
@@ -354,6 +356,10 @@ int ask_yn(int def) {
 }
 
 uint16_t message(const char* text, int flags) {
+    if (prm.unattended) {
+        if (prm.notice) prm.notice(text ? text : "", flags);
+        return 0;
+    }
     scr.screen_dirty = 1;
     if (!(flags & MSG_NO_ALARM)) alarm();
     if (flags & MSG_LAST_ROW) {
@@ -379,6 +385,7 @@ uint16_t message(const char* text, int flags) {
 }
 
 uint16_t wait_menu_key() {
+    if (prm.unattended) return 0;
     message("Hit any key to return to menu...", MSG_LAST_ROW | MSG_NO_ALARM | MSG_NO_WAIT);
     uint16_t key;
     do key = key_get();

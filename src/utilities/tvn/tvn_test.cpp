@@ -1,0 +1,206 @@
+// tvn run in-process on temporary folders and databases: the quoting of the
+// outputs, indexing and replacing, the refusals that leave a file alone.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "catalogue/database.h"
+#include "utilities/tvn/tvn.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct temp_dir {
+    fs::path root;
+    temp_dir() {
+        char tmpl[] = "/tmp/tvntestXXXXXX";
+        root = mkdtemp(tmpl);
+    }
+    ~temp_dir() {
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+    void file(const std::string& rel, const std::string& body) const {
+        fs::create_directories((root / rel).parent_path());
+        std::ofstream(root / rel, std::ios::binary) << body;
+    }
+    std::string read(const std::string& rel) const {
+        std::ifstream in(root / rel, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    std::string path(const std::string& rel) const { return (root / rel).string(); }
+};
+
+int tvn(std::initializer_list<std::string> args) {
+    std::vector<std::string> keep{"tvn"};
+    keep.insert(keep.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : keep) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return tvn_main(int(keep.size()), argv.data());
+}
+
+// A small folder: two files, a folder with one, and an empty folder.
+void small_tree(const temp_dir& t, const std::string& at) {
+    t.file(at + "/README.TXT", "hello");
+    t.file(at + "/DOCS/NOTE.TXT", "note");
+    fs::create_directories(t.root / at / "EMPTY");
+}
+
+}  // namespace
+
+TEST(TvnText, QuotingAndDates) {
+    // Code page 437 decoded: 0x81 is u with diaeresis, 0xE1 sharp s.
+    EXPECT_EQ(tvn_utf8("M\x81ller \xE1"), "M\xC3\xBCller \xC3\x9F");
+    struct { const char* in; const char* csv; const char* json; } cases[] = {
+        {"plain", "plain", "\"plain\""},
+        {"a,b", "\"a,b\"", "\"a,b\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\"", "\"say \\\"hi\\\"\""},
+        {"line\nbreak", "\"line\nbreak\"", "\"line\\u000abreak\""},
+        {"back\\slash", "back\\slash", "\"back\\\\slash\""},
+    };
+    for (auto& c : cases) {
+        std::string csv, json;
+        tvn_csv_append(csv, c.in);
+        tvn_json_append(json, c.in);
+        EXPECT_EQ(csv, c.csv) << c.in;
+        EXPECT_EQ(json, c.json) << c.in;
+    }
+    std::string html;
+    tvn_html_append(html, "<a href=\"x\">&'");
+    EXPECT_EQ(html, "&lt;a href=&quot;x&quot;&gt;&amp;&#39;");
+    // 1994-03-01 12:30:10; no date; month 13 is no date.
+    EXPECT_EQ(tvn_iso_date(uint16_t((14 << 9) | (3 << 5) | 1), uint16_t((12 << 11) | (30 << 5) | 5)),
+              "1994-03-01T12:30:10");
+    EXPECT_EQ(tvn_iso_date(0, 0), "");
+    EXPECT_EQ(tvn_iso_date(uint16_t((14 << 9) | (13 << 5) | 1), 0), "");
+}
+
+TEST(TvnIndex, NewFileFindExportAndExitStatuses) {
+    temp_dir t;
+    small_tree(t, "DISK1");
+    std::string db = t.path("CAT.DIR");
+    ASSERT_EQ(tvn({"index", "-d", db, t.path("DISK1")}), 0);
+    EXPECT_EQ(t.read("CAT.DIR").substr(0, 9), "TALVOREN\n");  // a new file is standard
+    EXPECT_EQ(tvn({"find", "-d", db, "-o", t.path("hits"), "*.txt"}), 0);
+    std::string hits = t.read("hits");
+    EXPECT_NE(hits.find("DISK1\t\\README.TXT\t5\t"), std::string::npos) << hits;
+    EXPECT_NE(hits.find("DISK1\t\\DOCS\\NOTE.TXT\t4\t"), std::string::npos) << hits;
+    EXPECT_EQ(tvn({"find", "-d", db, "-o", t.path("none"), "*.ZIP"}), 1);
+    EXPECT_EQ(tvn({"find", "-d", db, "--text", "-o", t.path("words"), "note"}), 0);
+    EXPECT_NE(t.read("words").find("NOTE.TXT"), std::string::npos);
+    EXPECT_EQ(tvn({"export", "-d", db, "-o", t.path("all.csv")}), 0);
+    EXPECT_EQ(t.read("all.csv").substr(0, 12), "disk,path,na");
+    EXPECT_EQ(tvn({"ls", "-d", db, "-o", t.path("ls"), "nosuch"}), 1);
+    EXPECT_EQ(tvn({"frobnicate"}), 2);
+    EXPECT_EQ(tvn({"find", "--bogus"}), 2);
+    EXPECT_EQ(tvn({"find", "-d", t.path("MISSING.DIR"), "*.*"}), 2);
+    EXPECT_EQ(tvn({"index", "--help"}), 0);
+}
+
+TEST(TvnIndex, SameFolderAgainReplacesTheDiskAndKeepsAComment) {
+    temp_dir t;
+    small_tree(t, "DISK1");
+    std::string db = t.path("CAT.DIR");
+    ASSERT_EQ(tvn({"index", "-d", db, t.path("DISK1")}), 0);
+    // Give README.TXT a comment, as the comment editor would, and save.
+    // The catalogue a run leaves in memory: edited and saved as the comment
+    // editor and the save command would.
+    ASSERT_EQ(tvn({"ls", "-d", db, "-o", t.path("x")}), 0);
+    uint32_t readme = cat.nf;
+    for (uint32_t i = 0; i < cat.nf; ++i)
+        if (std::string(cat.file[i].name) == "README") readme = i;
+    ASSERT_LT(readme, cat.nf);
+    int ok = 1;
+    ASSERT_EQ(rec_set_comment(cat.file[readme], cat_strdup("kept across indexing", &ok)), 0);
+    {
+        std::FILE* f = std::fopen(db.c_str(), "wb");
+        ASSERT_TRUE(f);
+        std::unique_ptr<db_out> out(new db_out);
+        db_out_init(out.get(), [](void* ctx, const uint8_t* d, size_t n) {
+            return std::fwrite(d, 1, n, static_cast<std::FILE*>(ctx)) == n ? 0 : -1;
+        }, f);
+        ASSERT_EQ(db_write_catalogue(out.get(), DB_STANDARD), 0);
+        std::fclose(f);
+    }
+    t.file("DISK1/NEW.TXT", "new");
+    ASSERT_EQ(tvn({"index", "-d", db, t.path("DISK1")}), 0);
+    EXPECT_EQ(cat.nv, 1u);  // replaced, not added
+    ASSERT_EQ(tvn({"find", "-d", db, "-o", t.path("hits"), "*.TXT"}), 0);
+    std::string hits = t.read("hits");
+    EXPECT_NE(hits.find("\\README.TXT\t5\t"), std::string::npos);
+    EXPECT_NE(hits.find("kept across indexing"), std::string::npos) << hits;
+    EXPECT_NE(hits.find("\\NEW.TXT"), std::string::npos);
+    EXPECT_TRUE(fs::exists(t.path("CAT.BAK")));
+}
+
+TEST(TvnIndex, RefusalsLeaveTheFileAsItWas) {
+    temp_dir t;
+    small_tree(t, "DISK1");
+    std::string db = t.path("CAT.DIR");
+    ASSERT_EQ(tvn({"index", "-d", db, t.path("DISK1")}), 0);
+    std::string whole = t.read("CAT.DIR");
+    // Cut short, foreign, read-only: refused, the file unchanged, no .BAK.
+    struct { const char* what; std::string body; mode_t mode; } cases[] = {
+        {"truncated", whole.substr(0, whole.size() - 7), 0644},
+        {"foreign", "NOT A DATABASE\n" + whole, 0644},
+        {"read-only", whole, 0444},
+    };
+    for (auto& c : cases) {
+        fs::remove(t.path("CAT.BAK"));
+        t.file("CAT.DIR", c.body);
+        chmod(db.c_str(), c.mode);
+        EXPECT_EQ(tvn({"index", "-d", db, t.path("DISK1")}), 2) << c.what;
+        EXPECT_EQ(t.read("CAT.DIR"), c.body) << c.what;
+        EXPECT_FALSE(fs::exists(t.path("CAT.BAK"))) << c.what;
+        if (std::string(c.what) != "read-only") {
+            EXPECT_EQ(tvn({"find", "-d", db, "*.*"}), 2) << c.what;
+        }
+        chmod(db.c_str(), 0644);
+    }
+    // A source that does not exist: nothing written.
+    t.file("CAT.DIR", whole);
+    EXPECT_EQ(tvn({"index", "-d", db, t.path("NOWHERE")}), 2);
+    EXPECT_EQ(t.read("CAT.DIR"), whole);
+}
+
+TEST(TvnIndex, OutgrowingTheStandardFormNamesExtended) {
+    temp_dir t;
+    // More files than the standard form holds.
+    fs::create_directories(t.root / "BIG");
+    for (int i = 0; i < 16400; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "BIG/F%05d.DAT", i);
+        std::ofstream(t.root / name);
+    }
+    small_tree(t, "DISK1");
+    std::string db = t.path("CAT.DIR");
+    ASSERT_EQ(tvn({"index", "-d", db, t.path("DISK1")}), 0);
+    std::string before = t.read("CAT.DIR");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(tvn({"index", "-d", db, t.path("BIG")}), 2);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("--extended"), std::string::npos) << err;
+    EXPECT_EQ(t.read("CAT.DIR"), before);
+    // With --extended the same catalogue is written in the extended form,
+    // and later runs keep that form.
+    ASSERT_EQ(tvn({"index", "--extended", "-d", db, t.path("BIG")}), 0);
+    EXPECT_EQ(t.read("CAT.DIR").substr(0, 9), "TVNEXTND\n");
+    ASSERT_EQ(tvn({"index", "-d", db, t.path("DISK1")}), 0);
+    EXPECT_EQ(t.read("CAT.DIR").substr(0, 9), "TVNEXTND\n");
+    ASSERT_EQ(tvn({"find", "-d", db, "-o", t.path("hits"), "F16399.DAT"}), 0);
+    EXPECT_NE(t.read("hits").find("BIG\t\\F16399.DAT"), std::string::npos);
+}
