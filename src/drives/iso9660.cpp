@@ -91,6 +91,7 @@ void iso_fd::reset(int to) {
 
 // Bytes at offset: n, fewer at the end of the image, -1 on a host error.
 static long read_at(iso_volume& v, uint64_t offset, uint8_t* buf, size_t n) {
+    if (v.reader) return v.reader(v.reader_ctx, offset, buf, n);
     if (v.host.fd < 0) {
         if (offset >= v.mem.size()) return 0;
         size_t k = std::min<uint64_t>(n, v.mem.size() - offset);
@@ -178,6 +179,8 @@ void iso_close(iso_volume& v) {
     v.host.reset();
     v.mem.clear();
     v.mem.shrink_to_fit();
+    v.reader = nullptr;
+    v.reader_ctx = nullptr;
     v.image_size = 0;
     v.block_size = 0;
     v.volume_blocks = 0;
@@ -279,6 +282,14 @@ int iso_open_memory(iso_volume& v, const uint8_t* data, size_t n) {
     iso_close(v);
     v.mem.assign(data, data + n);
     v.image_size = n;
+    return finish_open(v);
+}
+
+int iso_open_reader(iso_volume& v, iso_read_fn fn, void* ctx, uint64_t size) {
+    iso_close(v);
+    v.reader = fn;
+    v.reader_ctx = ctx;
+    v.image_size = size;
     return finish_open(v);
 }
 
@@ -388,7 +399,9 @@ static int load_dir(iso_volume& v, uint32_t extent, const iso_segment& seg, iso_
         if (!have_self) self.attr = ISO_ATTR_DIR, strcpy(self.name, "."), self.date = v.root.date;
         if (!have_parent) parent.attr = ISO_ATTR_DIR, strcpy(parent.name, ".."), parent.date = v.root.date;
         dir.entries.insert(dir.entries.begin(), {self, parent});
+        names.insert(names.begin(), {".", ".."});
     }
+    dir.names = std::move(names);
     dir.keys.resize(dir.entries.size() * 11);
     for (size_t i = 0; i < dir.entries.size(); i++) image_name83(dir.entries[i].name, &dir.keys[i * 11]);
     auto ins = v.dirs.emplace(extent, std::move(dir));
@@ -437,13 +450,15 @@ static int walk_dirs(iso_volume& v, const std::vector<std::string>& parts, size_
     return ISO_OK;
 }
 
-int iso_list_dir(iso_volume& v, const char* dos_path, std::vector<iso_entry>& out) {
+int iso_list_dir(iso_volume& v, const char* dos_path, std::vector<iso_entry>& out, std::vector<std::string>* names) {
     out.clear();
+    if (names) names->clear();
     std::vector<std::string> parts = image_path_parts(dos_path);
     iso_dir* dir;
     int r = walk_dirs(v, parts, parts.size(), dir);
     if (r != ISO_OK) return r;
     out = dir->entries;
+    if (names) *names = dir->names;
     return ISO_OK;
 }
 

@@ -56,6 +56,7 @@ struct iso_segment {
 // data segments of its files.
 struct iso_dir {
     std::vector<iso_entry> entries;
+    std::vector<std::string> names;  // each entry's name as the image records it (no ";1"), for long names
     std::vector<iso_segment> segments;
     std::string keys;  // private: the 11-byte 8.3 form of each entry's name, for lookups
 };
@@ -70,9 +71,15 @@ struct iso_fd {
     void reset(int to = -1);
 };
 
+// Reads n bytes at offset of an image held elsewhere (a file inside
+// another disk): the count, fewer at the end, -1 on an error.
+using iso_read_fn = long (*)(void* ctx, uint64_t offset, uint8_t* buf, size_t n);
+
 struct iso_volume {
-    iso_fd host;                    // host image, or -1 with the bytes in mem
+    iso_fd host;                    // host image, or -1 with the bytes in mem or behind reader
     std::vector<uint8_t> mem;
+    iso_read_fn reader = nullptr;   // with reader_ctx: the image is read through it
+    void* reader_ctx = nullptr;
     uint64_t image_size = 0;
     uint32_t block_size = 0;        // logical block size, 2048 on every real disc
     uint32_t volume_blocks = 0;     // volume space size in logical blocks
@@ -101,6 +108,8 @@ bool iso_probe(const uint8_t* head, size_t n);
 int iso_open_path(iso_volume& v, const char* host_path);
 int iso_open_fd(iso_volume& v, int fd);
 int iso_open_memory(iso_volume& v, const uint8_t* data, size_t n);
+// An image of size bytes read through fn (ctx must outlive the volume).
+int iso_open_reader(iso_volume& v, iso_read_fn fn, void* ctx, uint64_t size);
 void iso_close(iso_volume& v);
 
 // The label: the volume identifier cut to 11 characters, blank-padded,
@@ -112,7 +121,9 @@ int iso_read_label(iso_volume& v, char label[12], uint16_t& date, uint16_t& time
 // in directory order: "." and ".." first in subdirectories, then the
 // entries (associated files left out). ISO_NO_PATH when a component is
 // missing or no directory, ISO_SECTOR_NOT_FOUND for a damaged directory.
-int iso_list_dir(iso_volume& v, const char* dos_path, std::vector<iso_entry>& out);
+// names, when given, gets each entry's name as the image records it.
+int iso_list_dir(iso_volume& v, const char* dos_path, std::vector<iso_entry>& out,
+                 std::vector<std::string>* names = nullptr);
 // One entry by DOS path. ISO_NO_FILE / ISO_NO_PATH when missing.
 int iso_stat(iso_volume& v, const char* dos_path, iso_entry& e);
 

@@ -559,6 +559,9 @@ const reader_case reader_cases[] = {
     {"EXE: self-extracting rows are off by default", "lha_sfx.exe", "S.EXE", -1, 0, -1, false, false},
     {"EXE: tried in order until one knows it", "lha_sfx.exe", "S.EXE", -1, 0, SFX_LZH, true, false},
     {"EXE: ARJ and ZIP rows do not know an LZH", "lha_sfx.exe", "S.EXE", -1, 0, SFX_ZIP, false, false},
+    {"beyond the table: 7z", "basic.7z", "A.7Z", -1, 0, -1, true, false},
+    {"beyond the table: tar with gzip", "basic.tgz", "A.TGZ", -1, 0, -1, true, false},
+    {"beyond the table: a CD image", "basic.iso", "CD.ISO", -1, 0, -1, true, false},
 };
 
 }  // namespace
@@ -584,6 +587,20 @@ TEST(Diskadd, ReaderTableChoosesByExtensionAndSetting) {
         for (uint32_t i = 1; i < cat.nf; i++) EXPECT_TRUE(is_member(cat.file[i]));
         EXPECT_EQ(rec_comment(cat.file[0]) != nullptr, c.comment);
     }
+}
+
+// Under TVNCLASSIC=1 today's archives are single files, as they always were.
+TEST(Diskadd, ClassicSwitchLeavesTodaysArchivesClosed) {
+    host_tree t;
+    t.file("A.7Z", fixture("basic.7z"));
+    t.file("CD.ISO", fixture("basic.iso"));
+    session s(t);
+    cfg.flag[F_MAKE_ID] = 0;
+    cfg.flag[F_ASK_EXTRACT] = 0;
+    setenv("TVNCLASSIC", "1", 1);
+    index_as("CLASSIC");
+    unsetenv("TVNCLASSIC");
+    EXPECT_EQ(cat.nf, 2u);
 }
 
 // The attribute filter on a FAT image with real DOS attributes: hidden and

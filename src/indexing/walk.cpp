@@ -12,6 +12,7 @@
 #include "indexing/indexing.h"
 #include "indexing/walkpriv.h"
 #include "platform/dos.h"
+#include "readers/libarc.h"
 #include "ui/keys.h"
 #include "ui/prompt.h"
 #include "ui/screen.h"
@@ -90,12 +91,17 @@ void split_dos_name(const char* dos, char name[9], char ext[4]) {
 }  // namespace
 
 void run_readers(const char* mask, const char* dos_name, const char* ext) {
+    bool row = false;  // a row of the table names the extension, on or off
     for (int i = 0; i < READER_ROWS; i++) {
-        if (cfg.ext_flag[i] == 0) continue;
         if (!pattern_match(reader_table[i].pattern, ext)) continue;
+        row = true;
+        if (cfg.ext_flag[i] == 0) continue;
         reader_table[i].reader(mask, dos_name, cfg.ext_flag[i]);
         break;
     }
+    // Today's archives and CD images, beyond the table: members and comments.
+    if (!row)
+        if (reader_fn extra = extra_reader(ext)) extra(mask, dos_name, 1);
     if (std::strcmp(ext, "EXE") != 0) return;
     for (int i = 0; i < SFX_READER_ROWS; i++) {
         if (cfg.sfx_flag[i] == 0) continue;

@@ -387,10 +387,11 @@ size_t utf8_to_cp437(const char* in, size_t n, char* out, char missing) {
     return o;
 }
 
-int attach_long_name(file_rec* rec, const char* name, size_t len, int utf8) {
+namespace {
+int attach_long_text(file_rec* rec, const char* name, size_t len, int utf8, bool whole_path) {
     if (rec_comment(*rec) || dos_classic()) return 0;
     len = strnlen(name, len);
-    size_t start = member_base(name, len, !utf8);
+    size_t start = whole_path ? 0 : member_base(name, len, !utf8);
     name += start;
     len -= start;
     if (len == 0) return 0;
@@ -420,6 +421,16 @@ int attach_long_name(file_rec* rec, const char* name, size_t len, int utf8) {
         return 1;
     }
     return 0;
+}
+
+}  // namespace
+
+int attach_long_name(file_rec* rec, const char* name, size_t len, int utf8) {
+    return attach_long_text(rec, name, len, utf8, false);
+}
+
+int attach_long_path(file_rec* rec, const char* path, size_t len, int utf8) {
+    return attach_long_text(rec, path, len, utf8, true);
 }
 
 int comment_is_long_name(const file_rec* rec) {

@@ -133,6 +133,10 @@ int attach_comment(char* text, size_t len, file_rec* rec);
 // Converted to code page 437 ('?' for characters it lacks), cut like any comment.
 // 0 done, 1 out of memory.
 int attach_long_name(file_rec* rec, const char* name, size_t len, int utf8);
+// The same keeping the whole path ("DOCS/SUB/NAME.TEXT"): for archives
+// whose folders have no records of their own (CD images), so a member's
+// folder is seen. Nothing is attached when the path is the 8.3 name alone.
+int attach_long_path(file_rec* rec, const char* path, size_t len, int utf8);
 
 // 1 when the record's comment is still the long name attach_long_name gave
 // it while the current disk was indexed (a later real comment replaces it),

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "readers/libarc.h"
 #include "selection/access.h"
 #include "ui/prompt.h"
 #include "ui/screen.h"
@@ -336,7 +337,7 @@ bool test_file(rec_index index) {
         case 12: pass = sel.p.size_low <= f.size && f.size <= sel.p.size_high; break;
         case 13: pass = !spec_list_matches(cfg.exceptions, f); break;
         case 14: pass = !is_member(f); break;
-        case 15: pass = is_member(f) || is_archive_ext(f.ext); break;
+        case 15: pass = is_member(f) || is_archive_ext(f.ext) || extra_archive_ext(f.ext); break;
         case 16: pass = pattern_match(sel.p.arc_name, a.name) && pattern_match(sel.p.arc_ext, a.ext); break;
         case 17: return !zip_matches(f);
         case -1: pass = !spec_list_matches(sel.reject_list, f); break;

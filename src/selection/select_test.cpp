@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -152,6 +153,22 @@ TEST_F(SelectTest, NumbersDatesSizesArchives) {
     EXPECT_EQ(run({16}), (V{3, 4, 5}));      // the archive and each member by it
     split_filespec("MAIN.C", sel.p.arc_name, sel.p.arc_ext);
     EXPECT_EQ(run({16}), (V{9}));            // a member does not pass by its own name
+}
+
+// Today's archives and CD images are archives for option 15, and their
+// members pass option 16 by the archive's name; under TVNCLASSIC=1 the
+// archive files are plain files again, as the table alone says.
+TEST_F(SelectTest, TodaysArchivesCountAsArchives) {
+    fixture::file({"BACKUP", "7Z", 2, 0, false, 4000, dos_date(2020, 1, 1)});   // 10
+    fixture::file({"NOTES", "TXT", 2, 10, true, 10, dos_date(2020, 1, 1)});     // 11
+    fixture::file({"CDROM", "ISO", 2, 0, false, 9000, dos_date(2020, 1, 1)});   // 12
+    fixture::file({"PLAIN", "DAT", 2, 0, false, 9, dos_date(2020, 1, 1)});      // 13
+    EXPECT_EQ(run({15}), (V{3, 4, 5, 10, 11, 12}));
+    split_filespec("*.7Z", sel.p.arc_name, sel.p.arc_ext);
+    EXPECT_EQ(run({16}), (V{10, 11}));
+    setenv("TVNCLASSIC", "1", 1);
+    EXPECT_EQ(run({15}), (V{3, 4, 5, 11}));
+    unsetenv("TVNCLASSIC");
 }
 
 TEST_F(SelectTest, UniversalSearchSelectsAtOnceInListOrder) {
