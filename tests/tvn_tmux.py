@@ -40,7 +40,10 @@ class Session:
             argv = [argv]
         self.socket = "tvn-" + uuid.uuid4().hex[:12]
         self.width, self.height = width, height
-        env_words = " ".join("%s=%s" % (k, shlex.quote(v)) for k, v in (env or {}).items())
+        # Keys are sent well apart (see keys()), so a short Esc pause keeps the
+        # tests quick; a test of the pause sets ESCDELAY itself.
+        env = dict({"ESCDELAY": "40"}, **(env or {}))
+        env_words = " ".join("%s=%s" % (k, shlex.quote(v)) for k, v in env.items())
         prog = " ".join(shlex.quote(a) for a in argv)
         # After the program: its exit status, the tty settings, then wait.
         script = "%s %s; echo %s $?; %s; sleep 600" % (

@@ -190,3 +190,24 @@ int key_decode(const uint8_t* b, size_t n, int final, key_decoded* out) {
     // Esc followed by anything else: the Esc alone; the rest comes next.
     return give(out, 27, 1);
 }
+
+int key_sequence_tail(const uint8_t* b, size_t n, int final) {
+    if (n == 0) return final ? 0 : -1;
+    if (b[0] == 'O') {
+        size_t i = 1;
+        while (i < n && i < MAX_SEQ && ((b[i] >= '0' && b[i] <= '9') || b[i] == ';')) i++;
+        if (i < n && b[i] >= 0x40 && b[i] <= 0x7E) return (int)i + 1;
+        return 0;
+    }
+    if (b[0] != '[') return 0;
+    size_t i = 1;
+    if (i < n && b[i] == '[') {  // Linux console function keys: "[[A"
+        if (i + 1 < n) return b[i + 1] >= 'A' && b[i + 1] <= 'E' ? 3 : 0;
+        return final ? (int)n : -1;
+    }
+    while (i < n && i < MAX_SEQ && b[i] >= 0x30 && b[i] <= 0x3F) i++;  // parameters
+    while (i < n && i < MAX_SEQ && b[i] >= 0x20 && b[i] <= 0x2F) i++;  // intermediates
+    if (i >= MAX_SEQ) return 0;
+    if (i >= n) return final ? (int)n : -1;
+    return b[i] >= 0x40 && b[i] <= 0x7E ? (int)i + 1 : 0;
+}

@@ -106,6 +106,25 @@ TEST(KeyDecode, SgrMouseReports) {
     EXPECT_EQ(key_decode((const uint8_t*)"\033[<0;12", 7, 0, &d), KD_NEED_MORE);
 }
 
+// The rest of a sequence that arrives after its Esc was taken as a lone
+// Esc: dropped when it is a CSI or SS3 tail, typed keys otherwise.
+TEST(KeyDecode, SequenceTailsAfterADecidedEsc) {
+    struct { const char* bytes; int final; int tail; } cases[] = {
+        {"[A", 0, 2},      {"[1;5D", 0, 5},  {"[21~x", 0, 4},  {"[<0;3;4M", 0, 8}, {"OA", 0, 2},
+        {"O1;2P", 0, 5},   {"[[B", 0, 3},    {"[ q", 0, 3},
+        {"[", 0, -1},      {"[1;", 0, -1},   {"[[", 0, -1},    // wait for the rest
+        {"[", 1, 1},       {"[1;", 1, 3},    {"[[", 1, 2},     // cut short: dropped
+        {"O", 0, 0},       {"O", 1, 0},      {"Ox", 0, 2},      // SS3 with a final
+        {"O\r", 0, 0},     {"a", 0, 0},      {"\033[A", 0, 0}, {"[\r", 0, 0},  {"[[Z", 0, 0},
+        {"", 0, -1},       {"", 1, 0},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(key_sequence_tail((const uint8_t*)c.bytes, std::strlen(c.bytes), c.final), c.tail)
+            << c.bytes << " final " << c.final;
+    std::string longseq = "[" + std::string(60, '1');
+    EXPECT_EQ(key_sequence_tail((const uint8_t*)longseq.data(), longseq.size(), 0), 0);
+}
+
 TEST(Cp437, TablesRoundTripAndBoxCharactersAreUtf8) {
     for (int i = 0x80; i < 256; i++) EXPECT_EQ(unicode_to_cp437(cp437_unicode[i]), i) << i;
     char u[4];

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <ctime>
 #include <poll.h>
+#include <string>
+#include <sys/stat.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -20,7 +22,12 @@
 namespace {
 
 enum { CELLS = CON_MAX_ROWS * CON_MAX_COLS, IN_BUF = 256, OUT_FLUSH = 16384 };
-enum { ESC_WAIT_MS = 50 };      // a lone Esc is told from a sequence by this pause
+// A lone Esc is told from the start of a sequence by a pause of ESCDELAY
+// milliseconds (as curses programs take it). Once a sequence has begun
+// (Esc then '[' or 'O'), or an Esc was decided by the pause, its rest may
+// still come, split off in transit: it is waited for, or dropped, for
+// TAIL_WAIT_MS more, and never read as typed keys.
+enum { ESC_DELAY_DEFAULT = 100, ESC_DELAY_MAX = 10000, TAIL_WAIT_MS = 300 };
 enum { EOF_LIMIT = 3 };         // reads at end of input before the program gives up
 
 struct term_state {
@@ -39,11 +46,16 @@ struct term_state {
     size_t in_len;
     int eof_reads;
     long last_read_ms;   // when input bytes last arrived (tells a lone Esc from a sequence)
+    long tail_until;     // after an Esc decided by the pause: a sequence's rest is dropped until then
+    int env_read;        // esc_delay and no_color taken from the environment
+    int esc_delay;
+    int no_color;        // NO_COLOR: attributes as monochrome SGR, no colour codes
     int mouse_on;
     int mouse_x, mouse_y;  // last reported position, 0 = unknown
     char out[OUT_FLUSH + 1024];
     size_t out_len;
     void (*sink)(const char*, size_t);  // receives the output instead of the terminal
+    char why[192];       // what con_unusable returns
     volatile sig_atomic_t winch_seen;   // the terminal was resized since the last present
 };
 term_state term = {};
@@ -68,6 +80,22 @@ void raw_write(const char* p, size_t n) {
         p += w;
         n -= (size_t)w;
     }
+}
+
+void raw_str(const char* s) { raw_write(s, std::strlen(s)); }
+
+void read_env() {
+    if (term.env_read) return;
+    term.env_read = 1;
+    term.esc_delay = ESC_DELAY_DEFAULT;
+    const char* d = std::getenv("ESCDELAY");
+    if (d && *d) {
+        char* end = nullptr;
+        long v = std::strtol(d, &end, 10);
+        if (*end == 0 && v >= 0) term.esc_delay = v > ESC_DELAY_MAX ? ESC_DELAY_MAX : (int)v;
+    }
+    const char* nc = std::getenv("NO_COLOR");
+    term.no_color = nc && *nc;
 }
 
 void out_flush() {
@@ -152,12 +180,42 @@ int enter_raw() {
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
     if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &t) != 0) return -1;
-    raw_write("\033[?1049h\033[H\033[2J", 16);
-    if (term.mouse_on) raw_write("\033[?1003h\033[?1006h", 16);
+    raw_str("\033[?1049h\033[H\033[2J");
+    if (term.mouse_on) raw_str("\033[?1003h\033[?1006h");
     return 0;
 }
 
+// Brightness of a PC colour, to tell which of foreground and background is
+// the lighter one without colours.
+int lightness(int pc) { return (pc & 2 ? 6 : 0) + (pc & 4 ? 3 : 0) + (pc & 1 ? 1 : 0) + (pc & 8 ? 8 : 0); }
+
+// A PC attribute in the terminal's own colours: intense, underline (blue on
+// black, as on a monochrome adapter), reverse (a background lighter than
+// the text), blink.
+void emit_mono_sgr(uint8_t attr) {
+    char buf[24];
+    int fg = attr & 15, bg = (attr >> 4) & 7;
+    size_t n = 0;
+    buf[n++] = '\033';
+    buf[n++] = '[';
+    buf[n++] = '0';
+    auto add = [&](char c) {
+        buf[n++] = ';';
+        buf[n++] = c;
+    };
+    if (attr & 8) add('1');
+    if ((fg & 7) == 1 && bg == 0) add('4');
+    if (bg && lightness(bg) > lightness(fg & 7)) add('7');
+    if (attr & 0x80) add('5');
+    buf[n++] = 'm';
+    out_bytes(buf, n);
+}
+
 void emit_sgr(uint8_t attr) {
+    if (term.no_color) {
+        emit_mono_sgr(attr);
+        return;
+    }
     char buf[32];
     int fg = pc_to_ansi[attr & 7];
     int bg = pc_to_ansi[(attr >> 4) & 7];
@@ -200,16 +258,31 @@ void mouse_event(const key_decoded& d, con_event* ev) {
 }
 
 // Decodes what is buffered; 1 with an event, 0 when more bytes are needed.
+void drop_input(size_t used) {
+    if (used > term.in_len) used = term.in_len;
+    std::memmove(term.in, term.in + used, term.in_len - used);
+    term.in_len -= used;
+}
+
 int take_event(int final, con_event* ev) {
     while (term.in_len > 0) {
+        if (term.tail_until) {
+            int t = key_sequence_tail(term.in, term.in_len, final || now_ms() >= term.tail_until);
+            if (t < 0) return 0;
+            term.tail_until = 0;
+            if (t > 0) {
+                drop_input((size_t)t);
+                continue;
+            }
+        }
         key_decoded d{};
         int r = key_decode(term.in, term.in_len, final, &d);
         if (r == KD_NEED_MORE) return 0;
         size_t used = d.used > 0 ? (size_t)d.used : 1;
-        if (used > term.in_len) used = term.in_len;
-        std::memmove(term.in, term.in + used, term.in_len - used);
-        term.in_len -= used;
+        drop_input(used);
         if (r == KD_KEY) {
+            // An Esc the pause decided may be the head of a split sequence.
+            if (final && d.key == 27 && used == 1) term.tail_until = now_ms() + TAIL_WAIT_MS;
             ev->type = EV_KEY;
             ev->key = d.key;
             return 1;
@@ -245,6 +318,7 @@ void present_cells() {
         out_flush();
         return;
     }
+    read_env();
     const uint16_t* back = con_cells();
     int grid_cols = con_cols();
     int rows = con_rows() < term.trows ? con_rows() : term.trows;
@@ -291,7 +365,17 @@ void present_cells() {
     out_flush();
 }
 
+// When what is buffered (the start of a sequence, or of a tail) is read as
+// it stands.
+long pending_deadline() {
+    if (term.tail_until) return term.tail_until;
+    long wait = term.esc_delay;
+    if (term.in_len >= 2 && term.in[0] == 27 && (term.in[1] == '[' || term.in[1] == 'O')) wait += TAIL_WAIT_MS;
+    return term.last_read_ms + wait;
+}
+
 int wait_event(con_event* ev, int timeout_ms) {
+    read_env();
     out_flush();
     long deadline = timeout_ms > 0 ? now_ms() + timeout_ms : 0;
     for (;;) {
@@ -305,9 +389,10 @@ int wait_event(con_event* ev, int timeout_ms) {
         // they stand for (a lone Esc...) only once no more bytes came for the
         // Esc pause; a poll that comes sooner leaves them for the next call,
         // so a sequence split across reads is not taken for Esc.
+        if (term.tail_until && term.in_len == 0 && now_ms() >= term.tail_until) term.tail_until = 0;
         int partial = term.in_len > 0;
         if (partial) {
-            long left = term.last_read_ms + ESC_WAIT_MS - now_ms();
+            long left = pending_deadline() - now_ms();
             if (left <= 0) {
                 if (take_event(1, ev)) return 1;
                 continue;
@@ -431,6 +516,76 @@ real_terminal the_terminal;  // no state of its own: that is term
 }  // namespace
 
 console& terminal_console() { return the_terminal; }
+
+namespace {
+
+// A terminal description under dir: dir/x/name or dir/78/name (the folder
+// named by the first letter, or by its code in hex).
+bool terminfo_in(const std::string& dir, const char* name, int* dirs_seen) {
+    if (dir.empty()) return false;
+    struct stat st{};
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    ++*dirs_seen;
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02x", (unsigned char)name[0]);
+    for (const std::string& sub : {std::string(1, name[0]), std::string(hex)})
+        if (access((dir + "/" + sub + "/" + name).c_str(), R_OK) == 0) return true;
+    return false;
+}
+
+bool terminfo_knows(const char* name, int* dirs_seen) {
+    const char* ti = std::getenv("TERMINFO");
+    if (ti && *ti && terminfo_in(ti, name, dirs_seen)) return true;
+    const char* home = std::getenv("HOME");
+    if (home && *home && terminfo_in(std::string(home) + "/.terminfo", name, dirs_seen)) return true;
+    const char* system_dirs[] = {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo", "/usr/lib/terminfo"};
+    const char* list = std::getenv("TERMINFO_DIRS");
+    if (list && *list) {
+        std::string l = list;
+        size_t at = 0;
+        for (;;) {
+            size_t colon = l.find(':', at);
+            std::string d = l.substr(at, colon == std::string::npos ? std::string::npos : colon - at);
+            if (d.empty()) {  // an empty entry stands for the system's folders
+                for (const char* sd : system_dirs)
+                    if (terminfo_in(sd, name, dirs_seen)) return true;
+            } else if (terminfo_in(d, name, dirs_seen)) {
+                return true;
+            }
+            if (colon == std::string::npos) break;
+            at = colon + 1;
+        }
+    }
+    for (const char* sd : system_dirs)
+        if (terminfo_in(sd, name, dirs_seen)) return true;
+    return false;
+}
+
+}  // namespace
+
+const char* con_unusable() {
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
+        return "TALVOREN needs a terminal; in scripts use tvn, tvnsplit, tvnmerge or tvnmark";
+    const char* t = std::getenv("TERM");
+    if (!t || !*t) return "TERM is not set; TALVOREN needs a full-screen terminal (or a method in TVNDISP)";
+    // The name as printable text, cut short: it is shown, never sent as it is.
+    char name[21];
+    size_t n = 0;
+    for (const char* p = t; *p && n < sizeof name - 1; p++) name[n++] = (*p > ' ' && *p < 0x7F) ? *p : '?';
+    name[n] = 0;
+    if (std::strcmp(t, "dumb") == 0) {
+        return "TERM=dumb cannot place the cursor; TALVOREN needs a full-screen terminal";
+    }
+    int dirs_seen = 0;
+    bool plain = std::strchr(t, '/') == nullptr && std::strlen(t) < 256 && std::strcmp(t, ".") != 0 &&
+                 std::strcmp(t, "..") != 0;
+    if (plain && terminfo_knows(t, &dirs_seen)) return nullptr;
+    if (plain && dirs_seen == 0) return nullptr;  // no terminfo here to ask
+    std::snprintf(term.why, sizeof term.why,
+                  "TERM=%s is unknown to terminfo; set it to your terminal's name",
+                  name);
+    return term.why;
+}
 
 void con_set_sink(void (*sink)(const char*, size_t)) {
     out_flush();

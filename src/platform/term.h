@@ -15,6 +15,11 @@ enum { CON_MAX_ROWS = 255, CON_MAX_COLS = 255 };
 // restore on every way out. 0 ok, -1 when standard input or output is not a
 // terminal (output then goes to standard output as it is).
 int con_open();
+// Why the real terminal cannot show the screens, in one line shorter than
+// 80 columns, or null when it can: standard input or output is not a terminal, or TERM is unset,
+// "dumb" or unknown to the system's terminfo (looked up as curses does;
+// with no terminfo folder at all any name passes).
+const char* con_unusable();
 // SIGXFSZ and SIGPIPE ignored, so writes fail with EFBIG and EPIPE (con_open
 // does this for every program, with or without a terminal).
 void con_ignore_write_signals();

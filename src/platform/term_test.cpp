@@ -3,6 +3,8 @@
 #include "platform/term.h"
 
 #include <gtest/gtest.h>
+#include <cstdlib>
+#include <regex>
 #include <string>
 #include <unistd.h>
 
@@ -13,13 +15,18 @@ void sink(const char* b, size_t n) { sent.append(b, n); }
 
 struct TermTest : ::testing::Test {
     void SetUp() override {
+        unsetenv("NO_COLOR");
         con_reset();
         con_resize(25, 80, 0x0720);
         con_set_sink(sink);
         con_present();
         sent.clear();
     }
-    void TearDown() override { con_set_sink(nullptr); }
+    void TearDown() override {
+        con_set_sink(nullptr);
+        unsetenv("NO_COLOR");
+        con_reset();
+    }
 };
 
 TEST_F(TermTest, PresentsOnlyChanges) {
@@ -48,6 +55,32 @@ TEST_F(TermTest, AttributesToColours) {
     }
 }
 
+// NO_COLOR set and not empty: no colour codes at all, the attributes as
+// the monochrome ones on the terminal's own colours.
+TEST_F(TermTest, NoColorSendsOnlyMonochromeAttributes) {
+    struct { const char* no_color; uint16_t attr; const char* sgr; } cases[] = {
+        {"1", 0x07, "\033[0m"},        {"1", 0x0F, "\033[0;1m"},   {"1", 0x70, "\033[0;7m"},
+        {"1", 0x01, "\033[0;4m"},      {"1", 0x09, "\033[0;1;4m"}, {"1", 0x87, "\033[0;5m"},
+        {"1", 0x5F, "\033[0;1m"},      {"1", 0x30, "\033[0;7m"},   {"1", 0x1E, "\033[0;1m"},
+        {"yes", 0xF0, "\033[0;7;5m"},
+        {"", 0x07, "\033[0;37;40m"},   // empty: colours as before
+    };
+    const std::regex colour("\033\\[[0-9;]*(;|\\[)(3[0-9]|4[0-9]|9[0-7]|10[0-7])(;|m)");
+    for (auto& c : cases) {
+        setenv("NO_COLOR", c.no_color, 1);
+        con_reset();
+        con_resize(25, 80, (uint16_t)(c.attr << 8 | ' '));
+        con_set_sink(sink);
+        sent.clear();
+        con_cells()[0] = (uint16_t)(c.attr << 8 | 'A');
+        con_present();
+        EXPECT_NE(sent.find(std::string(c.sgr) + "A"), std::string::npos) << std::hex << c.attr << " " << sent.substr(0, 40);
+        if (*c.no_color) {
+            EXPECT_FALSE(std::regex_search(sent, colour)) << std::hex << c.attr;
+        }
+    }
+}
+
 TEST_F(TermTest, CursorMovesWithoutRedrawingCells) {
     con_cursor(10, 20, 1);
     con_present();
@@ -64,6 +97,7 @@ TEST_F(TermTest, CursorMovesWithoutRedrawingCells) {
 struct TermInput : ::testing::Test {
     int saved_stdin = -1, wr = -1;
     void SetUp() override {
+        setenv("ESCDELAY", "40", 1);
         con_reset();
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
@@ -76,6 +110,8 @@ struct TermInput : ::testing::Test {
         close(wr);
         dup2(saved_stdin, 0);
         close(saved_stdin);
+        unsetenv("ESCDELAY");
+        con_reset();
     }
     void send(const char* s) { ASSERT_EQ(write(wr, s, std::char_traits<char>::length(s)), (ssize_t)std::char_traits<char>::length(s)); }
 };
@@ -103,6 +139,71 @@ TEST_F(TermInput, SplitSequenceWhilePollingIsNotEsc) {
     send("\033[A");
     ASSERT_EQ(con_wait(&ev, 0), 1);
     EXPECT_EQ(ev.key, 0x4800);
+}
+
+// ESCDELAY sets the pause (as for curses programs); without it the pause
+// is 100 ms.
+TEST_F(TermInput, EscDelayFromTheEnvironment) {
+    struct { const char* value; int before_ms, after_ms; } cases[] = {
+        {nullptr, 60, 60}, {"200", 120, 130}, {"10", 0, 30}, {"junk", 60, 60}};
+    for (auto& c : cases) {
+        if (c.value) setenv("ESCDELAY", c.value, 1);
+        else unsetenv("ESCDELAY");
+        con_reset();
+        con_event ev{};
+        send("\033");
+        EXPECT_EQ(con_wait(&ev, 0), 0) << (c.value ? c.value : "unset");  // read now, undecided
+        usleep(c.before_ms * 1000);
+        EXPECT_EQ(con_wait(&ev, 0), 0) << (c.value ? c.value : "unset");
+        usleep(c.after_ms * 1000);
+        ASSERT_EQ(con_wait(&ev, 0), 1) << (c.value ? c.value : "unset");
+        EXPECT_EQ(ev.key, 27);
+    }
+}
+
+// A sequence split in transit with a gap above the pause: the tail is
+// never typed keys ("[A" would be '[' and then 'A', a menu letter).
+TEST_F(TermInput, TailOfASplitSequenceIsNotTyped) {
+    con_event ev{};
+    // Esc alone, decided by the pause; the tail comes later and is dropped.
+    send("\033");
+    ASSERT_EQ(con_wait(&ev, -1), 1);
+    EXPECT_EQ(ev.key, 27);
+    usleep(20 * 1000);
+    send("[A");
+    EXPECT_EQ(con_wait(&ev, 0), 0);
+    send("x");
+    ASSERT_EQ(con_wait(&ev, 0), 1);
+    EXPECT_EQ(ev.key, 'x');
+    // A tail itself split: still dropped, the key after it is typed.
+    send("\033");
+    ASSERT_EQ(con_wait(&ev, -1), 1);
+    send("[1;");
+    EXPECT_EQ(con_wait(&ev, 0), 0);
+    usleep(20 * 1000);
+    send("5Dy");
+    ASSERT_EQ(con_wait(&ev, 0), 1);
+    EXPECT_EQ(ev.key, 'y');
+    // Esc and '[' together, the final byte after a gap above the pause:
+    // the whole sequence is one key.
+    send("\033[");
+    usleep(80 * 1000);
+    EXPECT_EQ(con_wait(&ev, 0), 0);
+    send("B");
+    ASSERT_EQ(con_wait(&ev, 0), 1);
+    EXPECT_EQ(ev.key, 0x5000);
+    // An 'O' typed after Esc is a key; so is '[' once the further wait is over.
+    send("\033");
+    ASSERT_EQ(con_wait(&ev, -1), 1);
+    send("O");
+    ASSERT_EQ(con_wait(&ev, 0), 1);
+    EXPECT_EQ(ev.key, 'O');
+    send("\033");
+    ASSERT_EQ(con_wait(&ev, -1), 1);
+    usleep(400 * 1000);
+    send("[");
+    ASSERT_EQ(con_wait(&ev, 0), 1);
+    EXPECT_EQ(ev.key, '[');
 }
 
 }  // namespace

@@ -1,0 +1,213 @@
+"""The main program as a citizen of today's terminals: only the intended
+bytes reach the terminal, NO_COLOR, ESCDELAY and sequences split in transit,
+terminals that cannot show the screens, and the terminal's settings the same
+after every way out."""
+import fcntl
+import os
+import pty
+import re
+import select
+import signal
+import struct
+import subprocess
+import termios
+import time
+import unittest
+
+from tvn_steps import past_start_up, temp_folder
+from tvn_tmux import Session, bin_path
+
+TALVOREN = bin_path("talvoren")
+# SGR parameters that choose a colour (foreground, background, bright).
+COLOUR_SGR = re.compile(rb"\x1b\[(?:[0-9]*;)*(?:3[0-9]|4[0-9]|9[0-7]|10[0-7])(?:;[0-9]*)*m")
+
+
+class PtyProgram:
+    """A program on a pseudo-terminal of its own, its output kept as bytes."""
+
+    def __init__(self, argv, env, cwd, rows=25, cols=80):
+        pid, fd = pty.fork()
+        if pid == 0:
+            try:
+                os.chdir(cwd)
+                os.execve(argv[0], argv, env)
+            finally:
+                os._exit(127)
+        self.pid, self.fd, self.out, self.status = pid, fd, b"", None
+        fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
+
+    def read_for(self, seconds):
+        end = time.time() + seconds
+        while time.time() < end:
+            r, _, _ = select.select([self.fd], [], [], max(0.0, end - time.time()))
+            if not r:
+                break
+            try:
+                data = os.read(self.fd, 65536)
+            except OSError:
+                break
+            if not data:
+                break
+            self.out += data
+
+    def read_until(self, needle, timeout=10.0):
+        end = time.time() + timeout
+        while needle not in self.out and time.time() < end:
+            self.read_for(0.05)
+        if needle not in self.out:
+            raise AssertionError("%r not sent within %.1fs; got %r" % (needle, timeout, self.out[-400:]))
+
+    def send(self, data):
+        os.write(self.fd, data)
+
+    def wait(self, timeout=5.0):
+        end = time.time() + timeout
+        while time.time() < end:
+            self.read_for(0.05)
+            pid, status = os.waitpid(self.pid, os.WNOHANG)
+            if pid:
+                self.status = status
+                return os.waitstatus_to_exitcode(status)
+        return None
+
+    def close(self):
+        if self.fd < 0:
+            return
+        if self.status is None:
+            try:
+                os.kill(self.pid, signal.SIGKILL)
+                os.waitpid(self.pid, 0)
+            except (ProcessLookupError, ChildProcessError):
+                pass
+        os.close(self.fd)
+        self.fd = -1
+
+
+def plain_env(**extra):
+    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": os.environ.get("HOME", "/tmp"),
+           "TERM": "xterm", "TVNDISP": "", "ESCDELAY": "40"}
+    env.update(extra)
+    return env
+
+
+class Terminal(unittest.TestCase):
+    def folder(self):
+        return temp_folder(self, "tvnterm")
+
+    def on_pty(self, **env):
+        p = PtyProgram([TALVOREN], plain_env(**env), self.folder())
+        self.addCleanup(p.close)
+        return p
+
+    def session(self, argv=None, env=None, after_exit="stty -a", **kw):
+        s = Session(argv or [TALVOREN], cwd=kw.pop("cwd", None) or self.folder(),
+                    env=dict({"TVNDISP": ""}, **(env or {})), after_exit=after_exit, **kw)
+        self.addCleanup(s.close)
+        return s
+
+    def test_only_the_intended_bytes_reach_the_terminal(self):
+        p = self.on_pty()
+        p.read_until(b"unchanged")
+        self.assertTrue(p.out.startswith(b"\x1b[?1049h\x1b[H\x1b[2J"), p.out[:40])
+        self.assertNotIn(b"\x00", p.out)
+        p.send(b"\r")
+        p.read_until(b"Enter/edit")
+        self.assertNotIn(b"\x00", p.out)
+
+    def test_no_color_sends_no_colour_codes(self):
+        for tvndisp in ("", "V", "M"):
+            with self.subTest(TVNDISP=tvndisp):
+                p = self.on_pty(NO_COLOR="1", TVNDISP=tvndisp)
+                p.read_until(b"unchanged")
+                p.send(b"\r")
+                p.read_until(b"Enter/edit")
+                p.send(b"\r")
+                p.read_until(b"in-memory")
+                p.send(b"\r")
+                p.read_until(b"functions")
+                p.read_for(0.3)
+                self.assertIsNone(COLOUR_SGR.search(p.out), COLOUR_SGR.search(p.out))
+                self.assertRegex(p.out, rb"\x1b\[0;7m")  # the selector bar in reverse
+                p.close()
+        # Without it the colours are there.
+        p = self.on_pty()
+        p.read_until(b"unchanged")
+        self.assertIsNotNone(COLOUR_SGR.search(p.out))
+
+    def test_a_sequence_split_in_transit_is_not_typed(self):
+        # The Esc reaches the program, the rest of the Up key comes after a
+        # gap above the Esc pause: '[' and 'A' are not typed keys.
+        s = self.session([bin_path("tvnkeys")], env={"ESCDELAY": ""})
+        s.wait_for("press keys")
+        s.keys("Escape")
+        time.sleep(0.2)
+        s.type("[A")
+        time.sleep(0.05)
+        s.type("x")
+        s.wait_for("Key 0x0078")
+        self.assertIn(" 001B 0078", s.text())
+        # The same with the gap inside the sequence: one Up key.
+        s.type("\x1b[")
+        time.sleep(0.2)
+        s.type("A")
+        s.wait_for("Key 0x4800")
+        self.assertIn(" 001B 0078 4800", s.text())
+
+    def test_terminals_that_cannot_show_the_screens(self):
+        cases = [
+            (["env", "-u", "TERM", TALVOREN], "TERM is not set"),
+            (["env", "TERM=dumb", TALVOREN], "TERM=dumb cannot place the cursor"),
+            (["env", "TERM=no-such-terminal", TALVOREN], "TERM=no-such-terminal is unknown to terminfo"),
+            (["sh", "-c", "exec " + TALVOREN + " >out"], "TALVOREN needs a terminal; in scripts use tvn,"),
+            (["sh", "-c", "exec " + TALVOREN + " </dev/null"], "TALVOREN needs a terminal; in scripts use tvn,"),
+        ]
+        for argv, line in cases:
+            with self.subTest(line=line):
+                s = self.session(argv, after_exit="true")
+                self.assertTrue(s.wait_exit())
+                self.assertEqual(s.exit_status(), 2)
+                text = s.text()
+                self.assertIn(line, text)
+                self.assertEqual(len([l for l in text.split("\n") if l.strip()]), 2, text)  # the line and the mark
+                s.close()
+        # A method chosen in TVNDISP is taken as it is.
+        s = self.session(["env", "TERM=dumb", TALVOREN], env={"TVNDISP": "V"})
+        s.wait_for("Configuration unchanged")
+
+    def test_no_terminal_in_a_pipeline(self):
+        r = subprocess.run([TALVOREN], stdin=subprocess.DEVNULL, capture_output=True, timeout=10,
+                           env=dict(os.environ, TVNDISP=""))
+        self.assertEqual(r.returncode, 2)
+        self.assertEqual(r.stdout, b"")
+        self.assertNotIn(b"\x1b", r.stderr)
+        self.assertEqual(r.stderr.count(b"\n"), 1)
+        self.assertIn(b"tvn", r.stderr)
+
+    def stty_around(self, way_out):
+        """stty -a before the program and after it ended by way_out(session)."""
+        d = self.folder()
+        before, after = os.path.join(d, "before"), os.path.join(d, "after")
+        script = "stty -a >%s; exec %s" % (before, TALVOREN)
+        s = self.session(["sh", "-c", script], cwd=d, after_exit="stty -a >%s" % after)
+        past_start_up(s)
+        way_out(s)
+        self.assertTrue(s.wait_exit())
+        self.assertNotIn("Main Menu", s.text())  # back from the alternate screen
+        time.sleep(0.2)
+        with open(before) as f, open(after) as g:
+            self.assertEqual(f.read(), g.read())
+        return s
+
+    def test_terminal_settings_the_same_after_quit_sigterm_and_sighup(self):
+        ways = {
+            "quit": lambda s: s.keys("C-q"),
+            "SIGTERM": lambda s: os.kill(s.pid(), signal.SIGTERM),
+            "SIGHUP": lambda s: os.kill(s.pid(), signal.SIGHUP),
+        }
+        for name, way in ways.items():
+            with self.subTest(way=name):
+                self.stty_around(way).close()
+
+
+if __name__ == "__main__":
+    unittest.main()
