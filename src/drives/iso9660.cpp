@@ -30,6 +30,27 @@
 //  128 logical block size (2 + 2)
 //  156 directory record of the root (34)
 //  813 volume creation date: "YYYYMMDDHHMMSScc" + GMT offset (1)
+// Supplementary volume descriptor (type 2): laid out as the primary one;
+// Joliet marks it with a UCS-2 escape sequence "%/@", "%/C" or "%/E" at 88,
+// and its directory records name entries in UCS-2, big-endian.
+// Rock Ridge: the system use area of a primary directory record (after
+// the identifier and its padding byte when the identifier's length is
+// even) holds entries of 2 signature, 1 length, 1 version, data:
+//   "NM" 4 flags (01h continued in the next NM, 02h/04h the directory
+//        itself/its parent), 5 the name's bytes
+//   "CE" 4 block of the continuation area (4 + 4), 12 offset in it (4 + 4),
+//        20 its length (4 + 4): more entries there
+//   "ST" the end of the entries
+enum {
+    DESC_TYPE_SUPPLEMENTARY = 2,
+    SVD_ESCAPES = 88,
+    SUSP_CONTINUED = 0x01,
+    SUSP_SELF = 0x02,
+    SUSP_PARENT = 0x04,
+    SUSP_HOPS = 8,  // continuation areas followed per record; more is damage
+    SIGNATURE_DEPTH = 4,  // how deep a directory without files is looked into
+};
+
 enum {
     DESC_START = 32768,
     DESC_SIZE = 2048,
@@ -191,6 +212,11 @@ void iso_close(iso_volume& v) {
     v.dirs.clear();
     v.parent_of.clear();
     v.dir_bytes = 0;
+    v.long_names = false;
+    v.joliet = false;
+    v.joliet_root = iso_segment{};
+    v.joliet_of.clear();
+    v.extra_bytes = 0;
 }
 
 // The segment of a directory or file record, checked against the volume:
@@ -202,6 +228,28 @@ static int record_segment(const iso_volume& v, uint32_t extent, uint32_t xa_bloc
     s.offset = first * v.block_size;
     s.length = length;
     return ISO_OK;
+}
+
+// A Joliet descriptor after the primary one: its root is kept when it is
+// sound; a damaged one is no Joliet tree, and the primary names stand.
+static void find_joliet(iso_volume& v, int from) {
+    uint8_t d[DESC_SIZE];
+    for (int i = from; i < DESC_MAX; i++) {
+        uint64_t at = DESC_START + uint64_t(i) * DESC_SIZE;
+        if (read_exact(v, at, d, DESC_SIZE) != ISO_OK || memcmp(d + 1, "CD001", 5) != 0 || d[0] == DESC_TYPE_END) return;
+        if (d[0] != DESC_TYPE_SUPPLEMENTARY || d[SVD_ESCAPES] != '%' || d[SVD_ESCAPES + 1] != '/') continue;
+        uint8_t level = d[SVD_ESCAPES + 2];
+        if (level != '@' && level != 'C' && level != 'E') continue;
+        if (get16le(d + PVD_BLOCK_SIZE) != v.block_size) return;
+        const uint8_t* r = d + PVD_ROOT;
+        iso_segment s;
+        if (r[REC_LEN] < REC_MIN || !(r[REC_FLAGS] & FLAG_DIR)) return;
+        if (record_segment(v, get32le(r + REC_EXTENT), 0, get32le(r + REC_DATA_LEN), s) != ISO_OK) return;
+        if (s.offset + s.length > v.image_size) return;
+        v.joliet = true;
+        v.joliet_root = s;
+        return;
+    }
 }
 
 static int open_volume(iso_volume& v) {
@@ -232,6 +280,7 @@ static int open_volume(iso_volume& v) {
         if (res != ISO_OK) return res;
         if (s.offset + s.length > v.image_size) return ISO_READ_FAULT;
         v.root_segment = s;
+        find_joliet(v, i + 1);
         return ISO_OK;
     }
     return ISO_NOT_READY;
@@ -307,6 +356,244 @@ static std::string record_name(const uint8_t* id, size_t n, bool dir) {
     return s;
 }
 
+// ---------------------------------------------------------------- long names
+
+// UCS-2 (UTF-16) big-endian as UTF-8; an unpaired surrogate is U+FFFD.
+static std::string utf8_of_ucs2be(const uint8_t* p, size_t n) {
+    std::string out;
+    auto put = [&out](uint32_t c) {
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xF0 | (c >> 18));
+            out += char(0x80 | ((c >> 12) & 0x3F));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    };
+    for (size_t i = 0; i + 1 < n; i += 2) {
+        uint32_t c = uint32_t(p[i]) << 8 | p[i + 1];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 3 < n) {
+            uint32_t lo = uint32_t(p[i + 2]) << 8 | p[i + 3];
+            if (lo >= 0xDC00 && lo <= 0xDFFF) {
+                put(0x10000 + ((c - 0xD800) << 10) + (lo - 0xDC00));
+                i += 2;
+                continue;
+            }
+        }
+        put(c >= 0xD800 && c <= 0xDFFF ? 0xFFFD : c);
+    }
+    return out;
+}
+
+// A file name without its ";1" version and a trailing dot.
+static void drop_version(std::string& s) {
+    size_t semi = s.rfind(';');
+    if (semi != std::string::npos) s.resize(semi);
+    while (!s.empty() && s.back() == '.') s.pop_back();
+}
+
+// The Rock Ridge name of a directory record (d, rl bytes, identifier nl
+// bytes), following continuation areas within the volume; "" when none.
+static std::string rock_ridge_name(iso_volume& v, const uint8_t* d, size_t rl, size_t nl) {
+    size_t su = REC_NAME + nl + (nl % 2 == 0 ? 1 : 0);
+    if (su >= rl) return std::string();
+    std::vector<uint8_t> area(d + su, d + rl);
+    std::string name;
+    for (int hop = 0; hop < SUSP_HOPS; hop++) {
+        uint64_t ce_at = 0;
+        uint32_t ce_len = 0;
+        size_t p = 0;
+        bool more = false;  // the name goes on in a later entry
+        while (p + 4 <= area.size()) {
+            const uint8_t* e = area.data() + p;
+            size_t len = e[2];
+            if (len < 4 || p + len > area.size()) break;
+            if (e[0] == 'S' && e[1] == 'T') break;
+            if (e[0] == 'N' && e[1] == 'M' && len >= 5 && !(e[4] & (SUSP_SELF | SUSP_PARENT))) {
+                name.append(reinterpret_cast<const char*>(e + 5), len - 5);
+                more = e[4] & SUSP_CONTINUED;
+                if (!more) return name;
+            }
+            if (e[0] == 'C' && e[1] == 'E' && len >= 28) {
+                uint64_t block = get32le(e + 4), off = get32le(e + 12);
+                ce_len = get32le(e + 20);
+                ce_at = block * v.block_size + off;
+                if (block >= v.volume_blocks || off >= v.block_size || ce_len > v.block_size - off) ce_len = 0;
+            }
+            p += len;
+        }
+        if (ce_len == 0 || ce_at + ce_len > v.image_size || v.extra_bytes + ce_len > v.image_size) break;
+        area.resize(ce_len);
+        if (read_exact(v, ce_at, area.data(), ce_len) != ISO_OK) break;
+        v.extra_bytes += ce_len;
+    }
+    return name;
+}
+
+// A directory's records as long-name matching needs them: no "." and
+// "..", no associated files, one record per file. False when it cannot
+// be read or is damaged.
+struct raw_record {
+    std::string id;  // the identifier's bytes
+    uint32_t extent;
+    uint32_t length;
+    bool dir;
+    bool bad;
+    iso_segment seg;
+};
+
+static bool raw_dir(iso_volume& v, const iso_segment& seg, std::vector<raw_record>& out) {
+    out.clear();
+    if (seg.length > DIR_MAX_BYTES || seg.offset + seg.length > v.image_size) return false;
+    if (v.extra_bytes + seg.length > 2 * v.image_size) return false;
+    std::vector<uint8_t> buf(seg.length);
+    if (read_exact(v, seg.offset, buf.data(), buf.size()) != ISO_OK) return false;
+    v.extra_bytes += seg.length;
+    bool open_multi = false;
+    for (size_t pos = 0; pos < buf.size();) {
+        const uint8_t* d = buf.data() + pos;
+        size_t left_in_sector = SECTOR - pos % SECTOR;
+        size_t rl = d[REC_LEN];
+        if (rl == 0) {
+            pos += left_in_sector;
+            continue;
+        }
+        if (rl < REC_MIN || rl > left_in_sector || pos + rl > buf.size()) return false;
+        size_t nl = d[REC_NAME_LEN];
+        if (nl == 0 || REC_NAME + nl > rl) return false;
+        pos += rl;
+        uint8_t flags = d[REC_FLAGS];
+        bool is_dir = flags & FLAG_DIR;
+        if (nl == 1 && (d[REC_NAME] == 0 || d[REC_NAME] == 1)) continue;
+        if (flags & FLAG_ASSOCIATED) continue;
+        if (open_multi && !is_dir) {
+            open_multi = flags & FLAG_MORE_EXTENTS;
+            continue;
+        }
+        open_multi = !is_dir && (flags & FLAG_MORE_EXTENTS);
+        raw_record r;
+        r.id.assign(reinterpret_cast<const char*>(d + REC_NAME), nl);
+        r.extent = get32le(d + REC_EXTENT);
+        r.length = get32le(d + REC_DATA_LEN);
+        r.dir = is_dir;
+        r.bad = record_segment(v, r.extent, is_dir ? 0 : d[REC_XA_LEN], r.length, r.seg) != ISO_OK;
+        out.push_back(std::move(r));
+    }
+    return true;
+}
+
+// What ties a directory of one tree to the same directory of the other:
+// the first block of a file in it (both trees point at the same file
+// data), looked for in its first subdirectories when it holds no file
+// with data. 0 when none is found.
+static uint32_t dir_signature(iso_volume& v, const iso_segment& seg, int depth) {
+    std::vector<raw_record> list;
+    if (!raw_dir(v, seg, list)) return 0;
+    uint32_t best = 0;
+    for (const raw_record& r : list)
+        if (!r.dir && !r.bad && r.length > 0 && (best == 0 || r.extent < best)) best = r.extent;
+    if (best || depth == 0) return best;
+    for (const raw_record& r : list) {
+        if (!r.dir || r.bad) continue;
+        uint32_t s = dir_signature(v, r.seg, depth - 1);
+        if (s) return s;
+    }
+    return 0;
+}
+
+// The Joliet names of the entries of a primary directory (entries without
+// "." and ".."), from the same directory of the Joliet tree at jseg: files
+// by their data's first block, directories by their signatures (or the
+// one directory left on each side). Matched directories are recorded in
+// joliet_of for when they are listed.
+static void joliet_names(iso_volume& v, iso_dir& dir, const iso_segment& jseg, std::vector<std::string>& longs) {
+    std::vector<raw_record> jl;
+    if (!raw_dir(v, jseg, jl)) return;
+    std::unordered_map<uint32_t, size_t> files;
+    std::vector<size_t> jdirs;
+    for (size_t k = 0; k < jl.size(); k++) {
+        if (jl[k].bad) continue;
+        if (jl[k].dir) jdirs.push_back(k);
+        else if (jl[k].length > 0) files.emplace(jl[k].extent, k);
+    }
+    auto name_of = [&](size_t k) {
+        std::string n = utf8_of_ucs2be(reinterpret_cast<const uint8_t*>(jl[k].id.data()), jl[k].id.size());
+        if (!jl[k].dir) drop_version(n);
+        return n;
+    };
+    std::vector<size_t> pdirs;
+    for (size_t i = 0; i < dir.entries.size(); i++) {
+        const iso_entry& e = dir.entries[i];
+        if (e.attr & ISO_ATTR_DIR) {
+            if (!e.damaged) pdirs.push_back(i);
+            continue;
+        }
+        auto f = files.find(e.extent);
+        if (e.size > 0 && f != files.end()) longs[i] = name_of(f->second);
+    }
+    if (pdirs.empty() || jdirs.empty()) return;
+    std::vector<uint32_t> jsig(jdirs.size());
+    for (size_t k = 0; k < jdirs.size(); k++) jsig[k] = dir_signature(v, jl[jdirs[k]].seg, SIGNATURE_DEPTH);
+    std::vector<bool> jused(jdirs.size()), pused(pdirs.size());
+    auto take = [&](size_t pi, size_t k) {
+        const iso_entry& e = dir.entries[pdirs[pi]];
+        longs[pdirs[pi]] = name_of(jdirs[k]);
+        v.joliet_of[e.extent] = jl[jdirs[k]].seg;
+        pused[pi] = jused[k] = true;
+    };
+    for (size_t pi = 0; pi < pdirs.size(); pi++) {
+        const iso_entry& e = dir.entries[pdirs[pi]];
+        uint32_t sig = dir_signature(v, dir.segments[e.segs], SIGNATURE_DEPTH);
+        if (!sig) continue;
+        for (size_t k = 0; k < jdirs.size(); k++)
+            if (!jused[k] && jsig[k] == sig) {
+                take(pi, k);
+                break;
+            }
+    }
+    size_t pleft = std::count(pused.begin(), pused.end(), false);
+    size_t jleft = std::count(jused.begin(), jused.end(), false);
+    if (pleft == 1 && jleft == 1)
+        take(size_t(std::find(pused.begin(), pused.end(), false) - pused.begin()),
+             size_t(std::find(jused.begin(), jused.end(), false) - jused.begin()));
+}
+
+// True when a UTF-8 name is the DOS name but for ASCII case.
+static bool same_but_case(const std::string& a, const char* dos) {
+    size_t n = strlen(dos);
+    if (a.size() != n) return false;
+    for (size_t i = 0; i < n; i++)
+        if (toupper(uint8_t(a[i])) != toupper(uint8_t(dos[i]))) return false;
+    return true;
+}
+
+// The long names of a directory's entries (no "." and ".." yet): Joliet
+// where the directory is in the Joliet tree, else Rock Ridge (rr, one per
+// entry); only those that are not the DOS name.
+static void long_names_of(iso_volume& v, uint32_t extent, iso_dir& dir, std::vector<std::string>& rr) {
+    std::vector<std::string> longs(dir.entries.size());
+    if (v.joliet) {
+        auto j = v.joliet_of.find(extent);
+        if (extent == v.root.extent) joliet_names(v, dir, v.joliet_root, longs);
+        else if (j != v.joliet_of.end()) joliet_names(v, dir, j->second, longs);
+    }
+    bool any = false;
+    for (size_t i = 0; i < longs.size(); i++) {
+        if (longs[i].empty() && i < rr.size()) longs[i] = std::move(rr[i]);
+        if (!longs[i].empty() && same_but_case(longs[i], dir.entries[i].name)) longs[i].clear();
+        any = any || !longs[i].empty();
+    }
+    if (any) dir.long_names = std::move(longs);
+}
+
 // Parse the directory at extent (its data in seg)
 // into the cache. Each directory is parsed once; directory bytes parsed in
 // all stay within the image's size, which a tree of distinct directories
@@ -326,6 +613,7 @@ static int load_dir(iso_volume& v, uint32_t extent, const iso_segment& seg, iso_
 
     iso_dir dir;
     std::vector<std::string> names;
+    std::vector<std::string> rr;  // Rock Ridge names, when long names are read
     iso_entry self{}, parent{};
     bool have_self = false, have_parent = false, open_multi = false;
     size_t pos = 0;
@@ -391,15 +679,18 @@ static int load_dir(iso_volume& v, uint32_t extent, const iso_segment& seg, iso_
         dir.segments.push_back(s);
         dir.entries.push_back(e);
         names.push_back(std::move(name));
+        if (v.long_names) rr.push_back(rock_ridge_name(v, d, rl, nl));
     }
     std::vector<std::string> dos = alias_assign(names);
     for (size_t i = 0; i < dos.size(); i++) snprintf(dir.entries[i].name, sizeof dir.entries[i].name, "%s", dos[i].c_str());
+    if (v.long_names) long_names_of(v, extent, dir, rr);
     // "." and ".." first in a subdirectory, as DOS lists them.
     if (extent != v.root.extent) {
         if (!have_self) self.attr = ISO_ATTR_DIR, strcpy(self.name, "."), self.date = v.root.date;
         if (!have_parent) parent.attr = ISO_ATTR_DIR, strcpy(parent.name, ".."), parent.date = v.root.date;
         dir.entries.insert(dir.entries.begin(), {self, parent});
         names.insert(names.begin(), {".", ".."});
+        if (!dir.long_names.empty()) dir.long_names.insert(dir.long_names.begin(), 2, std::string());
     }
     dir.names = std::move(names);
     dir.keys.resize(dir.entries.size() * 11);
@@ -450,15 +741,18 @@ static int walk_dirs(iso_volume& v, const std::vector<std::string>& parts, size_
     return ISO_OK;
 }
 
-int iso_list_dir(iso_volume& v, const char* dos_path, std::vector<iso_entry>& out, std::vector<std::string>* names) {
+int iso_list_dir(iso_volume& v, const char* dos_path, std::vector<iso_entry>& out, std::vector<std::string>* names,
+                 std::vector<std::string>* long_names) {
     out.clear();
     if (names) names->clear();
+    if (long_names) long_names->clear();
     std::vector<std::string> parts = image_path_parts(dos_path);
     iso_dir* dir;
     int r = walk_dirs(v, parts, parts.size(), dir);
     if (r != ISO_OK) return r;
     out = dir->entries;
     if (names) *names = dir->names;
+    if (long_names) *long_names = dir->long_names;
     return ISO_OK;
 }
 

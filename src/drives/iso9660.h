@@ -59,6 +59,10 @@ struct iso_dir {
     std::vector<std::string> names;  // each entry's name as the image records it (no ";1"), for long names
     std::vector<iso_segment> segments;
     std::string keys;  // private: the 11-byte 8.3 form of each entry's name, for lookups
+    // The disc's own name of each entry (Joliet, else Rock Ridge) in UTF-8
+    // where the DOS name is not it ignoring case, "" where it is; empty
+    // when no entry has one or long names are not read.
+    std::vector<std::string> long_names;
 };
 
 // A host file descriptor the volume owns: closed with it, never copied.
@@ -94,6 +98,15 @@ struct iso_volume {
     std::unordered_map<uint32_t, iso_dir> dirs;
     std::unordered_map<uint32_t, uint32_t> parent_of;
     uint64_t dir_bytes = 0;         // directory bytes parsed so far, bounded by the image
+    // Long names: read only when the caller sets this after opening. The
+    // Joliet tree (a supplementary descriptor with a UCS-2 escape) is
+    // followed beside the primary one: joliet_of maps a primary directory
+    // extent to the segment of the same directory in the Joliet tree.
+    bool long_names = false;
+    bool joliet = false;
+    iso_segment joliet_root{};
+    std::unordered_map<uint32_t, iso_segment> joliet_of;
+    uint64_t extra_bytes = 0;       // bytes read for long names, bounded like dir_bytes
     const char* why = nullptr;      // why the last open failed (ISO_TEXT_...), null after success
 };
 
@@ -121,9 +134,11 @@ int iso_read_label(iso_volume& v, char label[12], uint16_t& date, uint16_t& time
 // in directory order: "." and ".." first in subdirectories, then the
 // entries (associated files left out). ISO_NO_PATH when a component is
 // missing or no directory, ISO_SECTOR_NOT_FOUND for a damaged directory.
-// names, when given, gets each entry's name as the image records it.
+// names, when given, gets each entry's name as the image records it;
+// long_names the long names of the entries (see iso_dir::long_names), one
+// per entry of out, or none at all.
 int iso_list_dir(iso_volume& v, const char* dos_path, std::vector<iso_entry>& out,
-                 std::vector<std::string>* names = nullptr);
+                 std::vector<std::string>* names = nullptr, std::vector<std::string>* long_names = nullptr);
 // One entry by DOS path. ISO_NO_FILE / ISO_NO_PATH when missing.
 int iso_stat(iso_volume& v, const char* dos_path, iso_entry& e);
 

@@ -10,6 +10,7 @@
 #include "indexing/indexing.h"
 #include "indexing/walkpriv.h"
 #include "platform/dos.h"
+#include "readers/member.h"
 #include "ui/keys.h"
 #include "ui/prompt.h"
 #include "ui/screen.h"
@@ -113,7 +114,8 @@ bool carry_over(rec_index old_vol, uint32_t first_new, uint32_t end_new) {
         for (uint32_t j = first_new; j < end_new; j++) {
             file_rec& n = cat.file[j];
             if (!carry_match(r, n)) continue;
-            if (rec_comment(r) && !rec_comment(n)) {
+            // A long name is a comment only for want of one: the old one wins.
+            if (rec_comment(r) && (!rec_comment(n) || comment_is_long_name(&n))) {
                 char* c = dup_text(rec_comment(r));
                 if (!c || rec_set_comment(n, c) != 0) return false;
             }
@@ -373,6 +375,7 @@ disk_result name_disk(disk_run& r) {
 disk_result open_volume(disk_run& r) {
     r.first_new = cat.nf;
     r.ns0 = cat.ns;
+    long_names_forget();
     vol_rec& v = new_volume();
     if (r.mode != MODE_LIST) {
         std::string p = std::string("Volume name: ") + r.name + "\n";

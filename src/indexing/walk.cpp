@@ -13,6 +13,7 @@
 #include "indexing/walkpriv.h"
 #include "platform/dos.h"
 #include "readers/libarc.h"
+#include "readers/member.h"
 #include "ui/keys.h"
 #include "ui/prompt.h"
 #include "ui/screen.h"
@@ -190,10 +191,14 @@ char* filedirx(const char* mask, int attr, int mode) {
     // The walk reads each directory once: the file search also gathers the
     // subdirectory names for the directory search right after it.
     bool walk_search = mode != MODE_NAMES;
-    if (attr == FD_DIRS) wk.found_ids.clear();
+    if (attr == FD_DIRS) {
+        wk.found_ids.clear();
+        wk.found_longs.clear();
+    }
     if (walk_search && attr == FD_DIRS && wk.dirs_valid && wk.dirs_mask == mask) {
         wk.dirs_valid = false;
         wk.found_ids.swap(wk.dirs_ids);
+        wk.found_longs.swap(wk.dirs_longs);
         wk.dirs_found.push_back(0);
         char* out = heap_bytes(wk.dirs_found);
         if (!out) message("Out of memory in filedirx", 0);
@@ -204,6 +209,7 @@ char* filedirx(const char* mask, int attr, int mode) {
         wk.dirs_valid = false;
         wk.dirs_found.clear();
         wk.dirs_ids.clear();
+        wk.dirs_longs.clear();
     }
 
     int base = DOS_A_RDONLY | DOS_A_ARCHIVE | (hidden ? DOS_A_HIDDEN | DOS_A_SYSTEM : 0);
@@ -237,14 +243,21 @@ char* filedirx(const char* mask, int attr, int mode) {
         // looked up again by the walk, as any name it cannot vouch for.
         std::string id;
         if (is_dir && !altered && dos_find_id(&f, &id) != 0) id.clear();
+        // The disk's own name for the entry, where the 8.3 name is not it.
+        std::string long_name;
+        if (dos_find_long_name(&f, &long_name) != 0) long_name.clear();
         if (is_dir && gather) {
             wk.dirs_found.append(e.name, std::strlen(e.name) + 1);
             wk.dirs_ids.push_back(std::move(id));
+            wk.dirs_longs.push_back(std::move(long_name));
             continue;
         }
         if (names) {
             result.append(e.name, std::strlen(e.name) + 1);
-            if (attr == FD_DIRS) wk.found_ids.push_back(std::move(id));
+            if (attr == FD_DIRS) {
+                wk.found_ids.push_back(std::move(id));
+                wk.found_longs.push_back(std::move(long_name));
+            }
             continue;
         }
         if (cfg.flag[F_IGNORE_BACKED_UP] && !(e.attr & DOS_A_ARCHIVE)) continue;
@@ -268,6 +281,12 @@ char* filedirx(const char* mask, int attr, int mode) {
             return nullptr;
         }
         if (commit_file(rec)) break;
+        // Before the readers and the description file, whose comments replace it.
+        if (!long_name.empty() &&
+            attach_long_name(&cat.file[cat.nf - 1], long_name.data(), long_name.size(), 1)) {
+            message("Out of memory in filedirx", 0);
+            return nullptr;
+        }
         if (dos_free_memory() < MEMORY_FLOOR) {
             message("Almost out of memory, directory partially processed", 0);
             stop_flag = 1;
@@ -356,6 +375,8 @@ void tvnifl(const char* dir, int mode, int dirs_only) {
     wk.dirs_valid = false;
     std::vector<std::string> ids;  // of the names, as the search read them
     ids.swap(wk.found_ids);
+    std::vector<std::string> longs;  // and their long names
+    longs.swap(wk.found_longs);
     if (!names) {
         walk_out_of_memory();
         return;
@@ -387,6 +408,13 @@ void tvnifl(const char* dir, int mode, int dirs_only) {
                 if (cat.nf < cat.max_files) {
                     make_id_entry(ID_SUBDIR);
                     if (descript_ion(dir, cat.nf, n)) break;
+                    // The folder's long name, when its description gave no comment.
+                    if (k < longs.size() && !longs[k].empty() &&
+                        attach_long_name(&cat.file[cat.nf], longs[k].data(), longs[k].size(), 1)) {
+                        rec_set_comment(cat.file[cat.nf], nullptr);
+                        walk_out_of_memory();
+                        break;
+                    }
                     if (!auto_category(cat.file[cat.nf])) {
                         rec_set_comment(cat.file[cat.nf], nullptr);
                         walk_out_of_memory();

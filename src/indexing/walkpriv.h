@@ -20,10 +20,12 @@ struct walk_state {
     std::string dirs_mask;
     std::string dirs_found;
     std::vector<std::string> dirs_ids;   // identity of each of dirs_found, "" unknown
+    std::vector<std::string> dirs_longs; // long name of each of dirs_found, "" none
     bool dirs_valid;
     // Identities of the names the last directory search returned, in their
     // order ("" where unknown), so the walk need not look each one up.
     std::vector<std::string> found_ids;
+    std::vector<std::string> found_longs;  // and their long names, "" none
     // Keyboard polling of the walk: entries left until the next poll, and
     // when the last one ran.
     int poll_countdown;

@@ -146,6 +146,7 @@ struct dos_find {
     dos_dirent e;                      // the current entry
     std::vector<dos_dirent> entries;   // private
     std::vector<std::string> ids;      // private: identities of the directory entries
+    std::vector<std::string> longs;    // private: long names of the entries, empty when none has one
     size_t pos = 0;                    // private
 };
 
@@ -159,6 +160,11 @@ int dos_findnext(dos_find* f);  // 0, or -DOSE_NO_MORE
 // returned last, read with the listing: 0, or -DOSE_NOT_FOUND for files,
 // labels, "." and "..".
 int dos_find_id(const dos_find* f, std::string* id);
+// The disk's own name for the entry the search returned last, in UTF-8,
+// where its 8.3 name is not that name ignoring case: a host name that
+// needed an alias, a VFAT long name, a Joliet or Rock Ridge name. 0, or
+// -DOSE_NOT_FOUND when it has none. With TVNCLASSIC=1 no entry has one.
+int dos_find_long_name(const dos_find* f, std::string* name);
 
 // DOS's name matching: both 8.3 names, '?' one character or none at the end
 // of a part, '*' the rest of the part (FCB rules: "*.*" matches all).

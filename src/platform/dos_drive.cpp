@@ -50,6 +50,7 @@ static void open_image(drive_slot& s, const struct stat& st, int kind) {
         s.kind = DK_ISO;
         s.iso = std::make_shared<iso_volume>();
         s.vol_result = iso_open_path(*s.iso, path);
+        s.iso->long_names = !dos_classic();
         why = s.iso->why;
     } else {
         s.kind = DK_IMAGE;

@@ -70,7 +70,7 @@ static void label_entry(dos_dirent& d, const char* label11, uint16_t date, uint1
 // A directory of a CD-ROM image: the label first in the root when asked
 // for, then the entries in directory order ("." and ".." included).
 static int iso_entries(drive_slot& s, const std::vector<std::string>& parts, size_t ndir, int attr,
-                       std::vector<dos_dirent>& all, std::vector<std::string>& ids) {
+                       std::vector<dos_dirent>& all, std::vector<std::string>& ids, std::vector<std::string>& longs) {
     std::string path = join_parts(parts, ndir);
     if (ndir == 0 && (attr & DOS_A_VOLUME)) {
         char label[12];
@@ -84,8 +84,13 @@ static int iso_entries(drive_slot& s, const std::vector<std::string>& parts, siz
         }
     }
     std::vector<iso_entry> list;
-    int r = from_fat(iso_list_dir(*s.iso, path.c_str(), list));
+    std::vector<std::string> list_longs;
+    int r = from_fat(iso_list_dir(*s.iso, path.c_str(), list, nullptr, &list_longs));
     if (r < 0) return r;
+    if (!list_longs.empty()) {
+        longs.resize(all.size());
+        longs.insert(longs.end(), list_longs.begin(), list_longs.end());
+    }
     for (const iso_entry& e : list) {
         dos_dirent d{};
         memcpy(d.name, e.name, sizeof d.name);
@@ -105,6 +110,7 @@ static int iso_entries(drive_slot& s, const std::vector<std::string>& parts, siz
 int dos_findfirst(const char* mask, int attr, dos_find* f) {
     f->entries.clear();
     f->ids.clear();
+    f->longs.clear();
     f->pos = 0;
     dos_path p;
     int r = parse_path(mask, p);
@@ -121,6 +127,7 @@ int dos_findfirst(const char* mask, int attr, dos_find* f) {
     bool match_all = std::all_of(pf, pf + 11, [](char c) { return c == '?'; });
     std::vector<dos_dirent>& all = f->entries;
     std::vector<std::string>& ids = f->ids;
+    std::vector<std::string>& longs = f->longs;  // filled only once some entry has a long name
     if (s.kind == DK_IMAGE) {
         std::string path = join_parts(p.parts, ndir);
         std::vector<fat_entry> list;
@@ -142,7 +149,7 @@ int dos_findfirst(const char* mask, int attr, dos_find* f) {
             ids.push_back(std::move(id));
         }
     } else if (s.kind == DK_ISO) {
-        if ((r = iso_entries(s, p.parts, ndir, attr, all, ids)) < 0) return r;
+        if ((r = iso_entries(s, p.parts, ndir, attr, all, ids, longs)) < 0) return r;
     } else {
         std::string dir;
         if ((r = host_dir(s, p.parts, ndir, dir, &root)) < 0) return r;
@@ -194,11 +201,13 @@ int dos_findfirst(const char* mask, int attr, dos_find* f) {
         if (kept != i) {
             all[kept] = d;
             ids[kept] = std::move(ids[i]);
+            if (!longs.empty()) longs[kept] = std::move(longs[i]);
         }
         kept++;
     }
     all.resize(kept);
     ids.resize(kept);
+    if (!longs.empty()) longs.resize(kept);
     if (all.empty()) return -DOSE_NOT_FOUND;
     f->e = all[0];
     f->pos = 1;
@@ -209,6 +218,7 @@ int dos_findnext(dos_find* f) {
     if (f->pos >= f->entries.size()) {
         f->entries.clear();
         f->ids.clear();
+        f->longs.clear();
         f->pos = 0;
         return -DOSE_NO_MORE;
     }
@@ -219,5 +229,11 @@ int dos_findnext(dos_find* f) {
 int dos_find_id(const dos_find* f, std::string* id) {
     if (f->pos == 0 || f->pos > f->ids.size() || f->ids[f->pos - 1].empty()) return -DOSE_NOT_FOUND;
     *id = f->ids[f->pos - 1];
+    return 0;
+}
+
+int dos_find_long_name(const dos_find* f, std::string* name) {
+    if (f->pos == 0 || f->pos > f->longs.size() || f->longs[f->pos - 1].empty()) return -DOSE_NOT_FOUND;
+    *name = f->longs[f->pos - 1];
     return 0;
 }
