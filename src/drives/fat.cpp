@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -49,7 +50,13 @@ enum {
 //  22 time of last write (16)  24 date of last write (16)
 //  26 first cluster (16)  28 size (32)
 // A first name byte of 00h ends the directory, E5h marks a deleted entry,
-// 05h stands for a real E5h. Attribute 0Fh marks a long-name part.
+// 05h stands for a real E5h. Attribute 0Fh marks a long-name part:
+//   0 order (1..20; 40h on the last part, which comes first)
+//   1 characters 1-5 (UTF-16, little-endian)  11 attributes 0Fh  12 type 0
+//  13 checksum of the 11 name bytes of the entry the parts belong to
+//  14 characters 6-11  26 first cluster 0  28 characters 12-13
+// The parts stand right before their entry, last part first; the name
+// ends at a 0000h character (then FFFFh padding) or with the last part.
 enum {
     DIR_ENTRY = 32,
     DIR_ATTR = 11,
@@ -461,19 +468,123 @@ static void decode_entry(const uint8_t* d, fat_entry& e) {
     e.size = get32le(d + DIR_SIZE);
 }
 
-// The live entries of a directory, in order, with their slot numbers.
-static void parse_dir(const std::vector<uint8_t>& buf, std::vector<fat_entry>& out, std::vector<size_t>* slots) {
+enum {
+    LFN_ORDER = 0,
+    LFN_LAST = 0x40,
+    LFN_ORDER_MASK = 0x1F,
+    LFN_MAX_PARTS = 20,
+    LFN_CHECKSUM = 13,
+    LFN_CHARS = 13,  // per part
+};
+static const uint8_t lfn_char_at[LFN_CHARS] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
+
+// The checksum a long-name part holds of its entry's 11 name bytes.
+static uint8_t lfn_checksum(const uint8_t* name11) {
+    uint8_t sum = 0;
+    for (int i = 0; i < 11; i++) sum = uint8_t(((sum & 1) << 7) + (sum >> 1) + name11[i]);
+    return sum;
+}
+
+// A long-name chain being read: the parts seen so far, last part first.
+struct lfn_chain {
+    int parts = 0;     // the chain's length, 0 when none is being read
+    int next = 0;      // the order the next part must have
+    uint8_t sum = 0;
+    uint16_t chars[LFN_MAX_PARTS * LFN_CHARS];
+
+    void part(const uint8_t* d) {
+        int order = d[LFN_ORDER] & LFN_ORDER_MASK;
+        if (d[LFN_ORDER] & LFN_LAST) {
+            parts = order >= 1 && order <= LFN_MAX_PARTS ? order : 0;
+            next = parts;
+            sum = d[LFN_CHECKSUM];
+        }
+        if (parts == 0 || order != next || d[LFN_CHECKSUM] != sum) {
+            parts = 0;  // out of order or of another entry: the chain is broken
+            return;
+        }
+        for (int k = 0; k < LFN_CHARS; k++) chars[(order - 1) * LFN_CHARS + k] = get16le(d + lfn_char_at[k]);
+        next--;
+    }
+
+    // The name for the entry d when the chain is whole and is its own, in
+    // UTF-8, else ""; the chain ends here either way.
+    std::string take(const uint8_t* d) {
+        std::string out;
+        bool whole = parts > 0 && next == 0 && lfn_checksum(d) == sum;
+        int n = parts * LFN_CHARS;
+        parts = 0;
+        if (!whole) return out;
+        int len = 0;
+        while (len < n && chars[len] != 0) len++;
+        for (int i = 0; i < len; i++) {
+            uint32_t c = chars[i];
+            if (c >= 0xD800 && c <= 0xDBFF && i + 1 < len && chars[i + 1] >= 0xDC00 && chars[i + 1] <= 0xDFFF) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (chars[++i] - 0xDC00);
+            } else if (c >= 0xD800 && c <= 0xDFFF) {
+                c = 0xFFFD;
+            }
+            if (c < 0x80) {
+                out += char(c);
+            } else if (c < 0x800) {
+                out += char(0xC0 | (c >> 6));
+                out += char(0x80 | (c & 0x3F));
+            } else if (c < 0x10000) {
+                out += char(0xE0 | (c >> 12));
+                out += char(0x80 | ((c >> 6) & 0x3F));
+                out += char(0x80 | (c & 0x3F));
+            } else {
+                out += char(0xF0 | (c >> 18));
+                out += char(0x80 | ((c >> 12) & 0x3F));
+                out += char(0x80 | ((c >> 6) & 0x3F));
+                out += char(0x80 | (c & 0x3F));
+            }
+        }
+        return out;
+    }
+};
+
+// True when a UTF-8 name is the entry's 8.3 name but for ASCII case.
+static bool is_83_name(const std::string& name, const fat_entry& e) {
+    std::string dos = fat_entry_name(e);
+    if (name.size() != dos.size()) return false;
+    for (size_t i = 0; i < name.size(); i++)
+        if (toupper(uint8_t(name[i])) != toupper(uint8_t(dos[i]))) return false;
+    return true;
+}
+
+// The live entries of a directory, in order, with their slot numbers;
+// with longs, the long names of those entries (see fat_list_dir).
+static void parse_dir(const std::vector<uint8_t>& buf, std::vector<fat_entry>& out, std::vector<size_t>* slots,
+                      std::vector<std::string>* longs = nullptr) {
     out.clear();
+    if (longs) longs->clear();
+    lfn_chain chain;
     // One allocation for the entries in use (every lookup parses a directory).
     size_t used = 0;
     while (used + DIR_ENTRY <= buf.size() && buf[used] != 0x00) used += DIR_ENTRY;
     out.reserve(used / DIR_ENTRY);
     for (size_t i = 0; i + DIR_ENTRY <= used; i += DIR_ENTRY) {
         const uint8_t* d = buf.data() + i;
-        if (d[0] == 0xE5 || (d[DIR_ATTR] & 0x3F) == ATTR_LONG_NAME) continue;
+        if (d[0] == 0xE5) {
+            chain.parts = 0;
+            continue;
+        }
+        if ((d[DIR_ATTR] & 0x3F) == ATTR_LONG_NAME) {
+            if (longs) chain.part(d);
+            continue;
+        }
         out.emplace_back();
         decode_entry(d, out.back());
         if (slots) slots->push_back(i / DIR_ENTRY);
+        if (!longs) continue;
+        std::string name = chain.take(d);
+        if (name.empty() || (d[DIR_ATTR] & FAT_ATTR_LABEL) || is_83_name(name, out.back())) {
+            if (!longs->empty()) longs->emplace_back();
+            continue;
+        }
+        longs->resize(out.size() - 1);
+        longs->push_back(std::move(name));
     }
 }
 
@@ -530,8 +641,10 @@ static int walk_dirs(fat_volume& v, const std::vector<std::string>& parts, size_
     return FAT_OK;
 }
 
-int fat_list_dir(fat_volume& v, const char* dos_path, std::vector<fat_entry>& out) {
+static int list_dir(fat_volume& v, const char* dos_path, std::vector<fat_entry>& out,
+                    std::vector<std::string>* long_names) {
     out.clear();
+    if (long_names) long_names->clear();
     if (!v.src) return FAT_NOT_READY;
     std::vector<std::string> parts = image_path_parts(dos_path);
     uint32_t dir;
@@ -540,8 +653,17 @@ int fat_list_dir(fat_volume& v, const char* dos_path, std::vector<fat_entry>& ou
     std::vector<uint8_t> buf;
     r = read_dir(v, dir, buf);
     if (r != FAT_OK) return r;
-    parse_dir(buf, out, nullptr);
+    parse_dir(buf, out, nullptr, long_names);
     return FAT_OK;
+}
+
+int fat_list_dir(fat_volume& v, const char* dos_path, std::vector<fat_entry>& out) {
+    return list_dir(v, dos_path, out, nullptr);
+}
+
+int fat_list_dir(fat_volume& v, const char* dos_path, std::vector<fat_entry>& out,
+                 std::vector<std::string>& long_names) {
+    return list_dir(v, dos_path, out, &long_names);
 }
 
 int fat_list_dir_entry(fat_volume& v, const fat_entry& dir, std::vector<fat_entry>& out) {

@@ -142,6 +142,12 @@ std::string fat_entry_name(const fat_entry& e);
 // caller's attribute filter. FAT_NO_PATH when a component is missing or no
 // directory.
 int fat_list_dir(fat_volume& v, const char* dos_path, std::vector<fat_entry>& out);
+// The same with the VFAT long name of each entry of out in UTF-8, "" where
+// it has none or the name is its 8.3 name ignoring case; long_names stays
+// empty when no entry has one. A chain whose checksum, order or ending is
+// wrong, or that no entry follows, is ignored, as Windows does.
+int fat_list_dir(fat_volume& v, const char* dos_path, std::vector<fat_entry>& out,
+                 std::vector<std::string>& long_names);
 // List the subdirectory of an entry just listed (no path lookup; a walk
 // over a whole tree). FAT_NO_PATH when it is no directory.
 int fat_list_dir_entry(fat_volume& v, const fat_entry& dir, std::vector<fat_entry>& out);

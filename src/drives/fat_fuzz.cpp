@@ -63,7 +63,10 @@ struct fuzz_walk {
 void walk(fuzz_walk& w, fat_volume& v, const std::string& path, const fat_entry* dir, int depth) {
     if (depth > MAX_DEPTH || ++w.dirs > MAX_DIRS) return;
     std::vector<fat_entry>& list = w.lists[depth];
-    int r = !dir || w.dirs <= PATH_LOOKUPS ? fat_list_dir(v, path.c_str(), list) : fat_list_dir_entry(v, *dir, list);
+    // Lookups by path read the long names as well.
+    std::vector<std::string> long_names;
+    int r = !dir || w.dirs <= PATH_LOOKUPS ? fat_list_dir(v, path.c_str(), list, long_names)
+                                          : fat_list_dir_entry(v, *dir, list);
     if (r != FAT_OK) return;
     for (size_t i = 0; i < list.size(); i++) {
         const fat_entry& e = list[i];

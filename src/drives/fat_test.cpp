@@ -675,3 +675,74 @@ TEST(fat, partition_tables_without_a_usable_fat_partition) {
         EXPECT_EQ(open_mem(v, *img), FAT_NOT_READY);
     }
 }
+
+namespace {
+
+// "NAME.EXT=long name" for each entry of a directory with a long name.
+std::string long_names_of(fat_volume& v, const char* path) {
+    std::vector<fat_entry> list;
+    std::vector<std::string> longs;
+    if (fat_list_dir(v, path, list, longs) != FAT_OK) return "error";
+    EXPECT_TRUE(longs.empty() || longs.size() == list.size());
+    std::string s;
+    for (size_t i = 0; i < longs.size(); i++)
+        if (!longs[i].empty()) s += std::string(s.empty() ? "" : "|") + fat_entry_name(list[i]) + "=" + longs[i];
+    return s;
+}
+
+// Where the long-name parts of the entry named name83 (11 bytes) begin,
+// and how many there are.
+size_t chain_of(const std::vector<uint8_t>& img, const char* name83, size_t* parts) {
+    size_t root = 512 + 2 * 512 * get16le(&img[22]);  // one reserved sector, two FATs
+    for (size_t at = root; at < root + 64 * 32; at += 32) {
+        if (memcmp(&img[at], name83, 11) != 0) continue;
+        size_t k = 0;
+        while (at >= root + 32 * (k + 1) && img[at - 32 * (k + 1) + 11] == 0x0F) k++;
+        *parts = k;
+        return at - 32 * k;
+    }
+    return 0;
+}
+
+// VFAT long names as mcopy writes them (one to three parts, accents, a
+// folder), and none for names whose chain is broken: a wrong checksum,
+// parts out of order, a chain cut short. Broken chains are no error.
+TEST(fat_long_names, chains_whole_and_broken) {
+    std::vector<uint8_t> img = load("lfn160.img");
+    fat_volume v;
+    ASSERT_EQ(open_mem(v, img), FAT_OK);
+    EXPECT_EQ(long_names_of(v, "\\"),
+              "CAF\x90" "CR~1.TXT=caf\xC3\xA9 cr\xC3\xA8me.txt|INSTAL~1.TXT=Installation Guide.txt"
+              "|ANNUAL~1.PDF=Annual Report 2024 final version.pdf|LONGFO~1=Long Folder Name");
+    EXPECT_EQ(long_names_of(v, "\\LONGFO~1"), "INSIDE~1.TXT=inside file.txt");
+
+    size_t parts = 0;
+    size_t a = chain_of(img, "ANNUAL~1PDF", &parts);
+    ASSERT_NE(a, 0u);
+    ASSERT_EQ(parts, 3u);
+    struct damage {
+        const char* what;
+        size_t offset;  // within the chain
+        uint8_t value;
+    } cases[] = {
+        {"checksum", 32 + 13, 0x00},
+        {"order", 32, 0x03},       // the middle part says it is the third
+        {"cut short", 0, 0xE5},   // the last part deleted: an orphaned rest
+        {"no last flag", 0, 0x03},
+    };
+    for (const damage& d : cases) {
+        std::vector<uint8_t> bad = img;
+        bad[a + d.offset] = d.value;
+        if (d.offset == 32 + 13 && bad[a + d.offset] == img[a + d.offset]) bad[a + d.offset] ^= 1;
+        fat_volume w;
+        ASSERT_EQ(open_mem(w, bad), FAT_OK);
+        std::string got = long_names_of(w, "\\");
+        EXPECT_EQ(got.find("ANNUAL~1.PDF="), std::string::npos) << d.what;
+        EXPECT_NE(got.find("INSTAL~1.TXT=Installation Guide.txt"), std::string::npos) << d.what;
+        std::vector<fat_entry> list;
+        ASSERT_EQ(fat_list_dir(w, "\\", list), FAT_OK) << d.what;
+        EXPECT_EQ(list.size(), 6u) << d.what;  // label and five entries, as without long names
+    }
+}
+
+}  // namespace

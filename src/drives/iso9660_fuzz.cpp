@@ -20,7 +20,8 @@ const int MAX_DIRS = 256;
 void walk(iso_volume& v, const std::string& path, int depth, int& dirs) {
     if (depth > MAX_DEPTH || ++dirs > MAX_DIRS) return;
     std::vector<iso_entry> list;
-    if (iso_list_dir(v, path.c_str(), list) != ISO_OK) return;
+    std::vector<std::string> long_names;
+    if (iso_list_dir(v, path.c_str(), list, long_names) != ISO_OK) return;
     for (const iso_entry& e : list) {
         std::string name = e.name;
         if (name == "." || name == "..") continue;
@@ -45,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     image.insert(image.end(), data, data + size);
     iso_volume v;
     if (iso_open_memory(v, image.data(), image.size()) != ISO_OK) return 0;
+    v.long_names = true;  // the Joliet and Rock Ridge names too
     char label[12];
     uint16_t date, time;
     iso_read_label(v, label, date, time);

@@ -507,3 +507,68 @@ TEST(iso9660, truncated_at_every_length) {
         }
     }
 }
+
+namespace {
+
+// "NAME.EXT=long name" for each entry with a long name, in listing order.
+std::string long_names_of(iso_volume& v, const char* path) {
+    std::vector<iso_entry> list;
+    std::vector<std::string> longs;
+    if (iso_list_dir(v, path, list, longs) != ISO_OK) return "error";
+    EXPECT_TRUE(longs.empty() || longs.size() == list.size());
+    std::string s;
+    for (size_t i = 0; i < longs.size(); i++)
+        if (!longs[i].empty()) s += std::string(s.empty() ? "" : "|") + list[i].name + "=" + longs[i];
+    return s;
+}
+
+const char CAFE[] = "caf\xC3\xA9 cr\xC3\xA8me.txt";
+
+// Long names from the Joliet tree (genisoimage -J -R) or, without one,
+// from Rock Ridge (-R alone); only when asked for; an 8.3 name in another
+// case is none. Folders are matched across the trees by their files, the
+// empty one as the one left over.
+TEST(iso9660, long_names_from_joliet_and_rock_ridge) {
+    std::string root = std::string("ANNUAL_R.PDF=Annual Report 2024.pdf|CAF___CR.TXT=") + CAFE +
+                       "|EMPTY_FI.DAT=empty file.dat|EMPTY_FO=Empty Folder|INSTALLA.TXT=Installation Guide.txt"
+                       "|LONG_FOL=Long Folder Name";
+    for (const char* image : {"joliet.iso", "rockridge.iso"}) {
+        iso_volume v;
+        ASSERT_EQ(open_mem(v, load(image)), ISO_OK) << image;
+        EXPECT_EQ(long_names_of(v, "\\"), "") << image;  // not asked for
+        iso_close(v);
+        ASSERT_EQ(open_mem(v, load(image)), ISO_OK);
+        v.long_names = true;
+        EXPECT_EQ(v.joliet, std::string(image) == "joliet.iso");
+        EXPECT_EQ(long_names_of(v, "\\"), root) << image;
+        EXPECT_EQ(long_names_of(v, "\\LONG_FOL"), "INSIDE_F.TXT=inside file.txt") << image;
+        EXPECT_EQ(long_names_of(v, "\\EMPTY_FO"), "") << image;
+    }
+}
+
+// A damaged supplementary descriptor is no Joliet tree: the Rock Ridge
+// names stand, and without them the primary names alone, with no error.
+TEST(iso9660, damaged_joliet_descriptor_falls_back) {
+    std::vector<uint8_t> img = load("joliet.iso");
+    size_t svd = 0;
+    for (size_t at = 32768 + 2048; at + 2048 <= img.size(); at += 2048)
+        if (img[at] == 2 && memcmp(&img[at + 1], "CD001", 5) == 0) svd = at;
+    ASSERT_NE(svd, 0u);
+    put32le(&img[svd + 156 + 2], 0x7FFFFFF0);  // the Joliet root: outside the volume
+    iso_volume v;
+    ASSERT_EQ(open_mem(v, img), ISO_OK);
+    v.long_names = true;
+    EXPECT_FALSE(v.joliet);
+    EXPECT_NE(long_names_of(v, "\\").find("INSTALLA.TXT=Installation Guide.txt"), std::string::npos);
+
+    // A Joliet root whose records are garbage: no names from it, the primary ones stand.
+    img = load("rockridge.iso");
+    iso_volume w;
+    ASSERT_EQ(open_mem(w, img), ISO_OK);
+    w.long_names = true;
+    w.joliet = true;
+    w.joliet_root = iso_segment{0, 2048};  // the system area: zeros, no records
+    EXPECT_NE(long_names_of(w, "\\").find("INSTALLA.TXT=Installation Guide.txt"), std::string::npos);
+}
+
+}  // namespace

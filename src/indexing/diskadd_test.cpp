@@ -828,3 +828,70 @@ TEST(Diskadd, StartDirectoryIsNormalised) {
         EXPECT_EQ(vcon_find("Starting subdirectory not found"), -1);
     }
 }
+
+namespace {
+
+std::string comment_at(long i) { return i >= 0 && rec_comment(cat.file[i]) ? rec_comment(cat.file[i]) : "-"; }
+
+// The .ID entry right before the first file of a subdirectory.
+long id_entry_of(const char* path) {
+    long sub = find_subdir(path);
+    for (uint32_t i = 0; i < cat.nf; i++)
+        if (is_id_entry(cat.file[i]) && long(cat.file[i].parent) == sub) return long(i);
+    return -1;
+}
+
+// A folder of today's names: each long name becomes its file's comment,
+// a folder's goes on its .ID entry, a description or archive comment wins,
+// and on re-indexing an old comment wins over a long name. TVNCLASSIC=1
+// catalogues none of them.
+TEST(Diskadd, LongNamesBecomeComments) {
+    host_tree t;
+    t.file("caf\xC3\xA9 cr\xC3\xA8me.txt", "cream");
+    t.file("Annual Report 2024.pdf", "%PDF");
+    t.file("My Notes.txt", "notes");
+    t.file("README.md", "plain");
+    t.file("Long Folder/inside file.txt", "in");
+    t.file("Described Thing.txt", "d");
+    t.file("Zipped Archive.zip", fixture("basic.zip"));
+    t.file("names.zip", fixture("utf8names.zip"));
+    t.file("DESCRIPT.ION", "DESCRI~1.TXT from the description file\r\n");
+    for (int classic = 0; classic <= 1; classic++) {
+        SCOPED_TRACE(classic ? "TVNCLASSIC=1" : "long names");
+        session s(t);
+        if (classic) setenv("TVNCLASSIC", "1", 1);
+        cfg.flag[F_MAKE_ID] = 1;
+        cfg.flag[F_DESCRIPT_ION] = 1;
+        cfg.flag[F_EXTRACT_ARC_COMMENTS] = 1;
+        index_as("DISK1");
+        ASSERT_EQ(cat.nv, 1);
+        auto expect = [classic](const char* name, const char* ext, const char* comment) {
+            EXPECT_EQ(comment_at(find_rec(name, ext)), classic ? "-" : comment) << name << "." << ext;
+        };
+        expect("CAF_CR~1", "TXT", "caf\x82 cr\x8Ame.txt");
+        expect("ANNUAL~1", "PDF", "Annual Report 2024.pdf");
+        expect("MYNOTE~1", "TXT", "My Notes.txt");
+        expect("README", "MD", "-");
+        expect("INSIDE~1", "TXT", "inside file.txt");
+        expect("NAMES", "ZIP", "-");
+        EXPECT_EQ(comment_at(id_entry_of("\\LONGFO~1")), classic ? "-" : "Long Folder");
+        EXPECT_EQ(comment_at(find_rec("DESCRI~1", "TXT")), "from the description file");
+        EXPECT_EQ(comment_at(find_rec("ZIPPED~1", "ZIP")), "Archive comment  second line");
+        // Members of the UTF-8 archive (its own tests say the rest).
+        EXPECT_EQ(comment_at(find_rec(classic ? "CAF\xC3\xA9 CR" : "CAF\x82 CR\x8A", "TXT")),
+                  classic ? "-" : "caf\x82 cr\x8Ame.txt");
+
+        // Re-indexed: a comment the user gave wins over the long name.
+        long mine = find_rec("MYNOTE~1", "TXT");
+        ASSERT_GE(mine, 0);
+        rec_set_comment(cat.file[mine], strdup("my own words"));
+        cfg.flag[F_ASK_REPLACE] = 0;
+        index_as("DISK1");
+        ASSERT_EQ(cat.nv, 1);
+        EXPECT_EQ(comment_at(find_rec("MYNOTE~1", "TXT")), "my own words");
+        expect("ANNUAL~1", "PDF", "Annual Report 2024.pdf");
+        unsetenv("TVNCLASSIC");
+    }
+}
+
+}  // namespace

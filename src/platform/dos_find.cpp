@@ -131,7 +131,10 @@ int dos_findfirst(const char* mask, int attr, dos_find* f) {
     if (s.kind == DK_IMAGE) {
         std::string path = join_parts(p.parts, ndir);
         std::vector<fat_entry> list;
-        if ((r = from_fat(fat_list_dir(*s.vol, path.c_str(), list))) < 0) return r;
+        std::vector<std::string> list_longs;
+        r = dos_classic() ? fat_list_dir(*s.vol, path.c_str(), list) : fat_list_dir(*s.vol, path.c_str(), list, list_longs);
+        if ((r = from_fat(r)) < 0) return r;
+        if (!list_longs.empty()) longs = std::move(list_longs);
         for (const fat_entry& e : list) {
             dos_dirent d{};
             std::string id;
@@ -171,9 +174,11 @@ int dos_findfirst(const char* mask, int attr, dos_find* f) {
             ids.resize(dots + 2);
         }
         int64_t dir_mtime = 0;
-        if (attr != DOS_A_VOLUME && (r = host_list(dir, all, ids, (attr & DOS_A_DIR) != 0, &dir_mtime)) < 0) {
+        if (attr != DOS_A_VOLUME && (r = host_list(dir, all, ids, (attr & DOS_A_DIR) != 0, &dir_mtime,
+                                                     dos_classic() ? nullptr : &longs)) < 0) {
             all.clear();
             ids.clear();
+            longs.clear();
             return r;
         }
         if (with_dots) {

@@ -264,13 +264,21 @@ std::string host_id(uint64_t dev, uint64_t ino) {
     return "H" + std::to_string(dev) + ":" + std::to_string(ino);
 }
 
+// True when a host name is its DOS name but for ASCII case: it needs no alias.
+static bool same_but_case(const std::string& host, const std::string& dos) {
+    if (host.size() != dos.size()) return false;
+    for (size_t i = 0; i < host.size(); i++)
+        if (toupper(uint8_t(host[i])) != uint8_t(dos[i])) return false;
+    return true;
+}
+
 // One host directory as DOS entries, in host-name byte order, appended to
 // out; ids gets the identity of each directory entry ("" for files).
 // Directories are read only when with_dirs is set (a search that cannot
 // return them needs nothing of them); an unreadable directory lists as
 // empty. The directory is opened once, for its names and its entries.
 int host_list(const std::string& dir, std::vector<dos_dirent>& out, std::vector<std::string>& ids,
-                     bool with_dirs, int64_t* dir_mtime) {
+                     bool with_dirs, int64_t* dir_mtime, std::vector<std::string>* longs) {
     int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     struct stat st;
     if (dfd < 0 || fstat(dfd, &st) != 0) {
@@ -299,6 +307,13 @@ int host_list(const std::string& dir, std::vector<dos_dirent>& out, std::vector<
         if ((!with_dirs && n.dir) || !host_fill(dfd, *nl, n, d, es)) continue;
         out.push_back(d);
         ids.push_back(n.dir ? host_id(uint64_t(es.st_dev), uint64_t(es.st_ino)) : std::string());
+        if (!longs) continue;
+        if (!same_but_case(n.host, n.dos)) {
+            longs->resize(out.size() - 1);
+            longs->push_back(n.host);
+        } else if (!longs->empty()) {
+            longs->emplace_back();
+        }
     }
     close(dfd);
     return 0;

@@ -99,8 +99,11 @@ void host_forget_medium();
 std::string host_id(uint64_t dev, uint64_t ino);
 // One host directory as DOS entries, in host-name byte order, appended to
 // out; ids gets the identity of each directory entry ("" for files).
+// longs, when given, gets the host name of each entry whose DOS name is
+// not that name ignoring case ("" for the others), once one has one: it
+// stays empty for a folder of 8.3 names.
 int host_list(const std::string& dir, std::vector<dos_dirent>& out, std::vector<std::string>& ids,
-              bool with_dirs, int64_t* dir_mtime);
+              bool with_dirs, int64_t* dir_mtime, std::vector<std::string>* longs = nullptr);
 // Host path of the directory parts[0..n); -DOSE_NO_PATH when one is missing.
 // root, when given, is the stat of the drive's root just read.
 int host_dir(drive_slot& s, const std::vector<std::string>& parts, size_t n, std::string& out,
