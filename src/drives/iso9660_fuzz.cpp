@@ -21,7 +21,7 @@ void walk(iso_volume& v, const std::string& path, int depth, int& dirs) {
     if (depth > MAX_DEPTH || ++dirs > MAX_DIRS) return;
     std::vector<iso_entry> list;
     std::vector<std::string> long_names;
-    if (iso_list_dir(v, path.c_str(), list, long_names) != ISO_OK) return;
+    if (iso_list_dir(v, path.c_str(), list, nullptr, &long_names) != ISO_OK) return;
     for (const iso_entry& e : list) {
         std::string name = e.name;
         if (name == "." || name == "..") continue;

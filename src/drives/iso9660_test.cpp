@@ -514,7 +514,7 @@ namespace {
 std::string long_names_of(iso_volume& v, const char* path) {
     std::vector<iso_entry> list;
     std::vector<std::string> longs;
-    if (iso_list_dir(v, path, list, longs) != ISO_OK) return "error";
+    if (iso_list_dir(v, path, list, nullptr, &longs) != ISO_OK) return "error";
     EXPECT_TRUE(longs.empty() || longs.size() == list.size());
     std::string s;
     for (size_t i = 0; i < longs.size(); i++)
