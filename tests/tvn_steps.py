@@ -71,3 +71,18 @@ def index_one_disk(s, name, timeout=10):
     s.wait_for("Hit space bar to read next disk", timeout)
     s.keys("x", "Escape")
     s.wait_for("Talvoren Main Menu")
+
+
+def read_printer_definition(s, printer="Plain text printer, 80 columns"):
+    """From the Main Menu: "REad printer definition file" under the name
+    offered (TVNPRINT.DEF), which must be the definition of that printer;
+    back at the Main Menu."""
+    s.keys("p")
+    s.wait_for("File/volume listing Menu")
+    s.keys("e")
+    s.wait_for("Enter/edit printer configuration file name")
+    s.keys("Enter")
+    s.wait_for("Configured for " + printer)
+    s.wait_for("File/volume listing Menu")
+    s.keys("Escape")
+    s.wait_for("Talvoren Main Menu")

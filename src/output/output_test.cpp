@@ -635,6 +635,53 @@ TEST_F(OutputTest, PrinterNameStandsOnItsOwnLine) {
     EXPECT_TRUE(name_alone && question_alone) << vcon_screen();
 }
 
+// A definition named without a folder: the current folder first, then
+// TVNPRINT's folder, then the ones installed with the program (the test
+// binary runs from the build folder, laid out as an installed prefix). A
+// name with a folder is only looked for there.
+TEST_F(OutputTest, DefinitionNamedWithoutFolderIsLookedForInTurn) {
+    auto definition_of = [](const char* printer) {
+        std::string d = definition;
+        d.replace(d.find("Plain printer"), 13, printer);
+        return d;
+    };
+    struct row {
+        const char* name;
+        bool here, in_env_folder;
+        const char* env;
+        const char* shown;
+    } rows[] = {
+        {"TVNPRINT.DEF", true, true, "T:\\PRT\\OTHER.DEF", "Configured for Here"},
+        {"TVNPRINT.DEF", false, true, "T:\\PRT\\OTHER.DEF", "Configured for Beside TVNPRINT"},
+        {"TVNPRINT.DEF", false, true, "T:\\PRT\\", "Configured for Beside TVNPRINT"},
+        {"TVNPRINT.DEF", false, true, "", "Configured for Plain text printer, 80 columns"},
+        {"TVNPRINT.DEF", false, false, "T:\\PRT\\OTHER.DEF", "Configured for Plain text printer, 80 columns"},
+        {"PSPRINT.DEF", false, false, "", "Configured for PostScript printer, Courier"},
+        {"NOSUCH.DEF", false, false, "T:\\PRT\\OTHER.DEF", "File NOSUCH.DEF not found"},
+        {"T:\\TVNPRINT.DEF", false, true, "T:\\PRT\\OTHER.DEF", "File T:\\TVNPRINT.DEF not found"},
+        {"T:\\PRT\\TVNPRINT.DEF", true, true, "", "Configured for Beside TVNPRINT"},
+    };
+    int drive = dos_getdrive();
+    ASSERT_EQ(dos_setdrive(DRIVE_T), 0);
+    fs::create_directories(dir / "PRT");
+    for (const row& r : rows) {
+        fs::remove(dir / "TVNPRINT.DEF");
+        fs::remove(dir / "PRT" / "TVNPRINT.DEF");
+        if (r.here) std::ofstream(dir / "TVNPRINT.DEF", std::ios::binary) << definition_of("Here");
+        if (r.in_env_folder)
+            std::ofstream(dir / "PRT" / "TVNPRINT.DEF", std::ios::binary) << definition_of("Beside TVNPRINT");
+        dos_setenv("TVNPRINT", r.env);
+        prt = printer_def{};
+        prt.default_name = r.name;
+        scr_clear(1);
+        vcon_type("\r");
+        EXPECT_EQ(read_printer_definition(1), std::strstr(r.shown, "Configured") ? 0 : 1) << r.name << " " << r.env;
+        EXPECT_TRUE(shows(r.shown)) << r.name << " " << r.env << "\n" << vcon_screen();
+    }
+    dos_setenv("TVNPRINT", "");
+    dos_setdrive(drive);
+}
+
 // The one column check of multi-column listings and disk covers: the slot
 // (line width + 2) / columns must be 14 or more.
 TEST_F(OutputTest, ColumnCheckSharedByListingsAndCovers) {

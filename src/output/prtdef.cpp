@@ -129,6 +129,27 @@ int parse_field(line_source& src, const field_row& f) {
     return 0;
 }
 
+// The folder part of TVNPRINT ("C:\PRT\" of "C:\PRT\LASER.DEF"), "" when it
+// names none.
+std::string tvnprint_folder() {
+    const char* env = dos_getenv("TVNPRINT");
+    std::string e = env ? env : "";
+    size_t cut = e.find_last_of("\\:");
+    return cut == std::string::npos ? "" : e.substr(0, cut + 1);
+}
+
+// A definition named without a folder is looked for in the current folder,
+// then in TVNPRINT's folder, then among the files installed with the
+// program, so the sample definitions are found wherever it is started.
+int open_definition(const char* name) {
+    int h = dos_open(name, DOS_READ);
+    if (h >= 0 || std::strpbrk(name, "\\:/")) return h;
+    std::string dir = tvnprint_folder();
+    if (!dir.empty() && (h = dos_open((dir + name).c_str(), DOS_READ)) >= 0) return h;
+    int installed = dos_open_installed(name);
+    return installed >= 0 ? installed : h;
+}
+
 }  // namespace
 
 int parse_value(const char* line, uint8_t* out, int max, int* len, size_t* bad) {
@@ -226,10 +247,8 @@ int read_printer_definition(int force) {
         // gives them, else from TVNPRINT.DEF.
         const char* env = dos_getenv("TVNPRINT");
         std::string e = env ? env : "";
-        std::string dir, base;
-        size_t cut = e.find_last_of("\\:");
-        dir = cut == std::string::npos ? "" : e.substr(0, cut + 1);
-        base = cut == std::string::npos ? e : e.substr(cut + 1);
+        std::string dir = tvnprint_folder();
+        std::string base = e.substr(dir.size());
         if (base.empty()) base = "TVNPRINT.DEF";
         else if (base.find('.') == std::string::npos) base += ".DEF";
         else if (base[0] == '.') base = "TVNPRINT" + base;
@@ -244,7 +263,7 @@ int read_printer_definition(int force) {
     if (entry_aborted || !name[0]) return 1;
     if (Readychk(name)) return 1;
     prt.default_name = name;
-    int h = dos_open(name, DOS_READ);
+    int h = open_definition(name);
     if (h < 0) {
         std::snprintf(prog.work_buffer, WORK_BUFFER_SIZE, "File %s not found", name);
         note(prog.work_buffer);

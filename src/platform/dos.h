@@ -199,6 +199,14 @@ int dos_samefile(const char* a, const char* b);
 // equal texts exactly when dos_samefile calls them the same. 0 or -error.
 int dos_file_id(const char* name, std::string* id);
 
+// ---- Files installed with the program -------------------------------------
+// Opens a file installed with the program (share/talvoren under the prefix
+// whose bin folder holds the running program, found from the program's own
+// path so a moved prefix still works; the build folder has the same layout)
+// for reading, by its name alone (no folder, case ignored): a handle for
+// dos_read and dos_close, or -DOSE_NOT_FOUND.
+int dos_open_installed(const char* name);
+
 // ---- Free space and labels ----------------------------------------------
 struct dos_space {
     uint16_t sectors_per_cluster;

@@ -137,6 +137,13 @@ dos_handle& handle_slot(int h);
 // Opens a regular host file without ever opening a FIFO or device.
 int open_regular(const std::string& path, int flags);
 
+// ---- Installed files (installed.cpp) ----------------------------------------------
+// The folder of the files installed with the program: PREFIX/share/talvoren
+// for a program at PREFIX/bin/NAME ("" when the path has no folder above its
+// own), and that folder for the running program ("" when its path is unknown).
+std::string installed_data_dir(const std::string& program);
+std::string installed_dir();
+
 // ---- Printer devices (dos_device.cpp) -------------------------------------------
 // The device a name stands for (in any directory, with any extension), or null.
 const char* device_of(const char* name);
