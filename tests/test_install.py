@@ -29,7 +29,8 @@ def check_man_pages(test, man1):
                            env=env, timeout=30)
         test.assertEqual((r.returncode, r.stderr), (0, ""), page)
         name = os.path.basename(page)[:-2]
-        test.assertRegex(r.stdout, r"NAME\n +%s \S+ \w" % re.escape(name), page)
+        shown = re.search(r"NAME\n +%s +\S+ +\w" % re.escape(name), r.stdout)
+        test.assertTrue(shown, "%s shows no NAME line:\n%s" % (page, r.stdout[:400]))
 
 
 class Install(unittest.TestCase):
