@@ -9,30 +9,10 @@
 #include <string>
 #include <vector>
 
-// ---- Errors ---------------------------------------------------------------
-// Results of file calls: >= 0 success (a handle, a count), else the negated
-// DOS error code below.
-enum dos_error {
-    DOSE_NOT_FOUND = 2,   // file not found: the "missing file" answer
-    DOSE_NO_PATH = 3,     // a directory of the path does not exist
-    DOSE_NO_HANDLES = 4,
-    DOSE_DENIED = 5,      // read-only file, directory, file exists on create-new
-    DOSE_BAD_HANDLE = 6,
-    DOSE_BAD_DRIVE = 15,  // drive letter not mapped
-    DOSE_NO_MORE = 18,    // find-next: no more entries
-    DOSE_EXISTS = 80,     // rename target exists
-    DOSE_CRITICAL = 83,   // "fail on INT 24": a critical error was raised (see below)
-};
+// The DOS vocabulary (errors, critical-error codes, attributes, directory
+// entries, packed times) is the drive back ends' too.
+#include "drives/dos_types.h"
 
-// Critical-error codes, as DOS hands them to the critical-error handler.
-enum dos_crit_code {
-    CRIT_WRITE_PROTECT = 0x00,
-    CRIT_NOT_READY = 0x02,
-    CRIT_SECTOR_NOT_FOUND = 0x08,
-    CRIT_WRITE_FAULT = 0x0A,
-    CRIT_READ_FAULT = 0x0B,
-    CRIT_GENERAL = 0x0C,
-};
 
 // Critical-error hook. A disk call that fails on the device (drive not
 // ready, damaged image, I/O error, write protect) records its code in
@@ -67,9 +47,6 @@ struct dos_clock {
 void dos_getclock(dos_clock* c);  // host clock, local time
 uint16_t dos_getdate();           // now, DOS packed date (1980..2107 clamped)
 uint16_t dos_gettime();           // now, DOS packed time
-// Packs a host time (seconds since the epoch) in local time, clamped to
-// 1980-01-01 00:00:00 .. 2107-12-31 23:59:58.
-void dos_pack_time(int64_t t, uint16_t* date, uint16_t* time);
 uint16_t dos_version();            // AL = major, AH = minor, as DOS returns it
 uint32_t dos_free_memory();        // a large constant: memory is ample
 int dos_break_check(int set);      // Ctrl-Break checking: -1 reads, 0/1 sets; returns the old state
@@ -122,23 +99,7 @@ std::string dos_getcwd_full();
 int dos_chdir(const char* path);                  // 0 or -error
 
 // ---- Directories ----------------------------------------------------------
-enum dos_attr {
-    DOS_A_RDONLY = 0x01,
-    DOS_A_HIDDEN = 0x02,
-    DOS_A_SYSTEM = 0x04,
-    DOS_A_VOLUME = 0x08,
-    DOS_A_DIR = 0x10,
-    DOS_A_ARCHIVE = 0x20,
-};
-
-// One directory entry as find-first/next returns it.
-struct dos_dirent {
-    char name[13];   // "NAME.EXT", upper case; "." and ".." in subdirectories
-    uint8_t attr;
-    uint16_t time;   // DOS packed
-    uint16_t date;   // DOS packed
-    uint32_t size;   // capped at 0xFFFFFFFF
-};
+// (attributes and dos_dirent: drives/dos_types.h)
 
 // Search state of find-first/next. The directory is read whole at find-first
 // (in directory order), so no host directory stays open between calls.
@@ -223,9 +184,6 @@ int dos_freespace(int drive, dos_space* s);
 // date and time those of the label's directory entry. 0 found,
 // -DOSE_NOT_FOUND none, -DOSE_CRITICAL.
 int dos_getlabel(int drive, char label[12], uint16_t* date, uint16_t* time);
-// A /dev/disk/by-label link name as the label it stands for: udev writes
-// unsafe bytes as \xNN.
-std::string dos_unescape_label(const char* link);
 // Create a label entry (dated now) on a disk without one, or rename the
 // existing one (its date and time stay). label: 11 characters, blank padded.
 // 0, -DOSE_DENIED (host directory, not allowed), -DOSE_CRITICAL (write protect...).

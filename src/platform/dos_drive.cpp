@@ -3,6 +3,7 @@
 // free space, volume labels and the next disk of a collection.
 #include "platform/dos.h"
 
+#include "drives/fat.h"
 #include "platform/dos_impl.h"
 #include "platform/envmap.h"
 
@@ -38,27 +39,14 @@ static std::string base_name(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Opens the image file behind a slot with the reader its contents call
-// for: a CD-ROM image when it holds an ISO 9660 volume, else a FAT image
-// (whose reader names anything else "not a disk image"). kind: what a
-// collection already found in it, IMAGE_NONE when not known.
+// Opens the image file behind a slot with the back end its contents call
+// for. kind: what a collection already found in it, IMAGE_NONE when not
+// known.
 static void open_image(drive_slot& s, const struct stat& st, int kind) {
-    const char* path = s.host.c_str();
-    if (kind == IMAGE_NONE && S_ISREG(st.st_mode)) kind = image_kind_of_path(path);
     const char* why = nullptr;
-    if (kind == IMAGE_ISO9660) {
-        s.kind = DK_ISO;
-        s.iso = std::make_shared<iso_volume>();
-        s.vol_result = iso_open_path(*s.iso, path);
-        s.iso->long_names = !dos_classic();
-        why = s.iso->why;
-    } else {
-        s.kind = DK_IMAGE;
-        s.vol = std::make_shared<fat_volume>();
-        s.vol_result = S_ISREG(st.st_mode) || S_ISBLK(st.st_mode) ? fat_open_path(*s.vol, path) : FAT_NOT_READY;
-        why = S_ISREG(st.st_mode) || S_ISBLK(st.st_mode) ? s.vol->why : FAT_TEXT_NOT_IMAGE;
-    }
-    if (s.vol_result != FAT_OK && why) s.why = base_name(s.host) + ": " + why;
+    s.kind = DK_IMAGE;
+    s.vol = drive_open_image(s.host.c_str(), st, kind, !dos_classic(), s.vol_result, why);
+    if (s.vol_result != 0 && why) s.why = base_name(s.host) + ": " + why;
 }
 
 // Sets one letter's place and opens its medium; an image is opened afresh
@@ -68,8 +56,7 @@ static void set_slot(int d, const std::string& path, int kind = IMAGE_NONE) {
     s.host = path;
     host_forget_medium();
     s.vol.reset();
-    s.iso.reset();
-    s.vol_result = FAT_OK;
+    s.vol_result = 0;
     s.why.clear();
     if (path.empty()) {
         s.kind = DK_NONE;
@@ -163,12 +150,6 @@ void dos_map_drive(int drive, const char* host_path) {
 
 // ---- DOS paths -------------------------------------------------------------
 
-std::string dos_upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = char(c - 32);
-    return s;
-}
-
 // One name part as DOS reads it: the name cut to 8 characters and the
 // extension to 3, a trailing dot dropped. A part with a second dot or a
 // leading one is left whole: it is no DOS name, so nothing finds it and
@@ -218,9 +199,9 @@ std::string join_parts(const std::vector<std::string>& parts, size_t n) {
 int medium_ready(drive_slot& s, struct stat* root) {
     // An image of a collection that cannot be read has been seen: the next
     // request for a disk goes on to the image after it.
-    if (s.kind == DK_MISSING || (is_image(s) && s.vol_result != FAT_OK)) s.done = true;
+    if (s.kind == DK_MISSING || (is_image(s) && s.vol_result != 0)) s.done = true;
     if (s.kind == DK_MISSING) return raise_crit(CRIT_NOT_READY);
-    if (is_image(s) && s.vol_result != FAT_OK) return raise_crit(s.vol_result - 1);
+    if (is_image(s) && s.vol_result != 0) return raise_crit(s.vol_result - 1);
     if (s.kind == DK_DIR) {
         struct stat st;
         if (stat(s.host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return raise_crit(CRIT_NOT_READY);
@@ -251,15 +232,12 @@ int dos_chdir(const char* path) {
     if (r < 0) return r;
     drive_slot& s = dos.drv[p.drive];
     if ((r = medium_ready(s)) < 0) return r;
-    if (s.kind == DK_IMAGE) {
-        std::vector<fat_entry> list;
-        if ((r = from_fat(fat_list_dir(*s.vol, join_parts(p.parts, p.parts.size()).c_str(), list))) < 0) return r;
-    } else if (s.kind == DK_ISO) {
-        std::vector<iso_entry> list;
-        if ((r = from_fat(iso_list_dir(*s.iso, join_parts(p.parts, p.parts.size()).c_str(), list))) < 0) return r;
+    if (is_image(s)) {
+        std::vector<dos_dirent> list;
+        if ((r = from_fat(s.vol->list(join_parts(p.parts, p.parts.size()).c_str(), false, list))) < 0) return r;
     } else {
         std::string dir;
-        if ((r = host_dir(s, p.parts, p.parts.size(), dir)) < 0) return r;
+        if ((r = host_dir(s.host, p.parts, p.parts.size(), dir)) < 0) return r;
     }
     std::string cwd = join_parts(p.parts, p.parts.size());
     s.cwd = cwd.empty() ? "" : cwd.substr(1);
@@ -295,20 +273,11 @@ int dos_freespace(int drive, dos_space* s) {
     drive_slot& d = dos.drv[drive];
     int r = medium_ready(d);
     if (r < 0) return r;
-    if (d.kind == DK_IMAGE) {
-        fat_space f;
-        if ((r = from_fat(fat_free_space(*d.vol, f))) < 0) return r;
+    if (is_image(d)) {
+        drive_space f;
+        if ((r = from_fat(d.vol->free_space(f))) < 0) return r;
         s->sectors_per_cluster = uint16_t(f.sectors_per_cluster);
         s->free_clusters = uint16_t(f.free_clusters);
-        s->bytes_per_sector = uint16_t(f.bytes_per_sector);
-        s->total_clusters = uint16_t(f.total_clusters);
-        return 0;
-    }
-    if (d.kind == DK_ISO) {
-        iso_space f;
-        if ((r = from_fat(iso_free_space(*d.iso, f))) < 0) return r;
-        s->sectors_per_cluster = uint16_t(f.sectors_per_cluster);
-        s->free_clusters = 0;
         s->bytes_per_sector = uint16_t(f.bytes_per_sector);
         s->total_clusters = uint16_t(f.total_clusters);
         return 0;
@@ -338,9 +307,9 @@ static int get_label(int drive, const void* arg) {
     drive_slot* d;
     int r = label_drive(drive, d);
     if (r < 0) return r;
-    if (d->kind == DK_IMAGE) return from_fat(fat_read_label(*d->vol, a.label, *a.date, *a.time));
-    if (d->kind == DK_ISO) return from_fat(iso_read_label(*d->iso, a.label, *a.date, *a.time));
-    return host_label(d->host, a.label);
+    if (is_image(*d)) return from_fat(d->vol->read_label(a.label, *a.date, *a.time));
+    r = host_label(d->host, a.label);
+    return r == -DOSE_CRITICAL ? raise_crit(CRIT_NOT_READY) : r;
 }
 
 int dos_getlabel(int drive, char label[12], uint16_t* date, uint16_t* time) {
@@ -352,16 +321,16 @@ static int write_label(int drive, const char* label, bool rename) {
     drive_slot* d;
     int r = label_drive(drive, d);
     if (r < 0) return r;
-    if (d->kind == DK_ISO) return raise_crit(CRIT_WRITE_PROTECT);  // a CD-ROM
-    if (d->kind != DK_IMAGE) return -DOSE_DENIED;  // host file-system labels are not ours to change
+    if (!is_image(*d)) return -DOSE_DENIED;  // host file-system labels are not ours to change
+    if (d->vol->read_only_medium()) return raise_crit(CRIT_WRITE_PROTECT);  // a CD-ROM
     char cur[12];
     uint16_t date, time;
-    r = fat_read_label(*d->vol, cur, date, time);
+    r = d->vol->read_label(cur, date, time);
     if (fat_is_crit(r)) return from_fat(r);
     if (rename != (r == FAT_OK)) return rename ? -DOSE_NOT_FOUND : -DOSE_DENIED;
     char l11[12];
     snprintf(l11, sizeof l11, "%-11.11s", label);
-    return from_fat(fat_write_label(*d->vol, l11, dos_getdate(), dos_gettime()));
+    return from_fat(d->vol->write_label(l11, dos_getdate(), dos_gettime()));
 }
 
 static int create_label(int drive, const void* label) {

@@ -1,5 +1,5 @@
 // DOS files and handles: open, create, read, write, seek and close by DOS
-// name, on host directories and (read only) inside FAT and CD-ROM images;
+// name, on host directories and (read only) inside disk images;
 // rename, delete, stat and file identities.
 #include "platform/dos.h"
 
@@ -64,7 +64,7 @@ int open_regular(const std::string& path, int flags) {
 // Writing on an image drive: a read-only image, and every CD-ROM, is
 // write protected; files are not created or changed inside images.
 static int image_write_refused(drive_slot& s) {
-    if (s.kind == DK_ISO || (s.vol && !fat_writable(*s.vol))) return raise_crit(CRIT_WRITE_PROTECT);
+    if (s.vol && !s.vol->writable()) return raise_crit(CRIT_WRITE_PROTECT);
     return -DOSE_DENIED;
 }
 
@@ -79,33 +79,21 @@ int dos_open_disk_file(const char* name, int mode) {
     if (r < 0) return r;
     drive_slot& s = dos.drv[p.drive];
     if ((r = medium_ready(s)) < 0) return r;
-    if (s.kind == DK_IMAGE) {
+    if (is_image(s)) {
         if (mode != DOS_READ) return image_write_refused(s);
-        fat_file f;
-        if ((r = from_fat(fat_file_open(*s.vol, join_parts(p.parts, p.parts.size()).c_str(), f))) < 0) return r;
+        std::shared_ptr<drive_file> f;
+        if ((r = from_fat(s.vol->open(join_parts(p.parts, p.parts.size()).c_str(), f))) < 0) return r;
         int h = new_handle();
         if (h < 0) return h;
         files.slot[h] = dos_handle{};
         files.slot[h].kind = HK_IMAGE;
         files.slot[h].vol = s.vol;
-        files.slot[h].file = f;
-        return h;
-    }
-    if (s.kind == DK_ISO) {
-        if (mode != DOS_READ) return image_write_refused(s);
-        iso_file f;
-        if ((r = from_fat(iso_file_open(*s.iso, join_parts(p.parts, p.parts.size()).c_str(), f))) < 0) return r;
-        int h = new_handle();
-        if (h < 0) return h;
-        files.slot[h] = dos_handle{};
-        files.slot[h].kind = HK_ISO;
-        files.slot[h].iso = s.iso;
-        files.slot[h].ifile = std::move(f);
+        files.slot[h].file = std::move(f);
         return h;
     }
     std::string dir;
     host_ent ent;
-    if ((r = host_resolve(s, p, dir, ent)) < 0) return r;
+    if ((r = host_resolve(s.host, p.parts, dir, ent)) < 0) return r;
     if (ent.d.attr & DOS_A_DIR) return -DOSE_DENIED;
     int h = new_handle();
     if (h < 0) return h;
@@ -130,7 +118,7 @@ int dos_create(const char* name) {
     if (!alias_is_83(p.parts.back())) return -DOSE_NO_PATH;  // as DOS answers a name it cannot hold
     std::string dir;
     host_ent ent;
-    r = host_resolve(s, p, dir, ent);
+    r = host_resolve(s.host, p.parts, dir, ent);
     if (r < 0 && r != -DOSE_NOT_FOUND) return r;
     int h = new_handle();
     if (h < 0) return h;
@@ -156,16 +144,7 @@ int64_t dos_read(int h, void* buf, size_t n) {
     if (x->kind == HK_NUL || x->kind == HK_PIPE) return 0;
     if (x->kind == HK_IMAGE) {
         size_t got = 0;
-        uint32_t at = x->pos > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(x->pos);
-        int r = from_fat(fat_file_read(*x->vol, x->file, at, static_cast<uint8_t*>(buf), n, got));
-        if (r < 0) return r;
-        x->pos += got;
-        return int64_t(got);
-    }
-    if (x->kind == HK_ISO) {
-        size_t got = 0;
-        if (x->pos >= x->ifile.entry.size) return 0;
-        int r = from_fat(iso_file_read(*x->iso, x->ifile, uint32_t(x->pos), static_cast<uint8_t*>(buf), n, got));
+        int r = from_fat(x->vol->read(*x->file, x->pos, static_cast<uint8_t*>(buf), n, got));
         if (r < 0) return r;
         x->pos += got;
         return int64_t(got);
@@ -185,8 +164,7 @@ int64_t dos_write(int h, const void* buf, size_t n) {
     dos_handle* x = get_handle(h);
     if (!x) return -DOSE_BAD_HANDLE;
     if (x->kind == HK_NUL) return int64_t(n);
-    if (x->kind == HK_IMAGE) return -DOSE_DENIED;
-    if (x->kind == HK_ISO) return raise_crit(CRIT_WRITE_PROTECT);
+    if (x->kind == HK_IMAGE) return x->vol->read_only_medium() ? raise_crit(CRIT_WRITE_PROTECT) : -DOSE_DENIED;
     if (x->kind == HK_PIPE) return pipe_write(*x, buf, n);
     size_t done = 0;
     while (done < n) {
@@ -203,8 +181,8 @@ int64_t dos_seek(int h, int64_t offset, int from) {
     dos_handle* x = get_handle(h);
     if (!x) return -DOSE_BAD_HANDLE;
     if (x->kind == HK_NUL || x->kind == HK_PIPE) return 0;
-    if (x->kind == HK_IMAGE || x->kind == HK_ISO) {
-        int64_t size = x->kind == HK_ISO ? x->ifile.entry.size : x->file.entry.size;
+    if (x->kind == HK_IMAGE) {
+        int64_t size = x->file->size;
         int64_t base = from == DOS_SEEK_CUR ? int64_t(x->pos) : from == DOS_SEEK_END ? size : 0;
         int64_t to = base + offset;
         if (to < 0) return -DOSE_DENIED;
@@ -219,8 +197,7 @@ int64_t dos_seek(int h, int64_t offset, int from) {
 int64_t dos_filesize(int h) {
     dos_handle* x = get_handle(h);
     if (!x) return -DOSE_BAD_HANDLE;
-    if (x->kind == HK_IMAGE) return x->file.entry.size;
-    if (x->kind == HK_ISO) return x->ifile.entry.size;
+    if (x->kind == HK_IMAGE) return x->file->size;
     if (x->kind != HK_HOST) return 0;
     struct stat st;
     if (fstat(x->fd, &st) != 0) return crit_errno(errno);
@@ -245,7 +222,7 @@ static int host_path_of(const char* name, dos_path& p, std::string& path, host_e
     if ((r = medium_ready(s)) < 0) return r;
     if (is_image(s)) return image_write_refused(s);
     std::string dir;
-    r = host_resolve(s, p, dir, ent);
+    r = host_resolve(s.host, p.parts, dir, ent);
     if (r == 0) path = dir + "/" + ent.host;
     else if (r == -DOSE_NOT_FOUND && !must_exist && !p.parts.empty()) path = dir + "/" + p.parts.back();
     else return r;
@@ -291,30 +268,10 @@ int dos_stat(const char* name, dos_dirent* e) {
         e->attr = DOS_A_DIR;
         return 0;
     }
-    if (s.kind == DK_IMAGE) {
-        fat_entry f;
-        if ((r = from_fat(fat_stat(*s.vol, join_parts(p.parts, p.parts.size()).c_str(), f))) < 0) return r;
-        snprintf(e->name, sizeof e->name, "%s", fat_entry_name(f).c_str());
-        e->attr = f.attr;
-        e->date = f.date;
-        e->time = f.time;
-        e->size = f.attr & DOS_A_DIR ? 0 : f.size;
-        return 0;
-    }
-    if (s.kind == DK_ISO) {
-        iso_entry f;
-        if ((r = from_fat(iso_stat(*s.iso, join_parts(p.parts, p.parts.size()).c_str(), f))) < 0) return r;
-        memcpy(e->name, f.name, sizeof e->name);
-        e->name[sizeof e->name - 1] = 0;
-        e->attr = f.attr;
-        e->date = f.date;
-        e->time = f.time;
-        e->size = f.attr & DOS_A_DIR ? 0 : f.size;
-        return 0;
-    }
+    if (is_image(s)) return from_fat(s.vol->stat(join_parts(p.parts, p.parts.size()).c_str(), *e));
     std::string dir;
     host_ent h;
-    if ((r = host_resolve(s, p, dir, h)) < 0) return r;
+    if ((r = host_resolve(s.host, p.parts, dir, h)) < 0) return r;
     *e = h.d;
     return 0;
 }
@@ -324,20 +281,10 @@ int dos_stat(const char* name, dos_dirent* e) {
 static bool image_dir_cluster(drive_slot& s, const dos_path& p, uint32_t& cluster) {
     cluster = 0;
     if (p.parts.empty()) return true;
-    if (s.vol_result != FAT_OK) return false;
-    if (s.kind == DK_ISO) {
-        iso_entry e;
-        if (!s.iso || iso_stat(*s.iso, join_parts(p.parts, p.parts.size()).c_str(), e) != ISO_OK) return false;
-        if (!(e.attr & ISO_ATTR_DIR)) return false;
-        cluster = e.extent;
-        return true;
-    }
-    if (!s.vol) return false;
-    fat_entry e;
-    if (fat_stat(*s.vol, join_parts(p.parts, p.parts.size()).c_str(), e) != FAT_OK) return false;
-    if (!(e.attr & FAT_ATTR_DIR)) return false;
-    cluster = e.cluster;
-    return true;
+    if (s.vol_result != 0 || !s.vol) return false;
+    dos_dirent e;
+    if (s.vol->stat(join_parts(p.parts, p.parts.size()).c_str(), e, &cluster) != 0) return false;
+    return (e.attr & DOS_A_DIR) != 0;
 }
 
 int dos_samefile(const char* a, const char* b) {
@@ -356,7 +303,7 @@ int dos_samefile(const char* a, const char* b) {
     if (sa.kind != DK_DIR || sb.kind != DK_DIR) return 0;
     std::string da, db;
     host_ent ea, eb;
-    if (host_resolve(sa, pa, da, ea) < 0 || host_resolve(sb, pb, db, eb) < 0) return 0;
+    if (host_resolve(sa.host, pa.parts, da, ea) < 0 || host_resolve(sb.host, pb.parts, db, eb) < 0) return 0;
     struct stat x, y;
     if (stat((da + "/" + ea.host).c_str(), &x) != 0 || stat((db + "/" + eb.host).c_str(), &y) != 0) return 0;
     return x.st_dev == y.st_dev && x.st_ino == y.st_ino;
@@ -378,7 +325,7 @@ int dos_file_id(const char* name, std::string* id) {
     } else {
         std::string dir;
         host_ent e;
-        if ((r = host_resolve(s, p, dir, e)) < 0) return r;
+        if ((r = host_resolve(s.host, p.parts, dir, e)) < 0) return r;
         st.st_dev = e.dev;
         st.st_ino = e.ino;
     }

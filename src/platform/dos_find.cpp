@@ -1,4 +1,4 @@
-// Find-first/next over host directories, FAT and CD-ROM images, and
+// Find-first/next over host directories and disk images, and
 // DOS's name matching.
 #include "platform/dos.h"
 
@@ -67,46 +67,6 @@ static void label_entry(dos_dirent& d, const char* label11, uint16_t date, uint1
     d.time = time;
 }
 
-// A directory of a CD-ROM image: the label first in the root when asked
-// for, then the entries in directory order ("." and ".." included).
-static int iso_entries(drive_slot& s, const std::vector<std::string>& parts, size_t ndir, int attr,
-                       std::vector<dos_dirent>& all, std::vector<std::string>& ids, std::vector<std::string>& longs) {
-    std::string path = join_parts(parts, ndir);
-    if (ndir == 0 && (attr & DOS_A_VOLUME)) {
-        char label[12];
-        uint16_t date, time;
-        int r = iso_read_label(*s.iso, label, date, time);
-        if (r == ISO_OK) {
-            dos_dirent d;
-            label_entry(d, label, date, time);
-            all.push_back(d);
-            ids.emplace_back();
-        }
-    }
-    std::vector<iso_entry> list;
-    std::vector<std::string> list_longs;
-    int r = from_fat(iso_list_dir(*s.iso, path.c_str(), list, nullptr, &list_longs));
-    if (r < 0) return r;
-    if (!list_longs.empty()) {
-        longs.resize(all.size());
-        longs.insert(longs.end(), list_longs.begin(), list_longs.end());
-    }
-    for (const iso_entry& e : list) {
-        dos_dirent d{};
-        memcpy(d.name, e.name, sizeof d.name);
-        d.name[sizeof d.name - 1] = 0;
-        d.attr = e.attr;
-        d.date = e.date;
-        d.time = e.time;
-        d.size = e.attr & DOS_A_DIR ? 0 : e.size;
-        std::string id;
-        if ((e.attr & DOS_A_DIR) && d.name[0] != '.') id = "I" + s.host + "|" + path + "\\" + d.name;
-        all.push_back(d);
-        ids.push_back(std::move(id));
-    }
-    return 0;
-}
-
 int dos_findfirst(const char* mask, int attr, dos_find* f) {
     f->entries.clear();
     f->ids.clear();
@@ -128,34 +88,25 @@ int dos_findfirst(const char* mask, int attr, dos_find* f) {
     std::vector<dos_dirent>& all = f->entries;
     std::vector<std::string>& ids = f->ids;
     std::vector<std::string>& longs = f->longs;  // filled only once some entry has a long name
-    if (s.kind == DK_IMAGE) {
+    if (is_image(s)) {
         std::string path = join_parts(p.parts, ndir);
-        std::vector<fat_entry> list;
-        std::vector<std::string> list_longs;
-        r = dos_classic() ? fat_list_dir(*s.vol, path.c_str(), list) : fat_list_dir(*s.vol, path.c_str(), list, list_longs);
-        if ((r = from_fat(r)) < 0) return r;
-        if (!list_longs.empty()) longs = std::move(list_longs);
-        for (const fat_entry& e : list) {
-            dos_dirent d{};
-            std::string id;
-            if (e.attr & DOS_A_VOLUME) {
-                label_entry(d, e.raw, e.date, e.time);
-            } else {
-                snprintf(d.name, sizeof d.name, "%s", fat_entry_name(e).c_str());
-                d.attr = e.attr;
-                d.date = e.date;
-                d.time = e.time;
-                d.size = e.attr & DOS_A_DIR ? 0 : e.size;
-                if ((e.attr & DOS_A_DIR) && d.name[0] != '.') id = "I" + s.host + "|" + path + "\\" + dos_upper(d.name);
-            }
-            all.push_back(d);
-            ids.push_back(std::move(id));
+        r = s.vol->list(path.c_str(), (attr & DOS_A_VOLUME) != 0, all, dos_classic() ? nullptr : &longs);
+        if ((r = from_fat(r)) < 0) {
+            all.clear();
+            longs.clear();
+            return r;
         }
-    } else if (s.kind == DK_ISO) {
-        if ((r = iso_entries(s, p.parts, ndir, attr, all, ids, longs)) < 0) return r;
+        // A directory's identity is its path in the image: the same
+        // directory reached twice is known as such.
+        ids.resize(all.size());
+        for (size_t i = 0; i < all.size(); i++) {
+            const dos_dirent& d = all[i];
+            if ((d.attr & DOS_A_DIR) && !(d.attr & DOS_A_VOLUME) && d.name[0] != '.')
+                ids[i] = "I" + s.host + "|" + path + "\\" + dos_upper(d.name);
+        }
     } else {
         std::string dir;
-        if ((r = host_dir(s, p.parts, ndir, dir, &root)) < 0) return r;
+        if ((r = host_dir(s.host, p.parts, ndir, dir, &root)) < 0) return r;
         if (ndir == 0 && (attr & DOS_A_VOLUME)) {
             char label[12];
             if (host_label(s.host, label) == 0) {

@@ -4,6 +4,7 @@
 #include "platform/dos.h"
 
 #include "drives/alias.h"
+#include "drives/host.h"
 #include "platform/dos_test_files.h"
 
 #include <gtest/gtest.h>

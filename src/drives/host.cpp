@@ -1,10 +1,9 @@
-// Host directories as DOS sees them: the names of a directory with their
-// 8.3 aliases (cached while the directory is unchanged), entries read
-// afresh, DOS names resolved to host paths, and mount-root labels.
-#include "platform/dos.h"
+// Host folders as drives: the names of a directory with their 8.3 aliases
+// (cached while the directory is unchanged), entries read afresh, DOS names
+// resolved to host paths, and mount-root labels.
+#include "drives/host.h"
 
 #include "drives/alias.h"
-#include "platform/dos_impl.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -278,7 +277,7 @@ static bool same_but_case(const std::string& host, const std::string& dos) {
 // return them needs nothing of them); an unreadable directory lists as
 // empty. The directory is opened once, for its names and its entries.
 int host_list(const std::string& dir, std::vector<dos_dirent>& out, std::vector<std::string>& ids,
-                     bool with_dirs, int64_t* dir_mtime, std::vector<std::string>* longs) {
+              bool with_dirs, int64_t* dir_mtime, std::vector<std::string>* longs) {
     int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     struct stat st;
     if (dfd < 0 || fstat(dfd, &st) != 0) {
@@ -328,9 +327,9 @@ static const host_name* find_name(const name_list& nl, const std::string& dos_na
 
 // Host path of the directory parts[0..n); -DOSE_NO_PATH when one is missing.
 // root, when given, is the stat of the drive's root just read.
-int host_dir(drive_slot& s, const std::vector<std::string>& parts, size_t n, std::string& out,
-                    const struct stat* root) {
-    out = s.host;
+int host_dir(const std::string& top, const std::vector<std::string>& parts, size_t n, std::string& out,
+             const struct stat* root) {
+    out = top;
     for (size_t i = 0; i < n; i++) {
         const name_list* nl;
         int r = i == 0 && root ? host_names_st(out, *root, &nl) : host_names(out, &nl);
@@ -345,13 +344,13 @@ int host_dir(drive_slot& s, const std::vector<std::string>& parts, size_t n, std
 // Resolves a DOS name on a host drive: dir = host path of its directory,
 // ent = its entry when it exists. 0 found, -DOSE_NOT_FOUND (dir valid),
 // or another error.
-int host_resolve(drive_slot& s, const dos_path& p, std::string& dir, host_ent& ent) {
-    if (p.parts.empty()) return -DOSE_NOT_FOUND;
-    int r = host_dir(s, p.parts, p.parts.size() - 1, dir);
+int host_resolve(const std::string& top, const std::vector<std::string>& parts, std::string& dir, host_ent& ent) {
+    if (parts.empty()) return -DOSE_NOT_FOUND;
+    int r = host_dir(top, parts, parts.size() - 1, dir);
     if (r < 0) return r;
     const name_list* nl;
     if ((r = host_names(dir, &nl)) < 0) return r;
-    const host_name* h = find_name(*nl, p.parts.back());
+    const host_name* h = find_name(*nl, parts.back());
     if (!h) return -DOSE_NOT_FOUND;
     // One entry: read by its full path rather than opening the directory.
     std::string path = dir + "/";
@@ -384,7 +383,7 @@ std::string dos_unescape_label(const char* link) {
 // the directory is a mount root, as /dev/disk/by-label names it.
 int host_label(const std::string& dir, char label[12]) {
     struct stat st, up;
-    if (stat(dir.c_str(), &st) != 0) return raise_crit(CRIT_NOT_READY);
+    if (stat(dir.c_str(), &st) != 0) return -DOSE_CRITICAL;  // the caller raises "not ready"
     if (stat((dir + "/..").c_str(), &up) != 0) return -DOSE_NOT_FOUND;
     bool mount_root = st.st_dev != up.st_dev || st.st_ino == up.st_ino;
     if (!mount_root) return -DOSE_NOT_FOUND;
