@@ -2,13 +2,15 @@
 // lists the image, so its files are catalogued as they would be with the
 // image mapped as a drive (the same 8.3 names and dates), as members of
 // the image's record. The folders of the image have no records of their
-// own: a member's path in the image is its long name.
+// own: a member's path in the image is its long name, made of the disc's
+// own names (Joliet, else Rock Ridge, else ISO 9660) in UTF-8.
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "catalogue/catalogue.h"
 #include "drives/iso9660.h"
+#include "platform/dos.h"
 #include "readers/libarc.h"
 
 namespace {
@@ -34,13 +36,15 @@ int iso_scan(const byte_source& src, const member_run& r, const char** why) {
     if (why) *why = ISO_CORRUPT;
     iso_volume v;
     if (iso_open_reader(v, iso_source_read, const_cast<byte_source*>(&src), src.size) != ISO_OK) return READ_CORRUPTED;
+    // The disc's own names (Joliet, else Rock Ridge), as on a CD-ROM drive.
+    v.long_names = !dos_classic();
     std::vector<folder> todo{{"", "", 0}};
     std::vector<iso_entry> list;
-    std::vector<std::string> names;
+    std::vector<std::string> names, longs;
     while (!todo.empty()) {
         folder f = std::move(todo.back());
         todo.pop_back();
-        int rc = iso_list_dir(v, f.dos.empty() ? "\\" : f.dos.c_str(), list, &names);
+        int rc = iso_list_dir(v, f.dos.empty() ? "\\" : f.dos.c_str(), list, &names, &longs);
         if (rc != ISO_OK) return READ_CORRUPTED;
         // Files first, then the folders, as the walk reads a disk: the
         // folders go on the stack last to first so the first comes next.
@@ -48,7 +52,10 @@ int iso_scan(const byte_source& src, const member_run& r, const char** why) {
         for (size_t i = 0; i < list.size(); i++) {
             const iso_entry& e = list[i];
             if (e.name[0] == '.') continue;
-            std::string path = f.path + (i < names.size() ? names[i] : std::string(e.name));
+            const std::string& own = i < longs.size() && !longs[i].empty() ? longs[i]
+                                     : i < names.size()                   ? names[i]
+                                                                          : std::string(e.name);
+            std::string path = f.path + own;
             if (e.attr & ISO_ATTR_DIR) {
                 if (f.depth + 1 > DEPTH_MAX) return READ_CORRUPTED;
                 subs.push_back({f.dos + "\\" + e.name, path + "/", f.depth + 1});
@@ -65,7 +72,7 @@ int iso_scan(const byte_source& src, const member_run& r, const char** why) {
             if (r.setting != 1) continue;
             file_rec* m = member_new(r, e.name, std::strlen(e.name), MEMBER_UPPER, e.date, e.time, e.size);
             if (member_full()) return READ_STOPPED;
-            if (m && attach_long_path(m, path.data(), path.size(), 0)) return member_out_of_memory(r);
+            if (m && attach_long_path(m, path.data(), path.size(), 1)) return member_out_of_memory(r);
             if (m && member_commit()) return READ_STOPPED;
             if (member_memory_low()) return READ_STOPPED;
         }

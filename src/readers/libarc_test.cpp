@@ -167,7 +167,7 @@ void expect_as_listed(const run_result& got, const std::vector<listed>& want, bo
 }
 
 const char* const made[] = {"basic.tar", "basic.tgz", "basic.tbz", "basic.txz", "tarball.zst", "tarball.gz",
-                            "basic.7z",  "basic.cab", "basic.cpi", "basic.xar", "basic.iso"};
+                            "basic.7z",  "basic.cab", "basic.cpi", "basic.xar", "basic.iso", "joliet.iso"};
 
 // The DOS name a fixture is catalogued under.
 std::string dos_name_of(const std::string& file) { return upper(file); }
@@ -292,6 +292,14 @@ TEST(libarc_scan, comments_and_long_names) {
     for (const member& m : iso.members) comments.push_back(m.name + "=" + m.comment);
     EXPECT_EQ(comments, (std::vector<std::string>{"EMPTY.DAT=", "README.TXT=", "GUIDE.TXT=DOCS/GUIDE.TXT",
                                                   "LONGFI~1.TEX=DOCS/LONGFILENAME.TEXT",
+                                                  "DEEP.BIN=DOCS/SUB/DEEP.BIN"}));
+    // With Joliet names, the disc's own names make the path where they are
+    // more than the 8.3 name in another case.
+    run_result j = scan(fixture("joliet.iso"), "JOLIET.ISO");
+    comments.clear();
+    for (const member& m : j.members) comments.push_back(m.name + "=" + m.comment);
+    EXPECT_EQ(comments, (std::vector<std::string>{"EMPTY.DAT=", "README.TXT=", "GUIDE.TXT=DOCS/GUIDE.TXT",
+                                                  "LONGFILE.TEX=DOCS/longfilename.text",
                                                   "DEEP.BIN=DOCS/SUB/DEEP.BIN"}));
 }
 

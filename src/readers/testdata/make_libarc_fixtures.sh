@@ -62,13 +62,15 @@ xz -c notes.txt > notes.xz
 # ISO 9660 names up to 31 characters (-l), no Joliet or Rock Ridge: what the
 # project's own ISO 9660 reader reads.
 genisoimage -quiet -no-pad -l -V BASICCD -o basic.iso tree
+# With Joliet names beside the 8.3 ones: the disc's own names are the long names.
+genisoimage -quiet -no-pad -J -V JOLIETCD -o joliet.iso tree
 
 for f in basic.tar basic.tgz basic.tbz basic.txz tarball.zst tarball.gz basic.7z basic.cab basic.cpi \
-         basic.xar basic.iso; do
+         basic.xar basic.iso joliet.iso; do
   bsdtar -tvf "$f" > "$f.lst"
 done
 for f in basic.tar basic.tgz basic.tbz basic.txz tarball.zst tarball.gz notes.gz notes.bz2 notes.xz \
-         basic.7z enchdr.7z basic.cab basic.cpi basic.xar basic.iso; do
+         basic.7z enchdr.7z basic.cab basic.cpi basic.xar basic.iso joliet.iso; do
   cp "$f" "$here/"
   [ -f "$f.lst" ] && cp "$f.lst" "$here/"
 done
