@@ -116,7 +116,9 @@ static long read_at(iso_volume& v, uint64_t offset, uint8_t* buf, size_t n) {
     if (v.host.fd < 0) {
         if (offset >= v.mem.size()) return 0;
         size_t k = std::min<uint64_t>(n, v.mem.size() - offset);
-        memcpy(buf, v.mem.data() + offset, k);
+        // An empty read may come with no buffer at all (an empty folder's
+        // vector), which memcpy must never be handed.
+        if (k > 0) memcpy(buf, v.mem.data() + offset, k);
         return long(k);
     }
     return image_read_at(v.host.fd, offset, buf, n);

@@ -424,6 +424,8 @@ TEST(iso9660, damaged_images_give_critical_errors) {
         {"DOCS of 1 GiB",
          [](std::vector<uint8_t>& b) { put32le(&b[record_at(b, 23, "DOCS") + 10], 1u << 30); }, LIST_DOCS,
          ISO_SECTOR_NOT_FOUND},
+        {"DOCS of no bytes: an empty folder",
+         [](std::vector<uint8_t>& b) { put32le(&b[record_at(b, 23, "DOCS") + 10], 0); }, LIST_DOCS, ISO_OK},
         {"DOCS past the end of the image",
          [](std::vector<uint8_t>& b) {
              put32le(&b[32768 + 80], 1000);  // the volume claims more than the file holds
