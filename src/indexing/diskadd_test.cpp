@@ -589,6 +589,23 @@ TEST(Diskadd, ReaderTableChoosesByExtensionAndSetting) {
     }
 }
 
+// A compressed single file with a long host name: the member is named
+// after the archive's long name without its suffix, not after the alias.
+TEST(Diskadd, SingleCompressedFileTakesTheLongName) {
+    host_tree t;
+    t.file("report.text.bz2", fixture("notes.bz2"));
+    session s(t);
+    cfg.flag[F_MAKE_ID] = 0;
+    cfg.flag[F_ASK_EXTRACT] = 0;
+    index_as("LONG");
+    ASSERT_EQ(cat.nf, 2u);
+    EXPECT_STREQ(cat.file[0].ext, "BZ2");
+    EXPECT_EQ(rec_name(cat.file[1]), "REPORT.TEX");
+    EXPECT_EQ(cat.file[1].size, 2000u);
+    ASSERT_NE(rec_comment(cat.file[1]), nullptr);
+    EXPECT_STREQ(rec_comment(cat.file[1]), "report.text");
+}
+
 // Under TVNCLASSIC=1 today's archives are single files, as they always were.
 TEST(Diskadd, ClassicSwitchLeavesTodaysArchivesClosed) {
     host_tree t;

@@ -311,7 +311,15 @@ int single_file(archive* a, la_reader& lr, const member_run& r) {
         std::memcpy(prog.work_buffer, g.comment.data(), n);
         if (attach_comment(prog.work_buffer, n, &cat.file[r.archive])) return member_out_of_memory(r);
     }
-    std::string name = gz && !g.name.empty() ? g.name : std::string(arc.name);
+    // The archive's name without the suffix: its long name where the disk
+    // gave it one (notes.txt.bz2 has an alias), else its 8.3 name's.
+    std::string name = arc.name;
+    if (comment_is_long_name(&arc)) {
+        name = rec_comment(arc);
+        size_t dot = name.rfind('.');
+        if (dot != std::string::npos && dot > 0) name.resize(dot);
+    }
+    if (gz && !g.name.empty()) name = g.name;
     return record(r, name.data(), name.size(), date, time, size);
 }
 
