@@ -386,6 +386,8 @@ static rec_count clamp_capacity(uint32_t v) {
 int cat_allocate(uint32_t files, uint32_t subdirs, uint32_t disks) {
     cat_release();
     cat.sel_valid = 0;
+    cat.disk_name.clear();
+    cat.disk_stamp.clear();
     rec_count f = clamp_capacity(files), s = clamp_capacity(subdirs), d = clamp_capacity(disks);
     cat.file = static_cast<file_rec*>(std::calloc(f, sizeof(file_rec)));
     cat.sel_list = cat.file ? static_cast<sel_entry*>(std::calloc(f, sizeof(sel_entry))) : nullptr;

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Record numbers and record counts of the catalogue: a disk, subdirectory
 // or file index, and nv/ns/nf with their capacities; sel_entry is one entry
@@ -111,6 +112,10 @@ struct catalogue_state {
     text_block* texts;        // the text arena, newest block first; released by free_catalogue
     text_block** text_index;  // the same blocks by address, for cat_in_arena's binary search
     size_t text_index_count, text_index_room;
+    // The database file this catalogue was loaded from or last saved to,
+    // and its dos_file_stamp then: a save sees another program's change.
+    // A new catalogue (cat_allocate) is no file's copy.
+    std::string disk_name, disk_stamp;
 };
 
 extern catalogue_state cat;

@@ -4,6 +4,7 @@
 // around them.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "catalogue/catalogue.h"
@@ -71,12 +72,24 @@ enum save_result {
     SAVE_BAK_ERASE,       // "Unable to erase old .BAK file, new file not saved"
     SAVE_RENAME_OLD,      // "Unable to rename %s as %s, new file not saved" (old -> .BAK)
     SAVE_RENAME_NEW,      // the finished temporary could not take the name
+    SAVE_NOT_CONFIRMED,   // the file was changed by another program, and the user kept it
 };
 struct save_report {
     int crit;             // a critical error was raised while creating
     int erased_bak;       // "Erasing old .BAK file"
     int renamed_old;      // "Old file renamed ..."
-    char temp_name[FILE_NAME_MAX + 8];
+    char temp_name[FILE_NAME_MAX + 8];  // the new copy's name (the one that failed, on SAVE_CANT_CREATE)
+    std::string stamp;    // the saved file's dos_file_stamp, on SAVE_OK
+};
+// The questions and lines of a save, all optional.
+struct save_hooks {
+    void (*created)(const char* name) = nullptr;  // once the new copy has been created
+    void (*waiting)(const char* name) = nullptr;  // another program is saving the file: this one waits
+    // The file's dos_file_stamp when it was loaded or last saved ("" or
+    // null: nothing known); when the file on disk is not that one any
+    // more, `changed` is asked whether to overwrite it (none: it is not).
+    const char* stamp = nullptr;
+    int (*changed)(const char* name) = nullptr;
 };
 // The name with its extension replaced (ext with its period, ".BAK"): 0,
 // or -1 when the result would not fit `size` (out is then unchanged: a
@@ -85,14 +98,21 @@ int replace_ext(char* out, size_t size, const char* name, const char* ext);
 // The temporary name of a save: ".$$$" in place of the extension, ".$$@"
 // for a name that already ends so. 0, or -1 when it would not fit.
 int save_temp_name(char* out, size_t size, const char* name);
+// Creates the new copy of the file `name` beside it, always as a new file
+// and never through a link (dos_create_new): under `first` (its temporary
+// name), or when anything holds that, under the first free one of `first`
+// with ".$$0" to ".$$Z" for its extension. A handle, with the name in
+// `temp`; or -error, with in `temp` the name that could not be created.
+int save_create_temp(const char* first, const char* name, char* temp, size_t size);
 // Writes the catalogue to `name`; with make_bak an existing file is kept
 // as bak_name too (an older .BAK is erased). The temporary file is synced
 // and then renamed over `name` in one step, so at every instant `name`
-// holds the old database or the complete new one. `created`, when set, is
-// called once the temporary file has been created; width is the layout
+// holds the old database or the complete new one. The save holds a lock
+// on the file from start to end (dos_lock_replace), and the new copy is
+// removed on every failure before it takes the name. width is the layout
 // written (db_write_catalogue). Clears the unsaved flag on success.
 int save_file(const char* name, const char* bak_name, int make_bak, save_report* r,
-              void (*created)(const char* name) = nullptr, int width = CAT_DB_WIDTH);
+              const save_hooks& hooks = {}, int width = CAT_DB_WIDTH);
 // Where the data of a database that is missing may be: the complete
 // temporary file of a save that was cut off, and the .BAK ("" when none).
 struct save_leftover {

@@ -83,17 +83,67 @@ int save_temp_name(char* out, size_t size, const char* name) {
     return 0;
 }
 
-int save_file(const char* name, const char* bak_name, int make_bak, save_report* r,
-              void (*created)(const char* name), int width) {
-    *r = save_report{};
-    save_temp_name(r->temp_name, sizeof r->temp_name, name);
+namespace {
 
-    int h = dos_create(r->temp_name);
+// The names a new copy of `name` may be written under: `first`, then
+// ".$$0" to ".$$9" and ".$$A" to ".$$Z" in place of its extension when
+// another program's save, a leftover or a planted entry holds it. 0 while
+// there is a name `i` ("" for one to skip), -1 after the last.
+int temp_candidate(char* out, size_t size, const char* first, const char* name, int i) {
+    static const char more[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    if (i > int(sizeof more - 1)) return -1;
+    if (i == 0) {
+        if (std::strlen(first) + 1 > size) return -1;
+        std::strcpy(out, first);
+    } else {
+        char ext[] = ".$$?";
+        ext[3] = more[i - 1];
+        if (replace_ext(out, size, first, ext) != 0) return -1;
+    }
+    if (same_name(out, name)) out[0] = '\0';  // never the file being replaced
+    return 0;
+}
+
+}  // namespace
+
+int save_create_temp(const char* first, const char* name, char* temp, size_t size) {
+    int r = -DOSE_NO_PATH;
+    std::snprintf(temp, size, "%s", first);
+    char candidate[FILE_NAME_MAX + 8];
+    for (int i = 0; temp_candidate(candidate, sizeof candidate, first, name, i) == 0; ++i) {
+        if (!candidate[0]) continue;
+        r = dos_create_new(candidate);
+        if (r == -DOSE_EXISTS) continue;
+        // Created, or a failure other than a name taken: either way this
+        // is the name to give.
+        std::snprintf(temp, size, "%s", candidate);
+        return r;
+    }
+    return r;  // every name taken: `first` is the one named
+}
+
+int save_file(const char* name, const char* bak_name, int make_bak, save_report* r, const save_hooks& hooks,
+              int width) {
+    *r = save_report{};
+    // Held to the end, so a second save of the file waits for this one.
+    int lock = dos_lock_replace(name, hooks.waiting);
+    struct unlock_at_end {
+        int lock;
+        ~unlock_at_end() { dos_unlock_replace(lock); }
+    } unlock{lock};
+    std::string now;
+    if (hooks.stamp && hooks.stamp[0] && dos_file_stamp(name, &now) == 0 && now != hooks.stamp &&
+        !(hooks.changed && hooks.changed(name)))
+        return SAVE_NOT_CONFIRMED;
+
+    char first[FILE_NAME_MAX + 8];
+    if (save_temp_name(first, sizeof first, name) != 0) std::snprintf(first, sizeof first, "%s", name);
+    int h = save_create_temp(first, name, r->temp_name, sizeof r->temp_name);
     if (h < 0) {
         r->crit = h == -DOSE_CRITICAL;
         return SAVE_CANT_CREATE;
     }
-    if (created) created(name);
+    if (hooks.created) hooks.created(name);
     // The stream buffer lives on the heap, not on the stack.
     std::unique_ptr<db_out> out_buffer(new db_out);
     db_out& out = *out_buffer;
@@ -126,22 +176,24 @@ int save_file(const char* name, const char* bak_name, int make_bak, save_report*
     }
     // A failure here keeps the temporary file: it is the only new copy.
     if (dos_replace(r->temp_name, name) != 0) return SAVE_RENAME_NEW;
+    dos_file_stamp(name, &r->stamp);
     cat.unsaved = 0;
     return SAVE_OK;
 }
 
 void save_leftovers(const char* name, save_leftover* l) {
     *l = save_leftover{};
-    if (save_temp_name(l->temp, sizeof l->temp, name) == 0) {
-        int h = dos_open(l->temp, DOS_READ);
-        bool whole = false;
-        if (h >= 0) {
-            std::unique_ptr<db_in> in(new db_in);
-            db_in_source(in.get(), db_fill_from_handle, &h);
-            whole = db_scan(in.get()) == 0;
-            dos_close(h);
-        }
-        if (!whole) l->temp[0] = '\0';
+    // The first whole database among the names a save writes first.
+    char first[FILE_NAME_MAX + 8], candidate[FILE_NAME_MAX + 8];
+    if (save_temp_name(first, sizeof first, name) != 0) first[0] = '\0';
+    for (int i = 0; first[0] && !l->temp[0] && temp_candidate(candidate, sizeof candidate, first, name, i) == 0; ++i) {
+        if (!candidate[0]) continue;
+        int h = dos_open(candidate, DOS_READ);
+        if (h < 0) continue;
+        std::unique_ptr<db_in> in(new db_in);
+        db_in_source(in.get(), db_fill_from_handle, &h);
+        if (db_scan(in.get()) == 0) std::snprintf(l->temp, sizeof l->temp, "%s", candidate);
+        dos_close(h);
     }
     if (replace_ext(l->bak, sizeof l->bak, name, ".BAK") != 0 || same_name(l->bak, name) || !exists(l->bak))
         l->bak[0] = '\0';

@@ -9,6 +9,10 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 #include "catalogue/database.h"
 #include "catalogue/save_fixture.h"
@@ -119,6 +123,137 @@ TEST(Save, ReplaceExt) {
     longest.resize(56);
     EXPECT_EQ(replace_ext(out, sizeof out, longest.c_str(), ".DIR"), 0);
     EXPECT_EQ(std::strlen(out), 60u);
+}
+
+// ---- Links planted at the temporary names, and two saves at once -------------
+
+namespace {
+
+// Every name a save of C:\TALVOREN.DIR may write its new copy under.
+std::vector<std::string> temp_names() {
+    std::vector<std::string> names = {"TALVOREN.$$$"};
+    for (char c : std::string("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ")) names.push_back(std::string("TALVOREN.$$") + c);
+    return names;
+}
+
+// Plants at `at` a link of the given kind to `victim` (outside drive C:).
+void plant(const char* kind, const fs::path& at, const fs::path& victim) {
+    if (std::string(kind) == "symlink") fs::create_symlink(victim, at);
+    else if (std::string(kind) == "dangling symlink") fs::create_symlink(victim.string() + ".none", at);
+    else fs::create_hard_link(victim, at);
+}
+
+}  // namespace
+
+// A link at a temporary name is never written through: the save goes to a
+// new file of its own, and with a link at every such name it fails without
+// touching the link's file.
+TEST(Save, PlantedLinksAreNeverWrittenThrough) {
+    for (const char* kind : {"symlink", "hard link", "dangling symlink"}) {
+        for (bool everywhere : {false, true}) {
+            SCOPED_TRACE(std::string(kind) + (everywhere ? " at every temporary name" : " at the first"));
+            drive_c c;
+            fs::path victim = c.dir.string() + ".victim";
+            put(victim, "someone else's file");
+            put(c.dir / "TALVOREN.DIR", "previous");
+            std::vector<std::string> names = temp_names();
+            if (!everywhere) names.resize(1);
+            for (const std::string& n : names) plant(kind, c.dir / n, victim);
+            save_report r;
+            int rc = save_file("C:\\TALVOREN.DIR", "C:\\TALVOREN.BAK", 1, &r);
+            EXPECT_EQ(slurp(victim), "someone else's file");
+            EXPECT_FALSE(fs::exists(victim.string() + ".none"));
+            for (const std::string& n : names) EXPECT_TRUE(fs::is_symlink(c.dir / n) || fs::exists(c.dir / n)) << n;
+            if (everywhere) {
+                EXPECT_EQ(rc, SAVE_CANT_CREATE);
+                EXPECT_STREQ(r.temp_name, "C:\\TALVOREN.$$$");  // the one the message names
+                EXPECT_EQ(slurp(c.dir / "TALVOREN.DIR"), "previous");
+                EXPECT_EQ(cat.unsaved, 1);
+            } else {
+                EXPECT_EQ(rc, SAVE_OK);
+                EXPECT_EQ(slurp(c.dir / "TALVOREN.DIR").substr(0, 8), "TALVOREN");
+                EXPECT_EQ(slurp(c.dir / "TALVOREN.BAK"), "previous");
+                EXPECT_FALSE(fs::exists(c.dir / "TALVOREN.$$0"));  // the new copy took the name
+            }
+            fs::remove(victim);
+        }
+    }
+}
+
+// A failed write removes the new copy, whatever name it had.
+TEST(Save, NewCopyRemovedWhenTheWriteFails) {
+    drive_c c;
+    put(c.dir / "TALVOREN.DIR", "previous");
+    put(c.dir / "TALVOREN.$$$", "a leftover");
+    // A folder in place of the .BAK: the old file cannot be kept.
+    fs::create_directory(c.dir / "TALVOREN.BAK");
+    put(c.dir / "TALVOREN.BAK" / "KEEP", "x");
+    save_report r;
+    EXPECT_EQ(save_file("C:\\TALVOREN.DIR", "C:\\TALVOREN.BAK", 1, &r), SAVE_BAK_ERASE);
+    EXPECT_STREQ(r.temp_name, "C:\\TALVOREN.$$0");
+    EXPECT_EQ(c.listing().find("$$0"), std::string::npos) << c.listing();
+    EXPECT_EQ(slurp(c.dir / "TALVOREN.$$$"), "a leftover");
+}
+
+namespace {
+
+// The two ends of the concurrent-save test, for the save's hooks.
+struct two_saves {
+    int created[2];  // the first save has created its copy: it holds the lock
+    int go_on[2];    // the second save is waiting for it
+    int waited;
+};
+two_saves pair_fx;
+
+}  // namespace
+
+// Two programs saving one file at once: the second waits for the first,
+// both succeed, and the file is the later catalogue with the earlier one
+// as its .BAK.
+TEST(Save, TwoSavesOfOneFileRunOneAfterTheOther) {
+    drive_c c;
+    put(c.dir / "TALVOREN.DIR", "previous");
+    pair_fx = two_saves{};
+    ASSERT_EQ(pipe(pair_fx.created), 0);
+    ASSERT_EQ(pipe(pair_fx.go_on), 0);
+    fflush(nullptr);
+    pid_t first = fork();
+    ASSERT_GE(first, 0);
+    if (first == 0) {
+        pad_label(cat.vol[0].label, "EARLIER");
+        save_hooks h;
+        h.created = [](const char*) {
+            char x = 'c';
+            if (write(pair_fx.created[1], &x, 1) != 1) _exit(3);
+            // Held until the other save waits (or a few seconds pass).
+            struct pollfd p = {pair_fx.go_on[0], POLLIN, 0};
+            poll(&p, 1, 5000);
+        };
+        save_report r;
+        _exit(save_file("C:\\TALVOREN.DIR", "C:\\TALVOREN.BAK", 1, &r, h) == SAVE_OK ? 0 : 1);
+    }
+    char x;
+    ASSERT_EQ(read(pair_fx.created[0], &x, 1), 1);
+    pad_label(cat.vol[0].label, "LATER");
+    save_hooks h;
+    h.waiting = [](const char*) {
+        ++pair_fx.waited;
+        char y = 'w';
+        if (write(pair_fx.go_on[1], &y, 1) != 1) pair_fx.waited = -100;
+    };
+    save_report r;
+    EXPECT_EQ(save_file("C:\\TALVOREN.DIR", "C:\\TALVOREN.BAK", 1, &r, h), SAVE_OK);
+    int status = 0;
+    ASSERT_EQ(waitpid(first, &status, 0), first);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(pair_fx.waited, 1);
+    std::string db = slurp(c.dir / "TALVOREN.DIR"), bak = slurp(c.dir / "TALVOREN.BAK");
+    EXPECT_NE(db.find("LATER"), std::string::npos);
+    EXPECT_EQ(db.find("EARLIER"), std::string::npos);
+    EXPECT_NE(bak.find("EARLIER"), std::string::npos);
+    EXPECT_EQ(bak.find("LATER"), std::string::npos);
+    EXPECT_EQ(c.listing().find("$$"), std::string::npos) << c.listing();
+    for (int fd : {pair_fx.created[0], pair_fx.created[1], pair_fx.go_on[0], pair_fx.go_on[1]}) close(fd);
 }
 
 // ---- A save killed at each of its file-system calls -------------------------

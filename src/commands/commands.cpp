@@ -10,6 +10,7 @@
 #include "commands/commands.h"
 #include "config/settings.h"
 #include "platform/dos.h"
+#include "platform/replace.h"
 #include "ui/listedit.h"
 #include "ui/prompt.h"
 #include "ui/screen.h"
@@ -75,6 +76,20 @@ void saving_to(const char* name) {
     print("...");
 }
 
+// Another program holds the file for its save: this one waits its turn.
+void save_waiting(const char* name) {
+    print("\nWaiting for another program's save of ");
+    print(name);
+    print("...");
+}
+
+int overwrite_changed(const char* name) {
+    print("\n");
+    print(name);
+    print(" was changed by another program since it was loaded or saved,\nOK to overwrite it (Y/N)? ");
+    return ask_yn(-1);
+}
+
 // "not found", with the files where the data of a save that was cut off
 // (or the previous copy) is.
 void say_not_found(const char* name) {
@@ -118,6 +133,10 @@ void load_named_database() {
     report_events(r);
     switch (rc) {
     case LOAD_OK:
+        if (!cat.merge) {
+            cat.disk_name = prog.database_name;
+            if (dos_file_stamp(prog.database_name, &cat.disk_stamp) != 0) cat.disk_stamp.clear();
+        }
         if (dos_close(h) != 0)
             show("\nError closing file", 0);
         else
@@ -282,7 +301,16 @@ void save_database() {
         }
     }
     save_report r;
-    int rc = save_file(name, bak, make_bak, &r, saving_to);
+    save_hooks hooks;
+    hooks.created = saving_to;
+    hooks.waiting = save_waiting;
+    hooks.changed = overwrite_changed;
+    if (same_file_name(cat.disk_name.c_str(), name)) hooks.stamp = cat.disk_stamp.c_str();
+    int rc = save_file(name, bak, make_bak, &r, hooks);
+    if (rc == SAVE_OK) {
+        cat.disk_name = name;
+        cat.disk_stamp = r.stamp;
+    }
     // The old files move only after the new one is complete, so these
     // lines follow the "Saving to file" line.
     if (r.erased_bak || r.renamed_old) print("\n");
@@ -299,10 +327,11 @@ void save_database() {
         if (r.crit) {
             show("Can't write, check disk for write protection", 0);
         } else {
-            std::snprintf(text, WORK_BUFFER_SIZE, "Unable to open file %s for output", name);
+            std::snprintf(text, WORK_BUFFER_SIZE, "Unable to open file %s for output", r.temp_name);
             show(text, 0);
         }
         return;
+    case SAVE_NOT_CONFIRMED: show("Database not saved", MSG_NO_ALARM); return;
     case SAVE_WRITE_ERROR: show("Error writing file", 0); return;
     case SAVE_CLOSE_ERROR: show("Error closing file", 0); return;
     case SAVE_BAK_ERASE: show("Unable to erase old .BAK file, new file not saved", 0); return;

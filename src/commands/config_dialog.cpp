@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/database.h"
 #include "config/config_file.h"
 #include "config/settings.h"
 #include "indexing/crit.h"
@@ -122,17 +123,27 @@ void putconf() {
         cfg.num[N_VIDEO_SEGMENT] = scr.video_segment;
     }
     std::string image = conf_build();
-    std::string tmp = temp_name(name);
-
+    // One save of the file at a time; the new copy is a new file of its
+    // own, never a link planted at its name.
+    int lock = dos_lock_replace(name);
+    struct unlock_at_end {
+        int lock;
+        ~unlock_at_end() { dos_unlock_replace(lock); }
+    } unlock{lock};
+    char tmp_name[FILE_NAME_MAX + 16];
     crit_install();
-    int h = dos_create(tmp.c_str());
+    int h = save_create_temp(temp_name(name).c_str(), name, tmp_name, sizeof tmp_name);
+    std::string tmp = tmp_name;
     if (h < 0 || crit_error) {
-        if (h >= 0) dos_close(h);
+        if (h >= 0) {
+            dos_close(h);
+            dos_delete(tmp.c_str());
+        }
         if (crit_error) {
             message("Can't write, check disk for write protection", 0);
         } else {
             std::snprintf(prog.work_buffer, sizeof prog.work_buffer,
-                          "Unable to open %s, configuration info not saved", name);
+                          "Unable to open %s, configuration info not saved", tmp.c_str());
             message(prog.work_buffer, 0);
         }
         crit_remove();

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "config/config_file.h"
 #include "config/settings.h"
@@ -72,6 +73,39 @@ TEST_F(ConfFileDisk, SaveThenLoad) {
     ASSERT_EQ(getconf(1), 0);
     EXPECT_STREQ(cfg.macro[4], "edit");
     EXPECT_EQ(cfg.num[N_TOP_MARGIN], 4);
+}
+
+// A link planted at the temporary name is never written through, and a
+// link at every name the new copy may take stops the save untouched.
+TEST_F(ConfFileDisk, PlantedLinksAreNeverWrittenThrough) {
+    std::filesystem::path victim = dir.string() + ".victim";
+    for (const char* kind : {"symlink", "hard link"}) {
+        for (bool everywhere : {false, true}) {
+            SCOPED_TRACE(std::string(kind) + (everywhere ? " everywhere" : ""));
+            for (auto& e : std::filesystem::directory_iterator(dir)) std::filesystem::remove(e.path());
+            { std::ofstream(victim) << "someone else's file"; }
+            std::vector<std::string> names = {"TVNCONF.$$$"};
+            if (everywhere)
+                for (char c : std::string("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ")) names.push_back(std::string("TVNCONF.$$") + c);
+            for (const std::string& n : names) {
+                if (std::string(kind) == "symlink") std::filesystem::create_symlink(victim, dir / n);
+                else std::filesystem::create_hard_link(victim, dir / n);
+            }
+            key_push(13);
+            putconf();
+            std::ifstream f(victim);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), "someone else's file");
+            if (everywhere) {
+                EXPECT_NE(vcon_find("Unable to open T:\\TVNCONF.$$$, configuration info not saved"), -1) << vcon_screen();
+                EXPECT_FALSE(std::filesystem::exists(dir / "TALVOREN.CNF"));
+            } else {
+                EXPECT_EQ(file_bytes("TALVOREN.CNF"), conf_build());
+                EXPECT_FALSE(std::filesystem::exists(dir / "TVNCONF.$$0"));
+            }
+            key_push(13);  // past the message
+        }
+    }
+    std::filesystem::remove(victim);
 }
 
 TEST_F(ConfFileDisk, ScreenSizeBeyondTheTerminalIsKeptInTheFile) {

@@ -9,6 +9,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 
 #include "catalogue/catalogue.h"
 #include "catalogue/database.h"
@@ -70,14 +71,65 @@ TEST(SaveCommand, BakExtensionRefusedInAnyCase) {
     }
 }
 
-TEST(SaveCommand, CreateFailureNamesTheDatabase) {
+// Anything at the temporary name (a folder, a FIFO) is stepped round: the
+// save writes its new copy under the next free name. With every such name
+// held, the message names the file that could not be created.
+TEST(SaveCommand, CreateFailureNamesTheTemporaryFile) {
+    for (const char* in_the_way : {"folder", "fifo"}) {
+        save_command s("C:\\X.DIR", 1);
+        fs::path at = s.c.dir / "X.$$$";
+        if (std::string(in_the_way) == "folder") fs::create_directory(at);
+        else ASSERT_EQ(mkfifo(at.c_str(), 0600), 0);
+        s.run();
+        EXPECT_GE(vcon_find("Ready"), 0) << in_the_way << "\n" << vcon_screen();
+        EXPECT_EQ(slurp(s.c.dir / "X.DIR").substr(0, 8), "TALVOREN") << in_the_way;
+        EXPECT_EQ(s.c.listing().find("X.$$0"), std::string::npos) << s.c.listing();
+        EXPECT_EQ(cat.unsaved, 0);
+    }
     save_command s("C:\\X.DIR", 1);
-    fs::create_directory(s.c.dir / "X.$$$");  // where the new file is written first
+    for (const char* ext : {"$$$", "$$0", "$$1", "$$2", "$$3", "$$4", "$$5", "$$6", "$$7", "$$8", "$$9", "$$A",
+                            "$$B", "$$C", "$$D", "$$E", "$$F", "$$G", "$$H", "$$I", "$$J", "$$K", "$$L", "$$M",
+                            "$$N", "$$O", "$$P", "$$Q", "$$R", "$$S", "$$T", "$$U", "$$V", "$$W", "$$X", "$$Y",
+                            "$$Z"})
+        fs::create_directory(s.c.dir / (std::string("X.") + ext));
     s.run();
-    EXPECT_GE(vcon_find("Unable to open file C:\\X.DIR for output"), 0) << vcon_screen();
+    EXPECT_GE(vcon_find("Unable to open file C:\\X.$$$ for output"), 0) << vcon_screen();
     // The save says where it writes only once its file is there.
     EXPECT_LT(vcon_find("Saving to file"), 0) << vcon_screen();
+    EXPECT_FALSE(fs::exists(s.c.dir / "X.DIR"));
     EXPECT_EQ(cat.unsaved, 1);
+}
+
+// A file changed by another program since this one loaded or saved it is
+// overwritten only when the user says so.
+TEST(SaveCommand, AsksBeforeOverwritingAChangedFile) {
+    save_command s("C:\\X.DIR", 1);
+    s.run();
+    ASSERT_EQ(cat.unsaved, 0) << vcon_screen();
+    const std::string ours = slurp(s.c.dir / "X.DIR");
+    cat.unsaved = 1;
+    s.run();  // unchanged since our save: no question
+    EXPECT_LT(vcon_find("was changed by another program"), 0) << vcon_screen();
+    EXPECT_EQ(cat.unsaved, 0);
+    for (uint16_t answer : {uint16_t('N'), uint16_t('Y')}) {
+        put(s.c.dir / "X.DIR", "another program's catalogue");
+        cat.unsaved = 1;
+        vcon_keys({K_ENTER, answer});
+        save_database();
+        EXPECT_GE(vcon_find("C:\\X.DIR was changed by another program since it was loaded or saved,"), 0)
+            << vcon_screen();
+        EXPECT_GE(vcon_find("OK to overwrite it (Y/N)?"), 0) << vcon_screen();
+        if (answer == 'N') {
+            EXPECT_GE(vcon_find("Database not saved"), 0) << vcon_screen();
+            EXPECT_EQ(slurp(s.c.dir / "X.DIR"), "another program's catalogue");
+            EXPECT_EQ(cat.unsaved, 1);
+            EXPECT_EQ(s.c.listing().find("$$"), std::string::npos) << s.c.listing();
+        } else {
+            EXPECT_EQ(slurp(s.c.dir / "X.DIR"), ours);
+            EXPECT_EQ(slurp(s.c.dir / "X.BAK"), "another program's catalogue");
+            EXPECT_EQ(cat.unsaved, 0);
+        }
+    }
 }
 
 // A name DOS cannot hold is refused at the first step, so no temporary
@@ -95,7 +147,9 @@ TEST(SaveCommand, NamesThatAreNotDosNames) {
         EXPECT_EQ(s.c.listing(), t.listing) << t.name;
         EXPECT_EQ(cat.unsaved, t.saved ? 0 : 1) << t.name;
         if (!t.saved) {
-            std::string said = std::string("Unable to open file ") + t.name + " for output";
+            // The file that could not be created is the new copy's.
+            std::string temp = std::string(t.name).substr(0, std::strlen(t.name) - 4) + ".$$$";
+            std::string said = "Unable to open file " + temp + " for output";
             EXPECT_GE(vcon_find(said.c_str()), 0) << vcon_screen();
         }
     }

@@ -145,6 +145,9 @@ int dos_open_disk_file(const char* name, int mode);
 // or NUL, in any directory, with any extension), else 0.
 int dos_is_device(const char* name);
 int dos_create(const char* name);           // create or truncate, write; the file gets this DOS name
+// Creates a new file only, never through a link: -DOSE_EXISTS when any
+// entry (a file, a link, a directory, a FIFO, a device name) holds the name.
+int dos_create_new(const char* name);
 int64_t dos_read(int h, void* buf, size_t n);        // bytes read (0 at end), or -error
 int64_t dos_write(int h, const void* buf, size_t n); // bytes written, or -error
 int64_t dos_seek(int h, int64_t offset, int from);   // new position, or -error
@@ -154,7 +157,8 @@ int dos_rename(const char* from, const char* to);  // same drive; -DOSE_EXISTS w
 int dos_delete(const char* name);
 // Entry of one file or directory by DOS name (no wildcards): 0 or -error.
 int dos_stat(const char* name, dos_dirent* e);
-// 1 when the two names are the same file (same host file), else 0.
+// 1 when the two names are the same file (same host file), or name the
+// same file yet to be created in one folder; else 0.
 int dos_samefile(const char* a, const char* b);
 // An identity of the file or directory a name stands for: two names give
 // equal texts exactly when dos_samefile calls them the same. 0 or -error.

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -106,8 +107,10 @@ int dos_open_disk_file(const char* name, int mode) {
     return h;
 }
 
-int dos_create(const char* name) {
-    if (const char* dev = device_of(name)) return open_device(dev);
+// A file by DOS name, opened for writing: an existing one truncated, or
+// with only_new refused (-DOSE_EXISTS) whatever holds the name.
+static int create_file(const char* name, bool only_new) {
+    if (const char* dev = device_of(name)) return only_new ? -DOSE_EXISTS : open_device(dev);
     dos_path p;
     int r = parse_path(name, p);
     if (r < 0) return r;
@@ -124,12 +127,14 @@ int dos_create(const char* name) {
     if (h < 0) return h;
     int fd;
     if (r == 0) {
+        if (only_new) return -DOSE_EXISTS;
         if (ent.d.attr & DOS_A_DIR) return -DOSE_DENIED;
         fd = open_regular(dir + "/" + ent.host, O_RDWR | O_TRUNC);
     } else {
         // A new file gets the DOS name asked for; O_EXCL keeps us off any
-        // host entry the listing hides (a FIFO, a link to a directory).
+        // host entry the listing hides (a FIFO, a link of any kind).
         fd = open_regular(dir + "/" + p.parts.back(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
+        if (fd < 0 && errno == EEXIST && only_new) return -DOSE_EXISTS;
     }
     if (fd < 0) return open_error(errno);
     files.slot[h] = dos_handle{};
@@ -137,6 +142,11 @@ int dos_create(const char* name) {
     files.slot[h].fd = fd;
     return h;
 }
+
+int dos_create(const char* name) { return create_file(name, false); }
+
+int dos_create_new(const char* name) { return create_file(name, true); }
+
 
 int64_t dos_read(int h, void* buf, size_t n) {
     dos_handle* x = get_handle(h);
@@ -303,7 +313,12 @@ int dos_samefile(const char* a, const char* b) {
     if (sa.kind != DK_DIR || sb.kind != DK_DIR) return 0;
     std::string da, db;
     host_ent ea, eb;
-    if (host_resolve(sa.host, pa.parts, da, ea) < 0 || host_resolve(sb.host, pb.parts, db, eb) < 0) return 0;
+    int ra = host_resolve(sa.host, pa.parts, da, ea), rb = host_resolve(sb.host, pb.parts, db, eb);
+    // A file yet to be created (an output written under another name
+    // until it is finished) is the same as another name of it.
+    if (ra == -DOSE_NOT_FOUND && rb == -DOSE_NOT_FOUND && !pa.parts.empty() && !pb.parts.empty())
+        return da == db && strcasecmp(pa.parts.back().c_str(), pb.parts.back().c_str()) == 0;
+    if (ra < 0 || rb < 0) return 0;
     struct stat x, y;
     if (stat((da + "/" + ea.host).c_str(), &x) != 0 || stat((db + "/" + eb.host).c_str(), &y) != 0) return 0;
     return x.st_dev == y.st_dev && x.st_ino == y.st_ino;

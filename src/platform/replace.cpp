@@ -3,7 +3,9 @@
 #include "platform/replace.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -106,5 +108,67 @@ int dos_replace(const char* from, const char* to) {
     if (lstat(t.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return -DOSE_DENIED;
     if (rename(f.c_str(), t.c_str()) != 0) return dos_host_error(errno);
     sync_path(dir_of(t), true);  // as above: the name has its new file
+    return 0;
+}
+
+namespace {
+
+// The host file at a DOS name, when it is a regular file.
+bool regular_at(const char* name, std::string* path) {
+    struct stat st;
+    return dos_host_path(name, path, 1) == 0 && stat(path->c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+int dos_lock_replace(const char* name, void (*waiting)(const char* name)) {
+    bool told = false;
+    // Each round follows a replacement made while it waited; a name that
+    // keeps changing under it is given up on after a while.
+    for (int round = 0; round < 64; ++round) {
+        std::string path;
+        if (!regular_at(name, &path)) return -1;
+        int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) return -1;
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK) {
+                close(fd);
+                return -1;
+            }
+            if (waiting && !told) waiting(name);
+            told = true;
+            int r;
+            while ((r = flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+            }
+            if (r != 0) {
+                close(fd);
+                return -1;
+            }
+        }
+        // Still the file at the name?
+        struct stat held, seen;
+        if (fstat(fd, &held) == 0 && regular_at(name, &path) && stat(path.c_str(), &seen) == 0 &&
+            held.st_dev == seen.st_dev && held.st_ino == seen.st_ino)
+            return fd;
+        close(fd);
+    }
+    return -1;
+}
+
+void dos_unlock_replace(int lock) {
+    if (lock >= 0) close(lock);  // closing the descriptor ends the lock
+}
+
+int dos_file_stamp(const char* name, std::string* stamp) {
+    std::string path;
+    int r = dos_host_path(name, &path, 1);
+    if (r < 0) return r;
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return dos_host_error(errno);
+    char text[128];
+    std::snprintf(text, sizeof text, "%llx:%llx:%llx:%lld.%09ld", (unsigned long long)st.st_dev,
+                  (unsigned long long)st.st_ino, (unsigned long long)st.st_size, (long long)st.st_mtim.tv_sec,
+                  long(st.st_mtim.tv_nsec));
+    *stamp = text;
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "catalogue/database.h"
 #include "commands/config_dialog.h"
 #include "config/file_name.h"
 #include "config/settings.h"
@@ -13,6 +14,7 @@
 #include "indexing/indexing.h"
 #include "indexing/readychk.h"
 #include "platform/dos.h"
+#include "platform/replace.h"
 #include "ui/keys.h"
 #include "ui/listedit.h"
 #include "ui/prompt.h"
@@ -144,8 +146,23 @@ int util_output_check(const char* name, const char* const* others, int n_others)
 }
 
 int util_create(const char* name, util_output* o) {
-    o->h = dos_create(name);
-    if (o->h < 0) return -1;
+    o->lock = -1;
+    o->temp[0] = '\0';
+    std::snprintf(o->name, sizeof o->name, "%s", name);
+    if (dos_is_device(name)) {
+        o->h = dos_create(name);
+    } else {
+        o->lock = dos_lock_replace(name);
+        char first[FILE_NAME_MAX + 8];
+        if (save_temp_name(first, sizeof first, name) != 0) std::snprintf(first, sizeof first, "%s", name);
+        o->h = save_create_temp(first, name, o->temp, sizeof o->temp);
+        if (o->h < 0) o->temp[0] = '\0';
+    }
+    if (o->h < 0) {
+        dos_unlock_replace(o->lock);
+        o->lock = -1;
+        return -1;
+    }
     db_out_init(&o->out, db_flush_to_handle, &o->h);
     return 0;
 }
@@ -158,12 +175,24 @@ int util_finish(util_output* o) {
     int r = db_out_flush(&o->out);
     if (dos_close(o->h) != 0) r = -1;
     o->h = -1;
+    if (o->temp[0]) {
+        // On the disk before it takes the name, as a save of the database.
+        if (r == 0 && (dos_sync(o->temp) != 0 || dos_replace(o->temp, o->name) != 0)) r = -1;
+        if (r != 0) dos_delete(o->temp);
+        o->temp[0] = '\0';
+    }
+    dos_unlock_replace(o->lock);
+    o->lock = -1;
     return r;
 }
 
 void util_drop(util_output* o) {
     if (o->h >= 0) dos_close(o->h);
     o->h = -1;
+    if (o->temp[0]) dos_delete(o->temp);
+    o->temp[0] = '\0';
+    dos_unlock_replace(o->lock);
+    o->lock = -1;
 }
 
 // ---- Records ----------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "catalogue/dbfile.h"
+#include "config/settings.h"
 
 struct util_state {
     int no_pause;          // tests: skip the banner pause
@@ -43,21 +44,29 @@ int util_open(const char* name, util_input* u);   // 0, or -1 when it cannot be 
 int util_header(util_input* u);
 void util_close(util_input* u);
 
-// An output database file.
+// An output database file. It is written as a new file of its own beside
+// the output (never through a link planted at a name) and takes the
+// output's name at util_finish in one step; a lock on the output holds off
+// another program's save of it from util_create to the end.
 struct util_output {
-    int h;
+    int h = -1;
     db_out out;
+    int lock = -1;
+    char name[FILE_NAME_MAX + 8] = "";  // the output
+    char temp[FILE_NAME_MAX + 8] = "";  // what is written: "" when that is the output itself (a device)
 };
 // The refusals before an output is created: a blank in the name, a drive
 // that is not ready, the same file as one of the others (null entries are
 // skipped), N to the overwrite question. 0 when the name may be used.
 int util_output_check(const char* name, const char* const* others, int n_others);
-int util_create(const char* name, util_output* o);   // 0, or -1
+int util_create(const char* name, util_output* o);   // 0, or -1 (nothing is left behind)
 // Flushes, then rewrites counts first .. first+n-1 (0 nv, 1 ns, 2 nf) in
 // the header written with our version line.
 int util_patch_counts(util_output* o, int width, const uint32_t* counts, int first, int n);
-int util_finish(util_output* o);   // flush and close: 0, or -1
-void util_drop(util_output* o);    // close after a failure
+// Flush, close, and the output takes its new contents: 0, or -1 (the
+// output is then as it was).
+int util_finish(util_output* o);
+void util_drop(util_output* o);    // after a failure: closed, and what was written removed
 
 // Copies one comment or category field: a blank marker stays a blank, any
 // other marker becomes "C" and the line read with the bound. 0, or 1 on a

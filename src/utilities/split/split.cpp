@@ -381,6 +381,8 @@ int tvnsplit(int argc, char** argv) {
 
     if (split_marking(s.vols, s.order, s.assign, nv) == 'A') {
         scr_clear(1);
+        // Nothing has been written: the outputs take their empty files.
+        for (auto& o : s.out) util_finish(&o);
         return fail(&s, "\nAborting, zero-byte output files have already been created\n");
     }
     scr_clear(1);

@@ -236,6 +236,32 @@ TEST(Tvnsplit, MarksAndWritesBothFiles) {
     }
 }
 
+// The outputs are written as new files of their own: a link planted at the
+// name an output is written under first is never written through, and an
+// output that already exists keeps its contents until its new one is done.
+TEST(Tvnsplit, PlantedLinksAreNeverWrittenThrough) {
+    for (const char* kind : {"symlink", "hard link"}) {
+        SCOPED_TRACE(kind);
+        fx::drive drv;
+        fx::fs::path victim = drv.dir.string() + ".victim";
+        fx::put(victim, "someone else's file");
+        fx::put(drv.at("TALVOREN.DIR"), fx::bytes(sample(DB_STANDARD)));
+        for (const char* n : {"1ST_HALF.$$$", "2ND_HALF.$$$"}) {
+            if (std::string(kind) == "symlink") fx::fs::create_symlink(victim, drv.at(n));
+            else fx::fs::create_hard_link(victim, drv.at(n));
+        }
+        vcon_keys({K_ENTER, K_ENTER, K_ENTER, K_DOWN, K_SPACE, 'W'});
+        EXPECT_EQ(fx::run(tvnsplit, {}), 0);
+        EXPECT_EQ(fx::slurp(victim), "someone else's file");
+        fx::db one, two;
+        EXPECT_TRUE(fx::parse(fx::slurp(drv.at("1ST_HALF.DIR")), &one));
+        EXPECT_TRUE(fx::parse(fx::slurp(drv.at("2ND_HALF.DIR")), &two));
+        EXPECT_FALSE(fx::fs::exists(drv.at("1ST_HALF.$$0")));
+        EXPECT_FALSE(fx::fs::exists(drv.at("2ND_HALF.$$0")));
+        fx::fs::remove(victim);
+    }
+}
+
 TEST(Tvnsplit, CommandLineNames) {
     fx::drive drv;
     fx::put(drv.at("IN.DIR"), fx::bytes(sample(DB_STANDARD)));

@@ -357,7 +357,7 @@ int save_database(const database& d) {
         return TVN_ERROR;
     }
     save_report r;
-    int rc = save_file(dos_name.c_str(), bak, make_bak, &r, nullptr, d.width);
+    int rc = save_file(dos_name.c_str(), bak, make_bak, &r, save_hooks{}, d.width);
     dos_map_drive(DB_DRIVE, nullptr);
     std::string bak_host = dir_part(d.name) + "/" + base_part(bak);
     switch (rc) {
