@@ -209,5 +209,75 @@ class Terminal(unittest.TestCase):
                 self.stty_around(way).close()
 
 
+    def test_resize_repaints_and_a_small_terminal_says_so(self):
+        s = self.session()
+        past_start_up(s)
+        s.resize(70, 20)
+        s.wait_for("Terminal is 70x20; TALVOREN needs 80x25")
+        lines = s.capture()
+        row = [i for i, l in enumerate(lines) if "Terminal is" in l][0]
+        self.assertEqual(row, 9)
+        self.assertEqual(len(lines[row]) - len(lines[row].lstrip()), (70 - len("Terminal is 70x20; TALVOREN needs 80x25")) // 2)  # centred
+        self.assertNotIn("Main Menu", s.text())
+        s.keys("q", "a")  # not taken meanwhile
+        s.resize(79, 25)
+        s.wait_for("Terminal is 79x25; TALVOREN needs 80x25")
+        s.resize(100, 30)  # larger: the grid at the top left, as it was
+        s.wait_for("Talvoren Main Menu")
+        self.assertNotIn("Return to DOS", s.text())
+        self.assertNotIn("Indexing Menu", s.text())
+        self.assertNotIn("Terminal is", s.text())
+        lines = s.capture()
+        self.assertIn("Talvoren Main Menu", lines[1])
+        self.assertEqual(lines[2][4], "\u2551")
+        s.resize(80, 25)
+        s.wait_for("Talvoren Main Menu")
+        s.keys("q")
+        s.wait_for("Return to DOS?")
+
+    def job_shell(self):
+        """An interactive bash with job control, for Ctrl-Z and fg."""
+        d = self.folder()
+        s = self.session(["bash", "--norc", "--noprofile", "-i"], cwd=d, after_exit="true",
+                         env={"PS1": "$ ", "TVNDISP": ""})
+        s.wait_for("$")
+        return s, d
+
+    def test_suspend_and_continue_leave_the_terminal_as_it_was(self):
+        # Ctrl-Z from the keyboard, and SIGTSTP from outside: the terminal
+        # is the shell's again while stopped, and fg repaints the screen.
+        s, d = self.job_shell()
+        s.type("stty -a >before; %s; stty -a >after" % TALVOREN)
+        s.keys("Enter")
+        past_start_up(s)
+        s.keys("C-z")
+        s.wait_for("Stopped")
+        self.assertNotIn("Main Menu", s.text())
+        s.type("stty -a >stopped1; fg")
+        s.keys("Enter")
+        s.wait_for("Talvoren Main Menu")
+        s.wait_for("No database loaded")
+        pid = int(subprocess.run(["pgrep", "-n", "-f", "^" + TALVOREN], capture_output=True,
+                                 text=True).stdout.split()[0])
+        os.kill(pid, signal.SIGTSTP)
+        s.wait_for("Stopped")
+        s.type("stty -a >stopped2; fg")
+        s.keys("Enter")
+        s.wait_for("Talvoren Main Menu")
+        s.keys("q")  # the keys work again
+        s.wait_for("Return to DOS?")
+        s.keys("y")
+        deadline = time.time() + 5
+        while not os.path.exists(os.path.join(d, "after")) and time.time() < deadline:
+            time.sleep(0.1)
+        time.sleep(0.2)
+        texts = {}
+        for name in ("before", "stopped1", "stopped2", "after"):
+            with open(os.path.join(d, name)) as f:
+                texts[name] = f.read()
+        for name in ("stopped1", "stopped2", "after"):
+            self.assertEqual(texts[name], texts["before"], name)
+
+
 if __name__ == "__main__":
     unittest.main()

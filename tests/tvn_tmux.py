@@ -111,6 +111,11 @@ class Session:
                 return int(line.split()[1])
         return None
 
+    def resize(self, width, height):
+        """The terminal at a new size (the program gets SIGWINCH)."""
+        self.width, self.height = width, height
+        self._tmux("resize-window", "-x", str(width), "-y", str(height))
+
     def close(self):
         self._tmux("kill-server", check=False)
 

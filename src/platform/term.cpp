@@ -28,6 +28,7 @@ enum { CELLS = CON_MAX_ROWS * CON_MAX_COLS, IN_BUF = 256, OUT_FLUSH = 16384 };
 // still come, split off in transit: it is waited for, or dropped, for
 // TAIL_WAIT_MS more, and never read as typed keys.
 enum { ESC_DELAY_DEFAULT = 100, ESC_DELAY_MAX = 10000, TAIL_WAIT_MS = 300 };
+enum { CTRL_C = 3, CTRL_Z = 26 };
 enum { EOF_LIMIT = 3 };         // reads at end of input before the program gives up
 
 struct term_state {
@@ -56,7 +57,11 @@ struct term_state {
     size_t out_len;
     void (*sink)(const char*, size_t);  // receives the output instead of the terminal
     char why[192];       // what con_unusable returns
-    volatile sig_atomic_t winch_seen;   // the terminal was resized since the last present
+    termios raw;         // the raw mode, set again on continue
+    int child_running;   // between con_suspend and con_resume (the DOS shell)
+    int too_small;       // the last present showed the size line instead of the grid
+    volatile sig_atomic_t stopping;     // between restore and continue of a stop
+    volatile sig_atomic_t winch_seen;   // resized or continued: the next present repaints all
 };
 term_state term = {};
 
@@ -157,6 +162,9 @@ void on_fatal(int s) {
     sigaction(s, &sa, nullptr);
 }
 
+void on_tstp(int);
+void on_cont(int);
+
 void install_handlers() {
     if (term.handlers) return;
     term.handlers = 1;
@@ -166,23 +174,83 @@ void install_handlers() {
     sa.sa_handler = on_winch;
     sigemptyset(&sa.sa_mask);
     sigaction(SIGWINCH, &sa, nullptr);
+    sa.sa_handler = on_tstp;
+    sigaction(SIGTSTP, &sa, nullptr);
+    sa.sa_handler = on_cont;
+    sigaction(SIGCONT, &sa, nullptr);
     std::atexit(at_exit);
+}
+
+// Raw mode on the alternate screen, from the saved state in term.raw. Only
+// async-signal-safe calls: also used on continue after a stop.
+int raw_again() {
+    if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &term.raw) != 0) return -1;
+    static const char enter[] = "\033[?1049h\033[H\033[2J";
+    static const char mouse[] = "\033[?1003h\033[?1006h";
+    ssize_t w = write(STDOUT_FILENO, enter, sizeof enter - 1);
+    if (term.mouse_on) w = write(STDOUT_FILENO, mouse, sizeof mouse - 1);
+    (void)w;
+    return 0;
 }
 
 int enter_raw() {
     termios t = term.saved;
     // Keys arrive byte by byte, unechoed; Ctrl-C, Ctrl-S and Ctrl-Q arrive as
-    // keys (the keyboard layer gives them their meaning). Output processing
-    // stays on so the plain stream method's '\n' starts a new line.
+    // keys (the keyboard layer gives them their meaning), Ctrl-Z too (it
+    // suspends, see suspend_key). Output processing stays on so the plain
+    // stream method's '\n' starts a new line.
     t.c_iflag &= ~(tcflag_t)(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
     t.c_lflag &= ~(tcflag_t)(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
     t.c_cflag |= CS8;
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
-    if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &t) != 0) return -1;
-    raw_str("\033[?1049h\033[H\033[2J");
-    if (term.mouse_on) raw_str("\033[?1003h\033[?1006h");
-    return 0;
+    term.raw = t;
+    if (term.sink) {
+        if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &t) != 0) return -1;
+        raw_str("\033[?1049h\033[H\033[2J");
+        if (term.mouse_on) raw_str("\033[?1003h\033[?1006h");
+        return 0;
+    }
+    return raw_again();
+}
+
+// Continued after a stop (ours, or SIGSTOP from outside): raw mode and the
+// alternate screen again, and the next present repaints every cell.
+void on_cont(int) {
+    int e = errno;
+    if (term.opened && !term.child_running) raw_again();
+    term.stopping = 0;
+    term.winch_seen = 1;
+    errno = e;
+}
+
+void on_tstp(int) {
+    int e = errno;
+    if (term.child_running) {  // the DOS shell has the terminal: it is its to stop
+        errno = e;
+        return;
+    }
+    if (term.opened) {
+        ssize_t w = write(STDOUT_FILENO, restore_seq, sizeof restore_seq - 1);
+        (void)w;
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &term.saved);
+    }
+    term.stopping = 1;
+    struct sigaction dfl{}, mine{};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(SIGTSTP, &dfl, &mine);
+    sigset_t tstp, old;
+    sigemptyset(&tstp);
+    sigaddset(&tstp, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &tstp, &old);
+    kill(getpid(), SIGTSTP);  // stops here until SIGCONT
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    sigaction(SIGTSTP, &mine, nullptr);
+    // The stop is not done in a process group with no shell to continue it
+    // (orphaned): the program goes on at once.
+    if (term.stopping) on_cont(0);
+    errno = e;
 }
 
 // Brightness of a PC colour, to tell which of foreground and background is
@@ -283,11 +351,19 @@ int take_event(int final, con_event* ev) {
         if (r == KD_KEY) {
             // An Esc the pause decided may be the head of a split sequence.
             if (final && d.key == 27 && used == 1) term.tail_until = now_ms() + TAIL_WAIT_MS;
+            // Ctrl-Z from the keyboard stops the program as the terminal's
+            // own suspend key would (raw mode turns that off); no screen
+            // gives the key a meaning of its own.
+            if (d.key == CTRL_Z && term.opened) {
+                kill(0, SIGTSTP);
+                continue;
+            }
+            if (term.too_small && d.key != CTRL_C) continue;  // only Ctrl-C while the grid cannot show
             ev->type = EV_KEY;
             ev->key = d.key;
             return 1;
         }
-        if (r == KD_MOUSE) {
+        if (r == KD_MOUSE && !term.too_small) {
             mouse_event(d, ev);
             return 1;
         }
@@ -304,6 +380,24 @@ void close_terminal() {
     term.opened = 0;
 }
 
+// A terminal smaller than the grid shows one centred line instead of a
+// grid cut at its edges, until it is large enough again.
+void show_too_small() {
+    char line[96];
+    int n = std::snprintf(line, sizeof line, "Terminal is %dx%d; TALVOREN needs %dx%d", term.tcols, term.trows,
+                          con_cols(), con_rows());
+    if (n > term.tcols) n = term.tcols;
+    int col = (term.tcols - n) / 2, row = (term.trows - 1) / 2;
+    out_str("\033[0m\033[H\033[2J");
+    emit_goto(row, col);
+    out_bytes(line, (size_t)n);
+    out_str("\033[?25l");
+    term.shown_visible = 0;
+    term.too_small = 1;
+    term.front_valid = 0;
+    out_flush();
+}
+
 void present_cells() {
     if (!term.opened && !term.sink) {
         out_flush();
@@ -313,12 +407,24 @@ void present_cells() {
         term.winch_seen = 0;
         read_size();
         term.front_valid = 0;
+        term.too_small = 0;  // shown again at the new size if still too small
+        term.shown_row = term.shown_col = term.shown_visible = -1;
     }
     if (term.stream_only) {
         out_flush();
         return;
     }
     read_env();
+    if (term.trows < con_rows() || term.tcols < con_cols()) {
+        if (!term.too_small) show_too_small();
+        out_flush();
+        return;
+    }
+    if (term.too_small) {
+        term.too_small = 0;
+        term.front_valid = 0;
+        term.shown_row = term.shown_col = term.shown_visible = -1;
+    }
     const uint16_t* back = con_cells();
     int grid_cols = con_cols();
     int rows = con_rows() < term.trows ? con_rows() : term.trows;
@@ -380,6 +486,7 @@ int wait_event(con_event* ev, int timeout_ms) {
     long deadline = timeout_ms > 0 ? now_ms() + timeout_ms : 0;
     for (;;) {
         if (take_event(0, ev)) return 1;
+        if (term.winch_seen) present_cells();  // resized, or continued after Ctrl-Z
         int wait = timeout_ms;
         if (timeout_ms > 0) {
             long left = deadline - now_ms();
@@ -456,8 +563,12 @@ struct real_terminal final : console {
         return 0;
     }
     void close() override { close_terminal(); }
-    void suspend() override { close_terminal(); }
+    void suspend() override {
+        close_terminal();
+        term.child_running = 1;
+    }
     void resume() override {
+        term.child_running = 0;
         if (term.opened || !term.tty) return;
         if (enter_raw() == 0) {
             term.opened = 1;
