@@ -257,8 +257,8 @@ class Terminal(unittest.TestCase):
         s.keys("Enter")
         s.wait_for("Talvoren Main Menu")
         s.wait_for("No database loaded")
-        pid = int(subprocess.run(["pgrep", "-n", "-f", "^" + TALVOREN], capture_output=True,
-                                 text=True).stdout.split()[0])
+        shell = s.pid()  # the program is the job shell's child
+        pid = int(subprocess.run(["pgrep", "-P", str(shell)], capture_output=True, text=True).stdout.split()[0])
         os.kill(pid, signal.SIGTSTP)
         s.wait_for("Stopped")
         s.type("stty -a >stopped2; fg")
