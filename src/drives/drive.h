@@ -47,8 +47,8 @@ struct drive_volume {
     virtual int open(const char* path, std::shared_ptr<drive_file>& f) = 0;
     // Up to n bytes at pos; got = bytes read (0 at or past the end).
     virtual int read(const drive_file& f, uint64_t pos, uint8_t* buf, size_t n, size_t& got) = 0;
-    virtual int read_label(char label[12], uint16_t& date, uint16_t& time) = 0;
-    virtual int write_label(const char* label11, uint16_t date, uint16_t time) = 0;
+    virtual int read_volume_label(char label[12], uint16_t& date, uint16_t& time) = 0;
+    virtual int write_volume_label(const char* label11, uint16_t date, uint16_t time) = 0;
     virtual int free_space(drive_space& s) = 0;
     // Files can be written (a FAT image on a writable host file); never
     // inside an image, but it decides write protect against access denied.

@@ -22,7 +22,7 @@ struct fat_drive : drive_volume {
     fat_volume v;
 
     // listed: a label entry as a search lists it, else as its name reads.
-    static void entry(const fat_entry& f, dos_dirent& d, bool listed) {
+    static void to_dirent(const fat_entry& f, dos_dirent& d, bool listed) {
         d = dos_dirent{};
         if (listed && (f.attr & DOS_A_VOLUME)) {
             // A label lists as its 11 characters run together, blanks trimmed.
@@ -46,7 +46,7 @@ struct fat_drive : drive_volume {
         out.reserve(out.size() + list.size());
         for (const fat_entry& f : list) {
             out.emplace_back();
-            entry(f, out.back(), true);
+            to_dirent(f, out.back(), true);
         }
         return FAT_OK;
     }
@@ -54,7 +54,7 @@ struct fat_drive : drive_volume {
         fat_entry f;
         int r = fat_stat(v, path, f);
         if (r != FAT_OK) return r;
-        entry(f, e, false);
+        to_dirent(f, e, false);
         if (first) *first = f.cluster;
         return FAT_OK;
     }
@@ -71,10 +71,10 @@ struct fat_drive : drive_volume {
         uint32_t at = pos > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(pos);
         return fat_file_read(v, static_cast<const fat_drive_file&>(f).f, at, buf, n, got);
     }
-    int read_label(char label[12], uint16_t& date, uint16_t& time) override {
+    int read_volume_label(char label[12], uint16_t& date, uint16_t& time) override {
         return fat_read_label(v, label, date, time);
     }
-    int write_label(const char* label11, uint16_t date, uint16_t time) override {
+    int write_volume_label(const char* label11, uint16_t date, uint16_t time) override {
         return fat_write_label(v, label11, date, time);
     }
     int free_space(drive_space& s) override {
@@ -95,7 +95,7 @@ struct iso_drive_file : drive_file {
 struct iso_drive : drive_volume {
     iso_volume v;
 
-    static void entry(const iso_entry& f, dos_dirent& d) {
+    static void to_dirent(const iso_entry& f, dos_dirent& d) {
         d = dos_dirent{};
         memcpy(d.name, f.name, sizeof d.name);
         d.name[sizeof d.name - 1] = 0;
@@ -132,7 +132,7 @@ struct iso_drive : drive_volume {
         out.reserve(out.size() + list.size());
         for (const iso_entry& f : list) {
             out.emplace_back();
-            entry(f, out.back());
+            to_dirent(f, out.back());
         }
         return ISO_OK;
     }
@@ -140,7 +140,7 @@ struct iso_drive : drive_volume {
         iso_entry f;
         int r = iso_stat(v, path, f);
         if (r != ISO_OK) return r;
-        entry(f, e);
+        to_dirent(f, e);
         if (first) *first = f.extent;
         return ISO_OK;
     }
@@ -157,10 +157,10 @@ struct iso_drive : drive_volume {
         if (pos >= f.size) return ISO_OK;
         return iso_file_read(v, static_cast<const iso_drive_file&>(f).f, uint32_t(pos), buf, n, got);
     }
-    int read_label(char label[12], uint16_t& date, uint16_t& time) override {
+    int read_volume_label(char label[12], uint16_t& date, uint16_t& time) override {
         return iso_read_label(v, label, date, time);
     }
-    int write_label(const char*, uint16_t, uint16_t) override { return FAT_WRITE_PROTECT; }
+    int write_volume_label(const char*, uint16_t, uint16_t) override { return FAT_WRITE_PROTECT; }
     int free_space(drive_space& s) override {
         iso_space f;
         int r = iso_free_space(v, f);

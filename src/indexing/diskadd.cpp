@@ -372,7 +372,7 @@ disk_result name_disk(disk_run& r) {
 
 // The new volume record (after the replace question for a disk of the same
 // name) and the disk's .ID entry.
-disk_result open_volume(disk_run& r) {
+disk_result start_volume(disk_run& r) {
     r.first_new = cat.nf;
     r.ns0 = cat.ns;
     long_names_forget();
@@ -543,7 +543,7 @@ disk_result index_one(int mode, char d, const std::string& start_path, int* opti
                cat.nf, cat.ns, 0, false, 0};
     cfg.start_dir[0] = d;
     *option_key = ' ';
-    for (disk_result (*stage)(disk_run&) : {ask_for_disk, read_free_space, name_disk, open_volume, read_contents}) {
+    for (disk_result (*stage)(disk_run&) : {ask_for_disk, read_free_space, name_disk, start_volume, read_contents}) {
         disk_result s = stage(r);
         if (s != DISK_GO_ON) return s;
     }

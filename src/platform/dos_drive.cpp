@@ -307,7 +307,7 @@ static int get_label(int drive, const void* arg) {
     drive_slot* d;
     int r = label_drive(drive, d);
     if (r < 0) return r;
-    if (is_image(*d)) return from_fat(d->vol->read_label(a.label, *a.date, *a.time));
+    if (is_image(*d)) return from_fat(d->vol->read_volume_label(a.label, *a.date, *a.time));
     r = host_label(d->host, a.label);
     return r == -DOSE_CRITICAL ? raise_crit(CRIT_NOT_READY) : r;
 }
@@ -317,7 +317,7 @@ int dos_getlabel(int drive, char label[12], uint16_t* date, uint16_t* time) {
     return crit_call(drive, 0, get_label, &a);
 }
 
-static int write_label(int drive, const char* label, bool rename) {
+static int change_label(int drive, const char* label, bool rename) {
     drive_slot* d;
     int r = label_drive(drive, d);
     if (r < 0) return r;
@@ -325,19 +325,19 @@ static int write_label(int drive, const char* label, bool rename) {
     if (d->vol->read_only_medium()) return raise_crit(CRIT_WRITE_PROTECT);  // a CD-ROM
     char cur[12];
     uint16_t date, time;
-    r = d->vol->read_label(cur, date, time);
+    r = d->vol->read_volume_label(cur, date, time);
     if (fat_is_crit(r)) return from_fat(r);
     if (rename != (r == FAT_OK)) return rename ? -DOSE_NOT_FOUND : -DOSE_DENIED;
     char l11[12];
     snprintf(l11, sizeof l11, "%-11.11s", label);
-    return from_fat(d->vol->write_label(l11, dos_getdate(), dos_gettime()));
+    return from_fat(d->vol->write_volume_label(l11, dos_getdate(), dos_gettime()));
 }
 
 static int create_label(int drive, const void* label) {
-    return write_label(drive, static_cast<const char*>(label), false);
+    return change_label(drive, static_cast<const char*>(label), false);
 }
 static int rename_label(int drive, const void* label) {
-    return write_label(drive, static_cast<const char*>(label), true);
+    return change_label(drive, static_cast<const char*>(label), true);
 }
 
 int dos_label_create(int drive, const char* label) { return crit_call(drive, 1, create_label, label); }
