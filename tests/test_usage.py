@@ -16,7 +16,7 @@ PROGRAMS = [
     ("tvnmark", "TVNMARK - TALVOREN database modification utility version 5.31",
      "Usage: tvnmark [configuration file] [input database]"),
 ]
-VARIABLES = ["TVNDRIVES", "TVNDEVICES", "TVNDISP", "TVNICNF", "TVNIDIR"]
+VARIABLES = ["TVNDRIVES", "TVNDEVICES", "TVNDISP", "TVNICNF", "TVNIDIR", "TVNCLASSIC"]
 
 
 class Usage(unittest.TestCase):

@@ -21,6 +21,8 @@ int usage_request(int argc, char** argv, const char* version, const char* usage)
                 "              any other letter writes a plain ANSI stream\n"
                 "  TVNICNF     configuration file name (default TALVOREN.CNF)\n"
                 "  TVNIDIR     database file name (default TALVOREN.DIR)\n"
+                "  TVNCLASSIC  1: catalogue only what DOS saw: no long names as comments,\n"
+                "              no readers of today's archives\n"
                 "A name argument \"*\" keeps the default; names are DOS names (C:\\DIR\\NAME.EXT).\n",
                 usage);
     return 1;
