@@ -187,6 +187,51 @@ class Collection(unittest.TestCase):
                 subdirs = sorted(p for vol_no, p in dirs if vol_no == v and p != "Root")
                 self.assertEqual(subdirs, ["\\SUB"] if (v + 1) % 4 == 0 else [])
 
+    @unittest.skipUnless(HAVE_TOOLS, "mtools, mkfs.fat or genisoimage missing")
+    def test_an_image_that_cannot_be_read_does_not_hold_up_the_collection(self):
+        """The second of three images is cut to 10 KB: its read fault is
+        reported, the report goes once read, and the next Space brings the
+        third image rather than the second again."""
+        base = temp_folder(self, "tvncut")
+        folder, work, cwd = (os.path.join(base, n) for n in ("images", "work", "run"))
+        for d in (folder, work, cwd):
+            os.mkdir(d)
+        for i in (1, 2, 3):
+            image = os.path.join(folder, "d%d.img" % i)
+            run("mkfs.fat", "-C", "-n", "VOL%d" % i, image, "1440")
+            if i == 2:
+                big = os.path.join(work, "BIG.BIN")
+                with open(big, "wb") as f:
+                    f.write(os.urandom(50000))
+                run("mcopy", "-i", image, big, "::BIG.BIN")
+                run("mmd", "-i", image, "::SUB")
+                os.truncate(image, 10240)
+        s = start_talvoren(self, cwd, env={"TVNDISP": "", "TZ": "UTC", "TVNDRIVES": "A=" + folder + "/*.img"})
+        past_start_up(s)
+        s.keys("a")
+        s.wait_for("Talvoren Indexing Menu")
+        s.keys("i")
+        self.wait_last(s, [PROMPT_NEXT])
+        s.keys("Space")
+        self.assertTrue(s.wait_for("Disk image in drive A: d1.img, 1 of 3"), s.text())
+        self.wait_last(s, [PROMPT_NEXT])
+        s.keys("Space")
+        self.assertTrue(s.wait_for("Disk image in drive A: d2.img, 2 of 3"), s.text())
+        self.assertTrue(s.wait_for("Read fault error reading disk."), s.text())
+        self.assertTrue(s.wait_for(" - hit any key"), s.text())
+        s.keys("x")
+        end = time.time() + 5
+        while time.time() < end and "Read fault" in s.text():
+            time.sleep(0.05)
+        self.assertNotIn("Read fault", s.text())
+        self.assertNotIn("d2.img", s.text())
+        self.assertIn("Talvoren Indexing Menu", s.text())
+        s.keys("i")
+        self.wait_last(s, [PROMPT_NEXT])
+        s.keys("Space")
+        self.assertTrue(s.wait_for("Disk image in drive A: d3.img, 3 of 3"), s.text())
+        self.wait_last(s, [PROMPT_NEXT])
+
 
 if __name__ == "__main__":
     unittest.main()

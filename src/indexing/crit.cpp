@@ -76,6 +76,13 @@ void disk_error_report(int listing, vol_rec* v) {
     prompt_puts(line.c_str());
     if (listing) {
         message("", 0);
+        // Read: the lines below the menu are cleared, as a menu clears
+        // them before its next command.
+        if (scr.menu_bottom > 0 && scr.menu_bottom < scr.rows) {
+            scr_clear_lines(scr.menu_bottom, scr.rows - 1);
+            scr.msg_line = scr.menu_bottom;
+            scr_goto(0, scr.menu_bottom, 1);
+        }
         return;
     }
     std::memcpy(v->label, "Sick Disk  ", LABEL_LEN + 1);

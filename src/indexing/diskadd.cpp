@@ -224,6 +224,14 @@ disk_result keep_sick_disk(const disk_run& r) {
     return DISK_END;
 }
 
+// A disk error that ends the disk: reported, and an image of a collection
+// counts as read, so the next Space brings the next one instead of this
+// one again.
+void unreadable_disk(disk_run& r) {
+    if (r.mode != MODE_LIST) dos_disk_done(r.d - 'A');
+    disk_error_report(1, &r.scratch);
+}
+
 // Room for the disk, the question for the next one and a ready drive.
 disk_result ask_for_disk(disk_run& r) {
     if (cat.nf >= cat.max_files || !file_room()) {
@@ -259,7 +267,7 @@ disk_result read_free_space(disk_run& r) {
     crit_install();
     int fr = dos_freespace(r.d - 'A', &r.sp);
     if (crit_error) {
-        disk_error_report(1, &r.scratch);
+        unreadable_disk(r);
         return DISK_END;
     }
     if (fr == 0xFFFF) {
@@ -344,7 +352,7 @@ disk_result name_disk(disk_run& r) {
         char* lab = filedirx(r.dmask, FD_LABEL, r.mode);
         if (crit_error) {
             std::free(lab);
-            disk_error_report(1, &r.scratch);
+            unreadable_disk(r);
             return DISK_END;
         }
         bool have = lab && !blank_label(lab);
@@ -439,7 +447,7 @@ disk_result enter_start_dir(disk_run& r) {
     std::free(found);
     if (crit_error) {
         if (r.mode == MODE_LIST) {
-            disk_error_report(1, &r.scratch);
+            unreadable_disk(r);
             return DISK_END;
         }
         finish_totals(new_volume(), r.first_new, r.ns0, r.sp);
@@ -479,7 +487,7 @@ disk_result read_tree(disk_run& r) {
     tvnifl(r.walk_root.c_str(), r.mode, 0);
     if (crit_error) r.sick = true;
     if (r.mode == MODE_LIST) {
-        if (r.sick) disk_error_report(1, &r.scratch);
+        if (r.sick) unreadable_disk(r);
         else crit_remove();
         return DISK_END;
     }
