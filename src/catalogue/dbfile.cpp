@@ -249,11 +249,7 @@ static void copy_field(char* dst, const uint8_t* src, size_t n) {
     if (src[n - 1] != 0 && !std::memchr(dst, 0, n)) dst[n - 1] = '\0';
 }
 
-int db_get_file(db_in* in, int width, db_file* f) {
-    uint8_t tmp[DB_RECORD_MAX];
-    size_t size = db_file_fixed_size(width);
-    const uint8_t* b = take(in, tmp, size);
-    if (!b) return -1;
+static void decode_file(const uint8_t* b, int width, db_file* f) {
     copy_field(f->name, b + DB_FILE_NAME, DB_NAME_LEN);
     copy_field(f->ext, b + DB_FILE_EXT, DB_EXT_LEN);
     f->date = get16le(b + DB_FILE_DATE);
@@ -263,6 +259,46 @@ int db_get_file(db_in* in, int width, db_file* f) {
     f->member = (v & db_member_bit(width)) != 0;
     f->volume = v & (db_member_bit(width) - 1);
     f->parent = get_count(b + db_file_parent(width), width);
+}
+
+int db_get_file(db_in* in, int width, db_file* f) {
+    uint8_t tmp[DB_RECORD_MAX];
+    size_t size = db_file_fixed_size(width);
+    const uint8_t* b = take(in, tmp, size);
+    if (!b) return -1;
+    decode_file(b, width, f);
+    return 0;
+}
+
+// A text field at p of the window (avail bytes): its marker and, after
+// 'C', a line ended within bound bytes. The field's size, or 0 when it
+// does not lie whole in the window.
+static size_t text_in_window(const uint8_t* p, size_t avail, size_t bound, db_text_ref* t) {
+    *t = db_text_ref{nullptr, 0};
+    if (avail < 1) return 0;
+    if (p[0] != 'C') return 1;
+    size_t look = avail - 1 < bound ? avail - 1 : bound;
+    const void* lf = std::memchr(p + 1, '\n', look);
+    if (!lf) return 0;
+    t->text = reinterpret_cast<const char*>(p + 1);
+    t->len = size_t(static_cast<const uint8_t*>(lf) - (p + 1));
+    return t->len + 2;
+}
+
+int db_take_record(db_in* in, int width, int release1, db_file* f, db_text_ref* comment, db_text_ref* category) {
+    size_t fixed = db_file_fixed_size(width), avail = in->len - in->pos;
+    if (avail <= fixed) return -1;
+    const uint8_t* b = in->data + in->pos;
+    size_t c = text_in_window(b + fixed, avail - fixed, DB_COMMENT_BOUND, comment);
+    if (!c) return -1;
+    size_t k = 0;
+    *category = db_text_ref{nullptr, 0};
+    if (!release1) {
+        k = text_in_window(b + fixed + c, avail - fixed - c, DB_CATEGORY_BOUND, category);
+        if (!k) return -1;
+    }
+    decode_file(b, width, f);
+    in->pos += fixed + c + k;
     return 0;
 }
 

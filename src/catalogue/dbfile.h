@@ -199,6 +199,17 @@ int db_get_counts(db_in* in, int width, uint32_t counts[3]);   // nv, ns, nf; 0 
 int db_get_volume(db_in* in, int width, db_volume* v);         // 0 or -1
 int db_get_subdir(db_in* in, int width, uint32_t* volume, char path[DB_PATH_BOUND]);  // 0 or -1
 int db_get_file(db_in* in, int width, db_file* f);             // the fixed part; 0 or -1
+// A whole file record read in place, when it lies in the stream's window:
+// the fixed part into f, and each text field as a pointer into the window
+// with the length of its line (valid until the next read, not terminated;
+// null for a field without text). release1: no category field. 0, or -1
+// when the record is not all in the window (or a line is too long): then
+// nothing is read, and the fields are read one by one.
+struct db_text_ref {
+    const char* text;
+    size_t len;
+};
+int db_take_record(db_in* in, int width, int release1, db_file* f, db_text_ref* comment, db_text_ref* category);
 // A marker byte and, after 'C', a text line of the given bound. text is
 // empty for "no text" (any marker other than 'C'). 0, or -1.
 int db_get_text(db_in* in, char* text, size_t bound);

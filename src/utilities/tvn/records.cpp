@@ -5,20 +5,21 @@
 #include <cstring>
 
 #include "platform/term.h"
-#include "selection/access.h"
 #include "selection/select.h"
 #include "utilities/tvn/tvn.h"
 
 void tvn_utf8_append(std::string& out, const char* s, size_t n) {
     if (!s) return;
-    for (size_t i = 0; i < n && s[i]; ++i) {
-        uint8_t c = uint8_t(s[i]);
-        if (c < 0x7F) {
-            out.push_back(char(c));
-            continue;
-        }
+    size_t i = 0;
+    for (;;) {
+        // A run of plain ASCII at once; each other byte through the table.
+        size_t run = i;
+        while (run < n && s[run] && uint8_t(s[run]) < 0x7F) ++run;
+        out.append(s + i, run - i);
+        if (run >= n || !s[run]) return;
         char u[4];
-        out.append(u, size_t(cp437_utf8(c, u)));
+        out.append(u, size_t(cp437_utf8(uint8_t(s[run]), u)));
+        i = run + 1;
     }
 }
 
@@ -43,18 +44,23 @@ void tvn_csv_append(std::string& out, const std::string& field) {
 
 void tvn_json_append(std::string& out, const std::string& text) {
     out.push_back('"');
-    for (char ch : text) {
-        uint8_t c = uint8_t(ch);
+    size_t i = 0, n = text.size();
+    const char* t = text.data();
+    for (;;) {
+        size_t run = i;
+        while (run < n && t[run] != '"' && t[run] != '\\' && uint8_t(t[run]) >= 0x20) ++run;
+        out.append(t + i, run - i);
+        if (run >= n) break;
+        uint8_t c = uint8_t(t[run]);
         if (c == '"' || c == '\\') {
             out.push_back('\\');
-            out.push_back(ch);
-        } else if (c < 0x20) {
+            out.push_back(char(c));
+        } else {
             char esc[8];
             std::snprintf(esc, sizeof esc, "\\u%04x", c);
             out += esc;
-        } else {
-            out.push_back(ch);
         }
+        i = run + 1;
     }
     out.push_back('"');
 }
@@ -72,70 +78,24 @@ void tvn_html_append(std::string& out, const std::string& text) {
     }
 }
 
-std::string tvn_iso_date(uint16_t date, uint16_t time, char sep) {
+bool tvn_iso_date_append(std::string& out, uint16_t date, uint16_t time, char sep) {
     unsigned day = date & 31, month = (date >> 5) & 15, year = 1980 + (date >> 9);
-    if (date == 0 || day == 0 || month == 0 || month > 12) return "";
+    if (date == 0 || day == 0 || month == 0 || month > 12) return false;
     unsigned sec = (time & 31) * 2, minute = (time >> 5) & 63, hour = time >> 11;
     if (hour > 23 || minute > 59 || sec > 59) hour = minute = sec = 0;
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%04u-%02u-%02u%c%02u:%02u:%02u", year, month, day, sep, hour, minute, sec);
-    return buf;
+    char buf[24] = {char('0' + year / 1000), char('0' + year / 100 % 10), char('0' + year / 10 % 10),
+                    char('0' + year % 10), '-', char('0' + month / 10), char('0' + month % 10), '-',
+                    char('0' + day / 10), char('0' + day % 10), sep, char('0' + hour / 10), char('0' + hour % 10),
+                    ':', char('0' + minute / 10), char('0' + minute % 10), ':', char('0' + sec / 10),
+                    char('0' + sec % 10)};
+    out.append(buf, 19);
+    return true;
 }
 
-namespace {
-
-// The DOS name of a record: NAME.EXT, NAME, or .EXT for a member named
-// only by its extension.
-std::string dos_name(const file_rec& f) {
-    std::string n(f.name, strnlen(f.name, sizeof f.name));
-    size_t e = strnlen(f.ext, sizeof f.ext);
-    if (e) n += "." + std::string(f.ext, e);
-    return n;
-}
-
-std::string label_text(const char* label) {
-    size_t n = strnlen(label, LABEL_LEN);
-    while (n > 0 && label[n - 1] == ' ') --n;
-    return std::string(label, n);
-}
-
-}  // namespace
-
-std::string tvn_folder_of(rec_index i) {
-    const file_rec& a = archive_of(cat.file[i]);
-    rec_index s = file_subdir(a);
-    if (s == 0 || !cat.subdir_name[s]) return "\\";
-    return cat.subdir_name[s];
-}
-
-tvn_record tvn_record_of(rec_index i) {
-    const file_rec& f = cat.file[i];
-    tvn_record r;
-    r.disk = tvn_utf8(label_text(vol_label(f)).c_str());
-    std::string folder = tvn_folder_of(i);
-    std::string in = folder == "\\" ? "\\" : folder + "\\";
-    if (is_member(f)) {
-        const file_rec& a = archive_of(f);
-        std::string arc = in + dos_name(a);
-        r.archive = tvn_utf8(arc.c_str());
-        r.path = tvn_utf8((arc + "\\" + dos_name(f)).c_str());
-        r.attributes = "member";
-    } else if (is_id_entry(f)) {
-        r.path = tvn_utf8(in.c_str());
-        r.attributes = "id";
-    } else {
-        r.path = tvn_utf8((in + dos_name(f)).c_str());
-        // An archive's members follow it directly.
-        if (i + 1 < cat.nf && is_member(cat.file[i + 1]) && cat.file[i + 1].parent == i) r.attributes = "archive";
-    }
-    r.name = tvn_utf8(f.name, sizeof f.name);
-    r.ext = tvn_utf8(f.ext, sizeof f.ext);
-    r.comment = tvn_utf8(rec_comment(f));
-    r.category = tvn_utf8(rec_category(f));
-    r.size = f.size;
-    r.date = f.date;
-    r.time = f.time;
-    return r;
+std::string tvn_iso_date(uint16_t date, uint16_t time, char sep) {
+    std::string s;
+    tvn_iso_date_append(s, date, time, sep);
+    return s;
 }
 
 namespace {
@@ -150,7 +110,7 @@ std::string upper_text(const std::string& s) {
 
 }  // namespace
 
-std::vector<rec_index> tvn_select(const std::vector<std::string>& patterns, bool text) {
+void tvn_select_prepare(const std::vector<std::string>& patterns, bool text) {
     // The lists as the prompts would leave them: upper case, as typed there.
     spec_list_free(sel.spec_list);
     sel.spec_list = nullptr;
@@ -185,7 +145,4 @@ std::vector<rec_index> tvn_select(const std::vector<std::string>& patterns, bool
     sel.exclude_id = 0;
     sel.backup_restrict = 0;
     sel.count = 0;
-    rec_count n = run_selection();
-    std::vector<rec_index> out(cat.sel_list, cat.sel_list + n);
-    return out;
 }

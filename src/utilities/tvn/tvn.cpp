@@ -551,7 +551,7 @@ int run_index(const options& o) {
     return failed ? TVN_ERROR : TVN_OK;
 }
 
-// ---- Formats of the listings ---------------------------------------------------------
+// ---- Records as the outputs show them ------------------------------------------------
 
 enum fmt { FMT_TEXT, FMT_CSV, FMT_JSONL, FMT_HTML };
 
@@ -578,70 +578,162 @@ std::string text_field(const std::string& s) {
     return t;
 }
 
-void put_record(sink& s, int f, const tvn_record& r) {
-    std::string& b = s.buf;
-    if (f == FMT_TEXT) {
-        b += text_field(r.disk);
-        b += '\t';
-        b += text_field(r.path);
-        b += '\t';
-        b += std::to_string(r.size);
-        b += '\t';
-        b += tvn_iso_date(r.date, r.time, ' ');
-        b += '\t';
-        b += text_field(r.comment);
-        b += '\n';
-    } else if (f == FMT_CSV) {
-        tvn_csv_append(b, r.disk);
-        b += ',';
-        tvn_csv_append(b, r.path);
-        b += ',';
-        tvn_csv_append(b, r.name);
-        b += ',';
-        tvn_csv_append(b, r.ext);
-        b += ',';
-        b += std::to_string(r.size);
-        b += ',';
-        b += tvn_iso_date(r.date, r.time);
-        b += ',';
-        b += r.attributes;
-        b += ',';
-        tvn_csv_append(b, r.comment);
-        b += ',';
-        tvn_csv_append(b, r.category);
-        b += ',';
-        tvn_csv_append(b, r.archive);
-        b += "\r\n";
-    } else {
-        b += "{\"disk\":";
-        tvn_json_append(b, r.disk);
-        b += ",\"path\":";
-        tvn_json_append(b, r.path);
-        b += ",\"name\":";
-        tvn_json_append(b, r.name);
-        b += ",\"extension\":";
-        tvn_json_append(b, r.ext);
-        b += ",\"size\":";
-        b += std::to_string(r.size);
-        b += ",\"date\":";
-        std::string date = tvn_iso_date(r.date, r.time);
-        if (date.empty()) b += "null";
-        else tvn_json_append(b, date);
-        b += ",\"attributes\":";
-        tvn_json_append(b, r.attributes);
-        b += ",\"comment\":";
-        if (r.comment.empty()) b += "null";
-        else tvn_json_append(b, r.comment);
-        b += ",\"category\":";
-        if (r.category.empty()) b += "null";
-        else tvn_json_append(b, r.category);
-        b += ",\"archive\":";
-        if (r.archive.empty()) b += "null";
-        else tvn_json_append(b, r.archive);
-        b += "}\n";
-    }
-    s.maybe_flush();
+std::string label_of(rec_index v) {
+    std::string l(cat.vol[v].label, strnlen(cat.vol[v].label, LABEL_LEN));
+    while (!l.empty() && l.back() == ' ') l.pop_back();
+    return l;
 }
+
+// One record on its way out: the record, a member's archive, its texts
+// (null for none) and whether members follow it.
+struct view {
+    const file_rec* f;
+    const file_rec* arc;
+    const char* comment;
+    const char* category;
+    bool archive;
+};
+
+// The disks' and folders' names in UTF-8, made once the tables are read.
+struct names_state {
+    std::vector<std::string> label;   // without the padding blanks
+    std::vector<std::string> folder;  // "\" or "\DIR\SUB\": ends in a backslash
+};
+names_state nm;
+
+void make_names() {
+    nm.label.assign(cat.nv, std::string());
+    for (rec_index v = 0; v < cat.nv; ++v) nm.label[v] = tvn_utf8(label_of(v).c_str());
+    nm.folder.assign(cat.ns, "\\");
+    for (rec_index j = 1; j < cat.ns; ++j)
+        if (cat.subdir_name[j]) nm.folder[j] = tvn_utf8(cat.subdir_name[j]) + "\\";
+}
+
+const std::string& label_text(const view& v) { return nm.label[file_disk(*v.f)]; }
+const std::string& folder_text(const view& v) { return nm.folder[file_subdir(v.arc ? *v.arc : *v.f)]; }
+
+void dos_name_append(std::string& b, const file_rec& f) {
+    tvn_utf8_append(b, f.name, sizeof f.name);
+    if (f.ext[0]) {
+        b.push_back('.');
+        tvn_utf8_append(b, f.ext, sizeof f.ext);
+    }
+}
+
+// A string literal appended without measuring it.
+template <size_t N>
+void add(std::string& b, const char (&text)[N]) {
+    b.append(text, N - 1);
+}
+
+// Writes records in one format, its strings kept from record to record.
+struct renderer {
+    int fmt;
+    std::string path, arc, comment, category, date;
+    void prepare(const view& v) {
+        path = folder_text(v);
+        arc.clear();
+        if (v.arc) {
+            dos_name_append(path, *v.arc);
+            arc = path;
+            path.push_back('\\');
+            dos_name_append(path, *v.f);
+        } else if (!is_id_entry(*v.f)) {
+            dos_name_append(path, *v.f);
+        }
+        comment.clear();
+        tvn_utf8_append(comment, v.comment);
+        category.clear();
+        tvn_utf8_append(category, v.category);
+    }
+    static const char* attributes(const view& v) {
+        return v.arc ? "member" : is_id_entry(*v.f) ? "id" : v.archive ? "archive" : "";
+    }
+    static void text_append(std::string& b, const std::string& s) {
+        size_t at = b.size();
+        b += s;
+        for (size_t i = at; i < b.size(); ++i)
+            if (b[i] == '\t' || b[i] == '\n' || b[i] == '\r') b[i] = ' ';
+    }
+    void json_or_null(std::string& b, const std::string& s) {
+        if (s.empty()) add(b, "null");
+        else tvn_json_append(b, s);
+    }
+    void put(std::string& b, const view& v) {
+        prepare(v);
+        const file_rec& f = *v.f;
+        date.clear();
+        if (fmt == FMT_TEXT) {
+            text_append(b, label_text(v));
+            b.push_back('\t');
+            text_append(b, path);
+            b.push_back('\t');
+            b += std::to_string(f.size);
+            b.push_back('\t');
+            tvn_iso_date_append(b, f.date, f.time, ' ');
+            b.push_back('\t');
+            text_append(b, comment);
+            b.push_back('\n');
+        } else if (fmt == FMT_CSV) {
+            tvn_csv_append(b, label_text(v));
+            b.push_back(',');
+            tvn_csv_append(b, path);
+            b.push_back(',');
+            date.clear();
+            tvn_utf8_append(date, f.name, sizeof f.name);
+            tvn_csv_append(b, date);
+            b.push_back(',');
+            date.clear();
+            tvn_utf8_append(date, f.ext, sizeof f.ext);
+            tvn_csv_append(b, date);
+            b.push_back(',');
+            b += std::to_string(f.size);
+            b.push_back(',');
+            tvn_iso_date_append(b, f.date, f.time, 'T');
+            b.push_back(',');
+            b += attributes(v);
+            b.push_back(',');
+            tvn_csv_append(b, comment);
+            b.push_back(',');
+            tvn_csv_append(b, category);
+            b.push_back(',');
+            tvn_csv_append(b, arc);
+            add(b, "\r\n");
+        } else {
+            add(b, "{\"disk\":");
+            tvn_json_append(b, label_text(v));
+            add(b, ",\"path\":");
+            tvn_json_append(b, path);
+            add(b, ",\"name\":");
+            tvn_utf8_append(date, f.name, sizeof f.name);
+            tvn_json_append(b, date);
+            add(b, ",\"extension\":");
+            date.clear();
+            tvn_utf8_append(date, f.ext, sizeof f.ext);
+            tvn_json_append(b, date);
+            add(b, ",\"size\":");
+            b += std::to_string(f.size);
+            add(b, ",\"date\":");
+            date.clear();
+            if (tvn_iso_date_append(date, f.date, f.time, 'T')) {
+                b.push_back('"');
+                b += date;
+                b.push_back('"');
+            } else {
+                add(b, "null");
+            }
+            add(b, ",\"attributes\":\"");
+            b += attributes(v);
+            add(b, "\",\"comment\":");
+            json_or_null(b, comment);
+            add(b, ",\"category\":");
+            json_or_null(b, category);
+            add(b, ",\"archive\":");
+            json_or_null(b, arc);
+            add(b, "}\n");
+        }
+    }
+};
 
 // The HTML page: a table per disk, one row per record, a filter box whose
 // script hides the rows that do not hold the typed text. No address outside
@@ -682,41 +774,43 @@ const char HTML_TAIL[] =
     "</script>\n</body></html>\n";
 
 struct html_writer {
-    sink& s;
-    std::string disk;
+    renderer r{FMT_HTML};
+    rec_index disk = 0;
     bool open = false;
-    explicit html_writer(sink& out) : s(out) { s.buf += HTML_HEAD; }
-    void record(const tvn_record& r) {
-        std::string& b = s.buf;
-        if (!open || r.disk != disk) {
+    void start(std::string& b) { b += HTML_HEAD; }
+    void put(std::string& b, const view& v) {
+        r.prepare(v);
+        rec_index d = file_disk(*v.f);
+        if (!open || d != disk) {
             if (open) b += "</tbody></table></section>\n";
-            disk = r.disk;
+            disk = d;
             open = true;
             b += "<section><h2>";
-            tvn_html_append(b, r.disk);
+            tvn_html_append(b, label_text(v));
             b += "</h2>\n<table data-disk=\"";
-            tvn_html_append(b, r.disk);
+            tvn_html_append(b, label_text(v));
             b += "\"><thead><tr><th>Path</th><th>Size</th><th>Date</th><th>Comment</th><th>Category</th>"
                  "</tr></thead><tbody>\n";
         }
         b += "<tr><td>";
         tvn_html_append(b, r.path);
         b += "</td><td class=\"n\">";
-        b += std::to_string(r.size);
+        b += std::to_string(v.f->size);
         b += "</td><td>";
-        b += tvn_iso_date(r.date, r.time, ' ');
+        tvn_iso_date_append(b, v.f->date, v.f->time, ' ');
         b += "</td><td>";
         tvn_html_append(b, r.comment);
         b += "</td><td>";
         tvn_html_append(b, r.category);
         b += "</td></tr>\n";
-        s.maybe_flush();
     }
-    void end() {
-        if (open) s.buf += "</tbody></table></section>\n";
-        s.buf += HTML_TAIL;
+    void end(std::string& b) {
+        if (open) b += "</tbody></table></section>\n";
+        b += HTML_TAIL;
     }
 };
+
+// ---- Reading the records -----------------------------------------------------------------
 
 // Loads the database for reading: the commands that only look.
 int open_for_reading(const options& o) {
@@ -724,29 +818,257 @@ int open_for_reading(const options& o) {
     unattended();
     database d;
     d.name = database_name(o);
-    return load_database(d, false);
+    if (int rc = load_database(d, false)) return rc;
+    make_names();
+    return 0;
 }
 
-std::vector<rec_index> all_records() {
-    std::vector<rec_index> v(cat.nf);
-    for (rec_index i = 0; i < cat.nf; ++i) v[i] = i;
-    return v;
+// Streaming a database file record by record, without loading it: only the
+// disks and the subdirectory table go into the catalogue, and each file
+// record in turn into its first slot, where the selection tests it. Used
+// while the file is one the loader takes as it stands; at anything it would
+// repair, cut or report (or a read error) the stream stops and tells where,
+// and the loader's way goes on from there with the loader's messages.
+// A comment or category field of the stream: its marker and, after 'C',
+// its line. The text is copied into out (bound bytes) only when copy is
+// set; out is empty otherwise. -1 at a read error, or when the text is
+// longer than keep (keep 0: any length), which the loader would cut.
+int text_field(db_in* in, char* out, size_t bound, bool copy, size_t keep) {
+    out[0] = '\0';
+    uint8_t marker;
+    if (db_read(in, &marker, 1) != 1) return -1;
+    if (marker != 'C') return 0;
+    const char* t;
+    long n = db_take_line(in, &t, bound);
+    if (n < 0) {
+        if (db_read_line(in, out, bound) < 0) return -1;
+        if (keep && std::strlen(out) > keep) return -1;
+        if (!copy) out[0] = '\0';
+        return 0;
+    }
+    size_t len = strnlen(t, size_t(n));  // a text ends at a NUL, as the loader reads it
+    if (keep && len > keep) return -1;
+    if (copy) {
+        std::memcpy(out, t, len);
+        out[len] = '\0';
+    }
+    return 0;
 }
 
-int write_records(const options& o, int f, const std::vector<rec_index>& recs) {
+// The same for a text field taken in place (db_take_record): out gets the
+// text (its bytes up to a NUL, as the loader keeps it) when copy is set.
+int text_kept(const db_text_ref& t, char* out, bool copy, size_t keep) {
+    out[0] = '\0';
+    if (!t.text) return 0;
+    size_t len = strnlen(t.text, t.len);
+    if (keep && len > keep) return -1;
+    if (copy) {
+        std::memcpy(out, t.text, len);
+        out[len] = '\0';
+    }
+    return 0;
+}
+
+struct stream_state {
+    rec_index resume = 0;  // records from here on were not handed out
+    bool whole = false;    // every record was handed out
+};
+
+template <class Each>
+void stream_records(const std::string& name, bool select, bool texts_selected, Each&& each, stream_state& st) {
+    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat sb;
+    uint64_t size = fstat(fd, &sb) == 0 && S_ISREG(sb.st_mode) ? uint64_t(sb.st_size) : 0;
+    std::unique_ptr<db_in> in(new db_in);
+    db_in_source(in.get(), fill_fd, &fd, size);
+    db_header h;
+    auto give_up = [&] {
+        ::close(fd);
+        if (cat.file && cat.max_files) cat.file[0] = file_rec{};
+        cat.nf = 0;
+    };
+    if (db_get_header(in.get(), &h) != DB_HEADER_OK || h.ns == 0 || db_least_size(h) > size ||
+        h.nv >= MEMBER_BIT || cat_allocate(1000, 200, 100) != 0 || cat_reserve(1, uint64_t(h.ns) + 1, uint64_t(h.nv) + 1) != 0)
+        return give_up();
+    for (uint32_t i = 0; i < h.nv; ++i) {
+        db_volume dv;
+        if (db_get_volume(in.get(), h.width, &dv) != 0) return give_up();
+        vol_rec& v = cat.vol[i];
+        std::memcpy(v.label, dv.label, LABEL_LEN + 1);
+        v.total_bytes = dv.total_bytes;
+        v.free_bytes = dv.free_bytes;
+        v.file_count = rec_count(dv.file_count);
+        v.subdir_count = dv.subdir_count;
+        v.date_indexed = dv.date_indexed;
+        v.system_flag = dv.system_flag;
+    }
+    cat.nv = rec_count(h.nv);
+    char line[DB_COMMENT_BOUND];
+    for (uint32_t j = 0; j < h.ns; ++j) {
+        uint32_t sv;
+        if (db_get_subdir(in.get(), h.width, &sv, line) != 0) return give_up();
+        size_t n = std::strlen(line) + 1;
+        char* copy = static_cast<char*>(std::malloc(n));
+        if (!copy) return give_up();
+        std::memcpy(copy, line, n);
+        cat.subdir_name[j] = copy;
+        cat.subdir_volume[j] = sv;
+        cat.ns = rec_count(j + 1);
+    }
+    make_names();
+    size_t keep = cfg.num[N_MAX_COMMENT];
+    if (keep > DB_COMMENT_BOUND - 1) keep = DB_COMMENT_BOUND - 1;
+    // The record read last waits for the next one, which tells whether
+    // members follow it: two slots, the texts read straight into them.
+    struct held {
+        file_rec f;
+        file_rec arc;
+        bool member, wanted;
+        char comment[DB_COMMENT_BOUND];
+        char category[DB_CATEGORY_BOUND];
+    };
+    std::unique_ptr<held[]> slots(new held[2]);
+    int c = 0;                      // the slot being read; the other is held
+    bool have_prev = false;
+    file_rec last_plain{};          // the last record that is no member
+    int64_t last_plain_index = -1;
+    uint32_t U = 0;                 // the disk of the last record whose disk is valid
+    auto hand_out = [&](held& r, bool archive) {
+        if (!r.wanted) return;
+        view v{&r.f, r.member ? &r.arc : nullptr, r.comment[0] ? r.comment : nullptr,
+               r.category[0] ? r.category : nullptr, archive};
+        each(v);
+    };
+    cat.nf = 1;  // the slot of the record being read
+    for (uint32_t k = 0; k < h.nf; ++k) {
+        // Record k-1 is the one held; everything before it was handed out.
+        st.resume = have_prev ? k - 1 : k;
+        held& cur = slots[c];
+        db_file d;
+        db_text_ref ct, kt;
+        bool whole = db_take_record(in.get(), h.width, h.release1, &d, &ct, &kt) == 0;
+        if (!whole && db_get_file(in.get(), h.width, &d) != 0) return give_up();
+        // Built in the catalogue's one slot, where the selection looks, and
+        // copied into the held slot once tested.
+        file_rec& f = cat.file[0];
+        f = file_rec{};
+        std::memcpy(f.name, d.name, sizeof f.name);
+        std::memcpy(f.ext, d.ext, sizeof f.ext);
+        f.date = d.date;
+        f.size = d.size;
+        f.time = d.time;
+        f.volume = rec_index((d.volume >= MEMBER_BIT ? DISK_MASK : d.volume) | (d.member ? MEMBER_BIT : 0));
+        f.parent = d.parent;
+        cur.member = d.member != 0;
+        // The loader's link checks: anything it would repair or report.
+        if (!cur.member && f.parent > 0 && (f.parent >= h.ns || cat.subdir_volume[f.parent] != f.volume))
+            return give_up();
+        if (cur.member && (disk_of(f) != U || last_plain_index < 0 || f.parent != uint64_t(last_plain_index) ||
+                           last_plain.volume != U))
+            return give_up();
+        if (disk_of(f) < h.nv) U = disk_of(f);
+        // A file spec looks at the name alone: then the texts of a record
+        // that is not wanted are only stepped over, never copied.
+        cur.wanted = true;
+        if (select && !texts_selected) cur.wanted = !test_file(0);
+        if (whole) {
+            if (text_kept(ct, cur.comment, cur.wanted, keep) != 0) return give_up();
+            text_kept(kt, cur.category, cur.wanted, 0);
+        } else {
+            if (text_field(in.get(), cur.comment, DB_COMMENT_BOUND, cur.wanted, keep) != 0) return give_up();
+            cur.category[0] = 0;
+            if (!h.release1 && text_field(in.get(), cur.category, DB_CATEGORY_BOUND, cur.wanted, 0) != 0)
+                return give_up();
+        }
+        if (select && texts_selected) {
+            int ok = 1;
+            rec_set_comment(f, cat_strdup(cur.comment, &ok));
+            rec_set_category(f, cat_strdup(cur.category, &ok));
+            cur.wanted = ok && !test_file(0);
+            rec_free_texts(f);
+            if (!ok) return give_up();
+        }
+        // Only a record that is handed out is kept whole.
+        if (cur.wanted) {
+            cur.f = f;
+            if (cur.member) cur.arc = last_plain;
+        }
+        if (have_prev) hand_out(slots[1 - c], cur.member && d.parent == k - 1);
+        if (!cur.member) {
+            last_plain = f;
+            last_plain_index = k;
+        }
+        c = 1 - c;
+        have_prev = true;
+    }
+    held& prev = slots[1 - c];
+    cat.file[0] = file_rec{};
+    cat.nf = 0;
+    if (have_prev) hand_out(prev, false);
+    st.resume = h.nf;
+    st.whole = true;
+    ::close(fd);
+}
+
+// Every record (select: those the selection keeps) in catalogue order, as
+// views: streamed where the file allows, else from the loaded catalogue.
+// A limit stops the output early (a full sink); TVN_ERROR after a message.
+template <class Each>
+int visit_records(const options& o, bool select, Each&& each) {
+    if (int rc = read_config(o)) return rc;
+    unattended();
+    database d;
+    d.name = database_name(o);
+    stream_state st;
+    stream_records(d.name, select, o.text, each, st);
+    if (st.whole) return 0;
+    if (int rc = load_database(d, false)) return rc;
+    make_names();
+    auto give = [&](rec_index i) {
+        if (i < st.resume) return;
+        const file_rec& f = cat.file[i];
+        const file_rec* arc = is_member(f) && f.parent < cat.nf ? &cat.file[f.parent] : nullptr;
+        bool archive = i + 1 < cat.nf && is_member(cat.file[i + 1]) && cat.file[i + 1].parent == i;
+        view v{&f, arc, rec_comment(f), rec_category(f), archive};
+        each(v);
+    };
+    if (select) {
+        rec_count n = run_selection();
+        for (rec_count k = 0; k < n; ++k) give(cat.sel_list[k] & SEL_INDEX_MASK);
+    } else {
+        for (rec_index i = 0; i < cat.nf; ++i) give(i);
+    }
+    return 0;
+}
+
+// The records to standard output or -o FILE in one format; *count gets
+// the number written. A failed run leaves no output file behind.
+template <class Keep>
+int write_records(const options& o, int f, bool select, uint64_t* count, Keep&& keep) {
     sink s;
     if (int rc = open_sink(o, s)) return rc;
     if (f == FMT_CSV) s.buf += RECORD_HEADER;
-    if (f == FMT_HTML) {
-        html_writer h(s);
-        for (rec_index i : recs) h.record(tvn_record_of(i));
-        h.end();
-    } else {
-        for (rec_index i : recs) {
-            put_record(s, f, tvn_record_of(i));
-            if (s.failed) break;
+    html_writer h;
+    renderer r{f};
+    if (f == FMT_HTML) h.start(s.buf);
+    *count = 0;
+    int rc = visit_records(o, select, [&](const view& v) {
+        if (!keep(v)) return;
+        ++*count;
+        if (f == FMT_HTML) h.put(s.buf, v);
+        else r.put(s.buf, v);
+        s.maybe_flush();
+    });
+    if (rc) {
+        s.buf.clear();
+        if (s.fd != 1) {
+            ::close(s.fd);
+            ::unlink(o.output.c_str());
         }
+        return rc;
     }
+    if (f == FMT_HTML) h.end(s.buf);
     return close_sink(s);
 }
 
@@ -756,95 +1078,76 @@ int run_find(const options& o) {
     int f;
     if (int rc = format_of(o, FMT_TEXT, false, &f)) return rc;
     if (o.args.empty()) return usage_error(o.text ? "find --text needs a word" : "find needs a file spec", "find");
-    if (int rc = open_for_reading(o)) return rc;
-    std::vector<rec_index> hits = tvn_select(o.args, o.text);
-    if (int rc = write_records(o, f, hits)) return rc;
-    return hits.empty() ? TVN_NONE : TVN_OK;
+    tvn_select_prepare(o.args, o.text);
+    uint64_t n;
+    if (int rc = write_records(o, f, true, &n, [](const view&) { return true; })) return rc;
+    return n ? TVN_OK : TVN_NONE;
 }
 
 int run_export(const options& o) {
     int f;
     if (int rc = format_of(o, FMT_CSV, true, &f)) return rc;
-    if (int rc = open_for_reading(o)) return rc;
-    std::vector<rec_index> recs = o.args.empty() ? all_records() : tvn_select(o.args, o.text);
-    if (int rc = write_records(o, f, recs)) return rc;
-    return recs.empty() && !o.args.empty() ? TVN_NONE : TVN_OK;
+    bool select = !o.args.empty();
+    if (select) tvn_select_prepare(o.args, o.text);
+    uint64_t n;
+    if (int rc = write_records(o, f, select, &n, [](const view&) { return true; })) return rc;
+    return n == 0 && select ? TVN_NONE : TVN_OK;
 }
 
 // ---- ls, du ---------------------------------------------------------------------------
 
-std::string label_of(rec_index v) {
-    std::string l(cat.vol[v].label, strnlen(cat.vol[v].label, LABEL_LEN));
-    while (!l.empty() && l.back() == ' ') l.pop_back();
-    return l;
-}
-
-// DISK or DISK:\PATH: the disks of that name (case does not matter) and
-// the path below which records count ("" for all).
-bool parse_place(const std::string& arg, std::vector<rec_index>& disks, std::string& path) {
-    std::string name = arg;
+// DISK or DISK:\PATH: the disk's name in upper case and the path below
+// which records count, in upper case with a backslash at its end ("" for
+// the whole disk).
+void parse_place(const std::string& arg, std::string& disk, std::string& path) {
+    disk = arg;
     path.clear();
     size_t colon = arg.find(':');
-    if (colon != std::string::npos) {
-        name = arg.substr(0, colon);
-        path = arg.substr(colon + 1);
-        for (char& c : path)
-            if (c == '/') c = '\\';
-        if (path.empty() || path[0] != '\\') path.insert(path.begin(), '\\');
-        while (path.size() > 1 && path.back() == '\\') path.pop_back();
-        if (path == "\\") path.clear();
-        path = upper_text(path);
+    if (colon == std::string::npos) {
+        disk = upper_text(disk);
+        return;
     }
-    std::string want = upper_text(name);
-    for (rec_index v = 0; v < cat.nv; ++v)
-        if (upper_text(tvn_utf8(label_of(v).c_str())) == want) disks.push_back(v);
-    return !disks.empty();
+    disk = upper_text(arg.substr(0, colon));
+    path = arg.substr(colon + 1);
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    if (path.empty() || path[0] != '\\') path.insert(path.begin(), '\\');
+    while (!path.empty() && path.back() == '\\') path.pop_back();
+    path = path.empty() ? "" : upper_text(path) + "\\";
 }
 
-// True when the DOS path p is the folder or lies below it.
-bool below(const std::string& p, const std::string& folder) {
-    if (folder.empty()) return true;
-    if (p.size() < folder.size() || upper_text(p.substr(0, folder.size())) != folder) return false;
-    return p.size() == folder.size() || p[folder.size()] == '\\';
+// True when the folder ("\DIR\", ending in a backslash) is the path or lies
+// below it.
+bool below(const std::string& folder, const std::string& path) {
+    return path.empty() || (folder.size() >= path.size() && upper_text(folder.substr(0, path.size())) == path);
 }
 
-// The records of the given disks below the path, in catalogue order.
-std::vector<rec_index> records_of(const std::vector<rec_index>& disks, const std::string& path) {
-    std::vector<rec_index> out;
-    for (rec_index i = 0; i < cat.nf; ++i) {
-        rec_index d = file_disk(cat.file[i]);
-        bool wanted = false;
-        for (rec_index v : disks) wanted |= v == d;
-        if (wanted && below(tvn_folder_of(i), path)) out.push_back(i);
-    }
-    return out;
-}
-
-uint64_t disk_bytes(rec_index v) {
-    uint64_t sum = 0;
-    for (rec_index i = 0; i < cat.nf; ++i) {
-        const file_rec& f = cat.file[i];
-        if (file_disk(f) == v && !is_member(f)) sum += f.size;
-    }
-    return sum;
+std::vector<rec_index> disks_named(const std::string& upper_name) {
+    std::vector<rec_index> v;
+    for (rec_index i = 0; i < cat.nv; ++i)
+        if (upper_text(nm.label[i]) == upper_name) v.push_back(i);
+    return v;
 }
 
 int run_ls(const options& o) {
     int f;
     if (int rc = format_of(o, FMT_TEXT, false, &f)) return rc;
     if (o.args.size() > 1) return usage_error("ls takes one disk", "ls");
-    if (int rc = open_for_reading(o)) return rc;
     if (!o.args.empty()) {
-        std::vector<rec_index> disks;
-        std::string path;
-        if (!parse_place(o.args[0], disks, path)) {
-            err_line("no disk " + o.args[0] + " in the database");
+        std::string disk, path;
+        parse_place(o.args[0], disk, path);
+        uint64_t n;
+        if (int rc = write_records(o, f, false, &n, [&](const view& v) {
+                return upper_text(label_text(v)) == disk && below(folder_text(v), path);
+            }))
+            return rc;
+        if (n == 0) {
+            if (disks_named(disk).empty()) err_line("no disk " + o.args[0] + " in the database");
             return TVN_NONE;
         }
-        std::vector<rec_index> recs = records_of(disks, path);
-        if (int rc = write_records(o, f, recs)) return rc;
-        return recs.empty() ? TVN_NONE : TVN_OK;
+        return TVN_OK;
     }
+    if (int rc = open_for_reading(o)) return rc;
     sink s;
     if (int rc = open_sink(o, s)) return rc;
     if (f == FMT_CSV) s.buf += "disk,files,subdirectories,bytes,total_bytes,free_bytes,indexed,system\r\n";
@@ -914,14 +1217,17 @@ int run_du(const options& o) {
     if (int rc = open_sink(o, s)) return rc;
     if (f == FMT_CSV) s.buf += "disk,path,bytes\r\n";
     if (o.args.empty()) {
-        for (rec_index v = 0; v < cat.nv; ++v)
-            put_size(s, f, tvn_utf8(label_of(v).c_str()), "", disk_bytes(v));
+        std::vector<uint64_t> bytes(cat.nv, 0);
+        for (rec_index i = 0; i < cat.nf; ++i)
+            if (!is_member(cat.file[i])) bytes[file_disk(cat.file[i])] += cat.file[i].size;
+        for (rec_index v = 0; v < cat.nv; ++v) put_size(s, f, nm.label[v], "", bytes[v]);
         int rc = close_sink(s);
         return rc ? rc : cat.nv ? TVN_OK : TVN_NONE;
     }
-    std::vector<rec_index> disks;
-    std::string path;
-    if (!parse_place(o.args[0], disks, path)) {
+    std::string disk, path;
+    parse_place(o.args[0], disk, path);
+    std::vector<rec_index> disks = disks_named(disk);
+    if (disks.empty()) {
         close_sink(s);
         err_line("no disk " + o.args[0] + " in the database");
         return TVN_NONE;
@@ -958,7 +1264,7 @@ int run_du(const options& o) {
         }
         std::string label = tvn_utf8(label_of(v).c_str());
         for (const std::string& p : order) {
-            if (!below(p, path) && !(path.empty())) continue;
+            if (!below(p == "\\" ? p : p + "\\", path)) continue;
             any = true;
             put_size(s, f, label, tvn_utf8(p.c_str()), sums[upper_text(p)]);
         }

@@ -34,26 +34,11 @@ void tvn_html_append(std::string& out, const std::string& text);
 // the date is none or not a calendar date. sep: between date and time.
 std::string tvn_iso_date(uint16_t date, uint16_t time, char sep = 'T');
 
-// ---- Records as the outputs show them ------------------------------------
-struct tvn_record {
-    std::string disk;        // the label without its padding blanks
-    std::string path;        // full DOS path: \DIR\NAME.EXT; a member below its
-                             // archive (\DIR\ARC.ZIP\MEMBER.TXT); an .ID entry
-                             // is its folder's comment: \DIR\ (the disk's: \)
-    std::string name, ext;
-    std::string archive;     // a member's archive as a full DOS path, else ""
-    std::string comment, category;
-    std::string attributes;  // "member", "archive", "id" or ""
-    uint32_t size;
-    uint16_t date, time;
-};
-// The record at index i of the catalogue, its texts in UTF-8.
-tvn_record tvn_record_of(rec_index i);
-// The folder of a record (for members the archive's) as a DOS path: "\" or
-// "\DIR\SUB", in code page 437.
-std::string tvn_folder_of(rec_index i);
+// Appends the ISO 8601 form of tvn_iso_date; false (nothing appended) when
+// there is no date.
+bool tvn_iso_date_append(std::string& out, uint16_t date, uint16_t time, char sep = 'T');
 
-// The file specs of "quick find" (option 1) or the words of the text
-// search (option 17, text set) as the selection's lists; the matching
-// records in catalogue order.
-std::vector<rec_index> tvn_select(const std::vector<std::string>& patterns, bool text);
+// The selection's lists for the file specs of "quick find" (option 1) or,
+// text set, the words of the text search (option 17), as the prompts would
+// leave them; test_file and run_selection then apply them.
+void tvn_select_prepare(const std::vector<std::string>& patterns, bool text);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -117,9 +118,9 @@ TEST(TvnIndex, SameFolderAgainReplacesTheDiskAndKeepsAComment) {
     std::string db = t.path("CAT.DIR");
     ASSERT_EQ(tvn({"index", "-d", db, t.path("DISK1")}), 0);
     // Give README.TXT a comment, as the comment editor would, and save.
-    // The catalogue a run leaves in memory: edited and saved as the comment
-    // editor and the save command would.
-    ASSERT_EQ(tvn({"ls", "-d", db, "-o", t.path("x")}), 0);
+    // The catalogue a run leaves in memory (du loads it whole): edited and
+    // saved as the comment editor and the save command would.
+    ASSERT_EQ(tvn({"du", "-d", db, "-o", t.path("x")}), 0);
     uint32_t readme = cat.nf;
     for (uint32_t i = 0; i < cat.nf; ++i)
         if (std::string(cat.file[i].name) == "README") readme = i;
@@ -203,4 +204,57 @@ TEST(TvnIndex, OutgrowingTheStandardFormNamesExtended) {
     EXPECT_EQ(t.read("CAT.DIR").substr(0, 9), "TVNEXTND\n");
     ASSERT_EQ(tvn({"find", "-d", db, "-o", t.path("hits"), "F16399.DAT"}), 0);
     EXPECT_NE(t.read("hits").find("BIG\t\\F16399.DAT"), std::string::npos);
+}
+
+namespace {
+
+// Writes the catalogue in memory over the database file, as a save would.
+void write_back(const std::string& db) {
+    std::FILE* f = std::fopen(db.c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::unique_ptr<db_out> out(new db_out);
+    db_out_init(out.get(), [](void* ctx, const uint8_t* d, size_t n) {
+        return std::fwrite(d, 1, n, static_cast<std::FILE*>(ctx)) == n ? 0 : -1;
+    }, f);
+    ASSERT_EQ(db_write_catalogue(out.get(), DB_STANDARD), 0);
+    std::fclose(f);
+}
+
+int lines_of(const std::string& text) { return int(std::count(text.begin(), text.end(), '\n')); }
+
+}  // namespace
+
+// The outputs read a file record by record while the loader would take it
+// as it stands; a record it would cut or repair hands the rest over to the
+// loader, and every record still comes out once, as the loader has it.
+TEST(TvnStream, TheLoaderTakesOverWhereItWouldChangeARecord) {
+    temp_dir t;
+    for (int i = 0; i < 40; ++i) t.file("DISK1/F" + std::to_string(i) + ".TXT", std::string(size_t(i), 'x'));
+    std::string db = t.path("CAT.DIR");
+    ASSERT_EQ(tvn({"index", "-d", db, t.path("DISK1")}), 0);
+    ASSERT_EQ(tvn({"export", "-d", db, "--format", "jsonl", "-o", t.path("before")}), 0);
+    std::string before = t.read("before");
+    ASSERT_EQ(tvn({"du", "-d", db, "-o", t.path("du")}), 0);  // du loads the whole catalogue
+    ASSERT_EQ(lines_of(before), int(cat.nf));
+    // A comment longer than "Longest allowed Comment" (64) on the 20th record.
+    int ok = 1;
+    ASSERT_EQ(rec_set_comment(cat.file[20], cat_strdup(std::string(100, 'c').c_str(), &ok)), 0);
+    write_back(db);
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(tvn({"export", "-d", db, "--format", "jsonl", "-o", t.path("after")}), 0);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("long comment(s) were found and truncated"), std::string::npos) << err;
+    std::string after = t.read("after");
+    EXPECT_EQ(lines_of(after), lines_of(before));
+    EXPECT_NE(after.find("\"comment\":\"" + std::string(64, 'c') + "\""), std::string::npos);
+    EXPECT_EQ(after.find(std::string(65, 'c')), std::string::npos);
+    // Apart from that comment the records are the same, in the same order.
+    std::istringstream a(after), b(before);
+    std::string la, lb;
+    int differ = 0;
+    while (std::getline(a, la) && std::getline(b, lb)) differ += la != lb;
+    EXPECT_EQ(differ, 1);
+    // find takes over the same way.
+    ASSERT_EQ(tvn({"find", "-d", db, "-o", t.path("hits"), "F3*.TXT"}), 0);
+    EXPECT_EQ(lines_of(t.read("hits")), 11);  // F3 and F30 .. F39
 }
