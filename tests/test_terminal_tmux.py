@@ -7,6 +7,7 @@ import os
 import pty
 import re
 import select
+import shutil
 import signal
 import struct
 import subprocess
@@ -277,6 +278,30 @@ class Terminal(unittest.TestCase):
                 texts[name] = f.read()
         for name in ("stopped1", "stopped2", "after"):
             self.assertEqual(texts[name], texts["before"], name)
+
+
+    def test_the_return_line_shows_once_under_bash(self):
+        # bash's start-up files set their own prompt (the user's, or the
+        # system's), so the line comes from PROMPT_COMMAND, and only from it.
+        bash = shutil.which("bash")
+        for rc in ("PS1='user$ '\n", ""):
+            with self.subTest(bashrc=rc):
+                home = self.folder()
+                with open(os.path.join(home, ".bashrc"), "w") as f:
+                    f.write(rc)
+                s = self.session(env={"TVNDISP": "", "COMSPEC": "", "SHELL": bash, "HOME": home})
+                past_start_up(s)
+                s.keys("s")
+                s.wait_for("Loading secondary command processor")
+                if rc:
+                    s.wait_for("user$")
+                time.sleep(0.8)  # the system's prompt, whatever it is
+                lines = [l.rstrip() for l in s.capture()]
+                self.assertEqual(lines.count("type EXIT to return to Talvoren"), 1, "\n".join(lines))
+                s.type("exit")
+                s.keys("Enter")
+                s.wait_for("Talvoren Main Menu")
+                s.close()
 
 
 if __name__ == "__main__":

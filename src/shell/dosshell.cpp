@@ -21,6 +21,13 @@ const char RETURN_LINE_COMMAND[] =
     "*) echo 'type EXIT to return to Talvoren' ;; esac";
 }
 
+namespace {
+bool runs_bash(const std::string& program) {
+    size_t slash = program.rfind('/');
+    return program.compare(slash == std::string::npos ? 0 : slash + 1, std::string::npos, "bash") == 0;
+}
+}  // namespace
+
 void push_to_dos() {
     std::string program = dos_shell_path();
     display_leave();
@@ -36,8 +43,9 @@ void push_to_dos() {
         }
     }
     std::fputs("\nLoading secondary command processor, type EXIT to return to TALVOREN\n", stdout);
-    // Shown whatever the shell makes of its prompt.
-    if (cfg.flag[F_CHANGE_PROMPT]) std::printf("%s\n", RETURN_LINE);
+    // Shown whatever the shell makes of its prompt; bash shows it already,
+    // from PS1 or PROMPT_COMMAND, before its first prompt.
+    if (cfg.flag[F_CHANGE_PROMPT] && !(shl.prompt_changed && runs_bash(program))) std::printf("%s\n", RETURN_LINE);
     std::fflush(stdout);
     int rc = dos_exec(program.c_str());
 
