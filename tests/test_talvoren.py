@@ -46,15 +46,28 @@ class Talvoren(unittest.TestCase):
 
     def test_third_argument_leaves_the_first_two(self):
         s = self.start(self.folder(), ["A.CNF", "B.DIR", "EXTRA"])
-        # Kept until a key says it was read: the allocation step clears the
-        # screen next.
-        s.wait_for("Extra command line parameter(s) starting with EXTRA ignored - hit any key")
-        time.sleep(3)
-        self.assertIn("Extra command line parameter(s) starting with EXTRA ignored", s.text())
-        s.keys("Enter")
-        s.wait_for("C:\\A.CNF not found")
+        # Told with the banner, for its pause; the start goes on without a key.
+        self.assertTrue(s.wait_for("Extra command line parameter(s) starting with EXTRA ignored"), s.text())
+        self.assertNotIn("hit any key", s.text())
+        self.assertTrue(s.wait_for("C:\\A.CNF not found"), s.text())
         s.keys("Enter")
         s.wait_for("C:\\B.DIR")
+
+    def test_names_from_the_environment_too_long_are_told(self):
+        # As a name on the command line: the default is kept, and said so.
+        long_name = "C:\\" + "D" * 70 + "\\X.DIR"
+        for var, default in (("TVNIDIR", "C:\\TALVOREN.DIR"), ("TVNICNF", "C:\\TALVOREN.CNF")):
+            with self.subTest(var=var):
+                s = self.start(self.folder(), [], {"TVNDISP": "", var: long_name})
+                self.assertTrue(s.wait_for("is too long, default kept - hit any key"), s.text())
+                self.assertIn("File name " + long_name[:40], s.text())
+                s.keys("Enter")
+                if var == "TVNICNF":
+                    self.assertTrue(s.wait_for(default + " not found"), s.text())
+                else:
+                    past_configuration(s)
+                    self.assertTrue(s.wait_for(default + " not found"), s.text())
+                s.close()
 
     def test_second_argument_names_the_database(self):
         d = self.folder()

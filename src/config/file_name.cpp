@@ -61,6 +61,8 @@ int complete(char* out, const char* given, const char* directory, const char* df
     return 0;
 }
 
-void startup_name(char* out, const char* env, const char* directory, const char* dflt) {
-    if (complete(out, dos_getenv(env), directory, dflt) != 0) complete(out, nullptr, directory, dflt);
+int startup_name(char* out, const char* env, const char* directory, const char* dflt) {
+    if (complete(out, dos_getenv(env), directory, dflt) == 0) return 0;
+    complete(out, nullptr, directory, dflt);
+    return -1;
 }

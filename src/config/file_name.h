@@ -30,5 +30,6 @@ int complete(char* out, const char* given, const char* directory, const char* df
 
 // A start-up name of the four programs: the value of the environment
 // variable env completed against directory and dflt, or directory and dflt
-// alone when that would not fit.
-void startup_name(char* out, const char* env, const char* directory, const char* dflt);
+// alone when that would not fit: then -1, so the caller can say the name
+// is too long (the default is kept), as for a name on the command line.
+int startup_name(char* out, const char* env, const char* directory, const char* dflt);

@@ -55,10 +55,8 @@ void command_line(int argc, char** argv) {
     for (int i = 1, j = 0; i < argc; ++i, ++j) {
         const char* a = argv[i];
         if (j > 1) {
-            scr_puts_n(3, 0, "Extra command line parameter(s) starting with ", a, " ignored");
-            // The allocation step clears the screen next: the line stays
-            // until a key says it was read.
-            message(nullptr, MSG_HERE | MSG_NO_ALARM);
+            // Shown with the banner, for its pause: the start does not stop.
+            scr_puts_n(3, 0, "Extra command line parameter(s) starting with ", a, " ignored\n");
             break;
         }
         if (j == 1) prog.db_name_given = 1;
@@ -244,6 +242,19 @@ int talvoren_main(int argc, char** argv) {
     if (scr.screen_method == METHOD_DOS && cfg.screen_height > 24)
         print("If you see garbage characters below, see the overview section of the manual.\n\n");
 
+    // The names first, so that what the command line says is read in the
+    // banner pause and the start goes on without a key.
+    std::string cwd = dos_getcwd_full();
+    char dir[80];
+    if (cwd.empty() || cwd.size() > 70) {
+        message("Unable to determine current working directory", 0);
+        std::strcpy(dir, "C:\\");
+    } else {
+        std::snprintf(dir, sizeof dir, "%s%s", cwd.c_str(), cwd.back() == '\\' ? "" : "\\");
+    }
+    if (startup_name(prog.config_name, "TVNICNF", dir, "TALVOREN.CNF") != 0) name_too_long(dos_getenv("TVNICNF"));
+    if (startup_name(prog.database_name, "TVNIDIR", dir, "TALVOREN.DIR") != 0) name_too_long(dos_getenv("TVNIDIR"));
+    command_line(argc, argv);
     reading_pause();  // let the banner be read
     prog.today = dos_getdate();
     if (date_too_early(prog.today)) {
@@ -257,18 +268,6 @@ int talvoren_main(int argc, char** argv) {
         }
     }
     dos_break_install();
-
-    std::string cwd = dos_getcwd_full();
-    char dir[80];
-    if (cwd.empty() || cwd.size() > 70) {
-        message("Unable to determine current working directory", 0);
-        std::strcpy(dir, "C:\\");
-    } else {
-        std::snprintf(dir, sizeof dir, "%s%s", cwd.c_str(), cwd.back() == '\\' ? "" : "\\");
-    }
-    startup_name(prog.config_name, "TVNICNF", dir, "TALVOREN.CNF");
-    startup_name(prog.database_name, "TVNIDIR", dir, "TALVOREN.DIR");
-    command_line(argc, argv);
 
     macros_menu(0);
     comments_init();

@@ -31,17 +31,15 @@ TEST_F(ShellConsole, CommandLine) {
         std::vector<char*> argv{const_cast<char*>("talvoren")};
         for (const char* a : t.args) argv.push_back(const_cast<char*>(a));
         bool extra = t.args.size() > 2;
-        if (extra) vcon_keys({' '});
         command_line(int(argv.size()), argv.data());
         EXPECT_STREQ(prog.config_name, t.cnf);
         EXPECT_STREQ(prog.database_name, t.dir);
         EXPECT_EQ(prog.db_name_given, t.given);
-        // An extra argument is told, and the line stays until a key says it
-        // was read (the screen is cleared next).
+        // An extra argument is told without waiting for a key: the line is
+        // shown before the banner pause, which lets it be read.
         if (extra) {
-            EXPECT_EQ(vcon_pending(), 0);
-            EXPECT_GE(vcon_find("Extra command line parameter(s) starting with EXTRA ignored - hit any key"), 0)
-                << vcon_screen();
+            EXPECT_GE(vcon_find("Extra command line parameter(s) starting with EXTRA ignored"), 0) << vcon_screen();
+            EXPECT_LT(vcon_find("hit any key"), 0) << vcon_screen();
         }
     }
 }

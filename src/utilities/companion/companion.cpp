@@ -85,6 +85,12 @@ void util_arg_name(char* target, const char* arg) {
     }
 }
 
+void util_startup_name(char* out, const char* env, const char* directory, const char* dflt) {
+    if (startup_name(out, env, directory, dflt) == 0) return;
+    std::snprintf(prog.work_buffer, WORK_BUFFER_SIZE, "File name %.200s is too long, default kept", dos_getenv(env));
+    message(prog.work_buffer, 0);
+}
+
 void util_extra_args(const char* first_extra) {
     scr_puts_n(3, 1, "Extra command line parameter(s) starting with ", first_extra, " ignored\n");
 }

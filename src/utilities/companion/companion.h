@@ -28,6 +28,8 @@ int util_workdir(char dir[80]);
 // a name that would not fit keeps the default.
 void util_arg_name(char* target, const char* arg);
 void util_extra_args(const char* first_extra);
+// startup_name, with the message of a name too long for the default kept.
+void util_startup_name(char* out, const char* env, const char* directory, const char* dflt);
 
 // An input database: its handle, stream and header.
 struct util_input {

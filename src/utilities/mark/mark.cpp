@@ -110,8 +110,8 @@ int fail(mark_run* m, const char* text) {
 void set_names(int argc, char** argv) {
     char dir[80];
     if (util_workdir(dir) != 0) message("Unable to determine current working directory", 0);
-    startup_name(prog.config_name, "TVNICNF", dir, "TALVOREN.CNF");
-    startup_name(prog.database_name, "TVNIDIR", dir, "TALVOREN.DIR");
+    util_startup_name(prog.config_name, "TVNICNF", dir, "TALVOREN.CNF");
+    util_startup_name(prog.database_name, "TVNIDIR", dir, "TALVOREN.DIR");
     char* target[2] = {prog.config_name, prog.database_name};
     for (int i = 1; i < argc; ++i) {
         if (i > 2) {

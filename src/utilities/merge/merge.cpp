@@ -153,10 +153,18 @@ int fail_named(merge_run* m, const char* format, const char* name) {
 void set_names(merge_run* m, int argc, char** argv) {
     char dir[80];
     if (util_workdir(dir) != 0) message("Unable to determine current working directory", 0);
-    startup_name(prog.config_name, "TVNICNF", dir, "TALVOREN.CNF");
+    util_startup_name(prog.config_name, "TVNICNF", dir, "TALVOREN.CNF");
     const char* idir = dos_getenv("TVNIDIR");
+    bool too_long = false;
     for (int i = 0; i < 2; ++i)
-        if (complete(m->name[i], idir, dir, ".DIR") != 0) complete(m->name[i], nullptr, dir, ".DIR");
+        if (complete(m->name[i], idir, dir, ".DIR") != 0) {
+            complete(m->name[i], nullptr, dir, ".DIR");
+            too_long = true;
+        }
+    if (too_long) {
+        std::snprintf(prog.work_buffer, WORK_BUFFER_SIZE, "File name %.200s is too long, default kept", idir);
+        message(prog.work_buffer, 0);
+    }
     if (complete(m->name[2], "MERGED.DIR", idir, dir) != 0) complete(m->name[2], "MERGED.DIR", dir, "");
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];

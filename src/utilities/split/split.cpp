@@ -299,8 +299,8 @@ int fail(split_run* s, const char* text) {
 void set_names(split_run* s, int argc, char** argv) {
     char dir[80];
     if (util_workdir(dir) != 0) message("Unable to determine current working directory", 0);
-    startup_name(prog.config_name, "TVNICNF", dir, "TALVOREN.CNF");
-    startup_name(prog.database_name, "TVNIDIR", dir, "TALVOREN.DIR");
+    util_startup_name(prog.config_name, "TVNICNF", dir, "TALVOREN.CNF");
+    util_startup_name(prog.database_name, "TVNIDIR", dir, "TALVOREN.DIR");
     const char* base[2] = {"1ST_HALF", "2ND_HALF"};
     for (int o = 0; o < 2; ++o) {
         if (complete(s->out_name[o], base[o], prog.database_name, ".DIR") != 0)
