@@ -104,6 +104,35 @@ char* dup_text(const char* s) {
     return p;
 }
 
+// The letters and digits of a text, upper case: what the 8.3 forms of a
+// long name keep of it, whichever rule made them.
+std::string alnum_upper(const char* s, size_t n) {
+    std::string out;
+    for (size_t i = 0; i < n; i++) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c >= 'a' && c <= 'z') out += char(c - 'a' + 'A');
+        else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) out += char(c);
+    }
+    return out;
+}
+
+// True when an old record's comment reads as that record's own long name
+// (a name whose 8.3 form is the record's name: the same extension, and
+// the name before any '~' starting it), as an earlier indexing left it.
+// Such a comment does not replace the long name the disk gives now, which
+// may be newer; any other comment does.
+bool is_own_long_name(const file_rec& r, const char* comment) {
+    const char* dot = std::strrchr(comment, '.');
+    if (!dot || !r.name[0]) return false;
+    std::string ext = alnum_upper(dot + 1, std::strlen(dot + 1));
+    if (ext.size() > 3) ext.resize(3);
+    if (ext != alnum_upper(r.ext, std::strlen(r.ext))) return false;
+    const char* tilde = std::strchr(r.name, '~');
+    std::string stem = alnum_upper(r.name, tilde ? size_t(tilde - r.name) : std::strlen(r.name));
+    std::string base = alnum_upper(comment, size_t(dot - comment));
+    return !stem.empty() && base.compare(0, stem.size(), stem) == 0;
+}
+
 // Comments and categories of the replaced volume move to the new records.
 bool carry_over(rec_index old_vol, uint32_t first_new, uint32_t end_new) {
     long first = first_record_of(old_vol);
@@ -114,8 +143,10 @@ bool carry_over(rec_index old_vol, uint32_t first_new, uint32_t end_new) {
         for (uint32_t j = first_new; j < end_new; j++) {
             file_rec& n = cat.file[j];
             if (!carry_match(r, n)) continue;
-            // A long name is a comment only for want of one: the old one wins.
-            if (rec_comment(r) && (!rec_comment(n) || comment_is_long_name(&n))) {
+            // A long name is a comment only for want of one: an old comment
+            // wins, unless it is only the name the file had then.
+            bool long_name = rec_comment(n) && comment_is_long_name(&n);
+            if (rec_comment(r) && (!rec_comment(n) || (long_name && !is_own_long_name(r, rec_comment(r))))) {
                 char* c = dup_text(rec_comment(r));
                 if (!c || rec_set_comment(n, c) != 0) return false;
             }

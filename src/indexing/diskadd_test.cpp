@@ -898,15 +898,19 @@ TEST(Diskadd, LongNamesBecomeComments) {
         EXPECT_EQ(comment_at(find_rec(classic ? "CAF\xC3\xA9 CR" : "CAF\x82 CR\x8A", "TXT")),
                   classic ? "-" : "caf\x82 cr\x8Ame.txt");
 
-        // Re-indexed: a comment the user gave wins over the long name.
+        // Re-indexed: a comment the user gave wins over the long name; the
+        // name the file had before does not (renamed, it keeps its alias).
         long mine = find_rec("MYNOTE~1", "TXT");
         ASSERT_GE(mine, 0);
         rec_set_comment(cat.file[mine], strdup("my own words"));
+        fs::rename(t.root / "Annual Report 2024.pdf", t.root / "Annual Report 2025.pdf");
         cfg.flag[F_ASK_REPLACE] = 0;
         index_as("DISK1");
         ASSERT_EQ(cat.nv, 1);
         EXPECT_EQ(comment_at(find_rec("MYNOTE~1", "TXT")), "my own words");
-        expect("ANNUAL~1", "PDF", "Annual Report 2024.pdf");
+        expect("ANNUAL~1", "PDF", "Annual Report 2025.pdf");
+        expect("CAF_CR~1", "TXT", "caf\x82 cr\x8Ame.txt");
+        fs::rename(t.root / "Annual Report 2025.pdf", t.root / "Annual Report 2024.pdf");
         unsetenv("TVNCLASSIC");
     }
 }
