@@ -10,6 +10,9 @@
 //  14  2  DOS date        16  2  DOS time       20  4  uncompressed size
 //  24  4  compressed size 30  1  deleted        32  4  comment position
 //  36  2  comment length  38 13  name, 8.3, NUL-terminated
+// Type 2 entries (byte 4) go on with a variable part:
+//  51  2  its length       56  1  long name length (its NUL counted)
+//  57  1  folder length    58  n  long name, then the folder
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +47,9 @@ enum {
     ZE_COMMENT_LEN = 36,
     ZE_NAME = 38,
     ZE_NAME_LEN = 13,
+    ZE_TYPE = 4,
+    ZE_LONG_LEN = 56,  // of type 2 entries
+    ZE_LONG = 58,
     COMMENT_MAX = 1023,
 };
 
@@ -93,6 +99,12 @@ int zoo_scan(const byte_source& s, const member_run& r) {
                         return rc;
                     }
                 }
+                // The long name of a type 2 entry, where it is whole in the file.
+                uint8_t len_byte;
+                if (e[ZE_TYPE] == 2 && src_read_all(s, pos + ZE_LONG_LEN, &len_byte, 1) && len_byte > 0 &&
+                    src_read_all(s, pos + ZE_LONG, prog.work_buffer, len_byte) &&
+                    attach_long_name(m, prog.work_buffer, len_byte, 0))
+                    return member_out_of_memory(r);
                 if (member_commit()) return READ_STOPPED;
             }
         }

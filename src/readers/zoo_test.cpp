@@ -23,6 +23,7 @@ struct zoo_member {
     uint16_t date, time;
     int deleted;
     const char* comment;
+    const char* long_name = nullptr;  // a type 2 entry with this long name
 };
 
 // Header (42 bytes, or the old 34), then per member an entry, its data and
@@ -46,7 +47,16 @@ bytes build_zoo(const std::vector<zoo_member>& members, const char* archive_comm
         put32le(e + 24, 3);
         e[30] = uint8_t(m.deleted);
         std::strncpy(reinterpret_cast<char*>(e + 38), m.name, 12);
-        put32le(e + 10, uint32_t(b.size()));
+        if (m.long_name) {
+            size_t n = std::strlen(m.long_name) + 1;
+            e[4] = 2;
+            b.resize(at + 58, 0);
+            e = &b[at];
+            put16le(e + 51, uint16_t(5 + n));
+            e[56] = uint8_t(n);
+            b.insert(b.end(), m.long_name, m.long_name + n);
+        }
+        put32le(&b[at + 10], uint32_t(b.size()));
         b.insert(b.end(), {'d', 'a', 't'});
         if (m.comment) {
             put32le(&b[at + 32], uint32_t(b.size()));
@@ -149,6 +159,23 @@ TEST(zoo_scan, truncated_at_every_length) {
         ASSERT_EQ(z.rc, READ_CORRUPTED) << n;
         ASSERT_LE(z.members.size(), 2u);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Type 2 entries carry the member's long name: it becomes the comment
+// when the member has none; a member comment wins.
+TEST(zoo_scan, long_names_of_type_2_entries) {
+    std::vector<zoo_member> m = {
+        {"longfile.tex", 9, 1, 2, 0, nullptr, "longfilename.text"},
+        {"notes.txt", 4, 1, 2, 0, "its own comment", "notes for the meeting.txt"},
+        {"short.txt", 4, 1, 2, 0, nullptr, "short.txt"},
+    };
+    zoo_run z = scan(build_zoo(m));
+    EXPECT_EQ(z.rc, READ_DONE);
+    EXPECT_EQ(z.comments, (std::vector<std::string>{"", "longfilename.text", "its own comment", ""}));
 }
 
 }  // namespace
