@@ -304,5 +304,30 @@ class Terminal(unittest.TestCase):
                 s.close()
 
 
+    def test_an_8_bit_locale_is_read_and_written_in_its_code_set(self):
+        loc = self.folder()
+        if subprocess.run(["localedef", "-i", "en_US", "-f", "ISO-8859-1", os.path.join(loc, "en_US.ISO-8859-1")],
+                          capture_output=True).returncode != 0:
+            self.skipTest("localedef cannot make an ISO-8859-1 locale")
+        p = self.on_pty(LOCPATH=loc, LANG="en_US.ISO-8859-1")
+        p.read_until(b"unchanged")
+        p.send(b"\r")
+        p.read_until(b"Enter/edit")
+        p.send(b"\r")
+        p.read_until(b"in-memory")
+        p.send(b"\r")
+        p.read_until(b"functions")
+        p.read_for(0.3)
+        self.assertIn(b"+-----", p.out)  # the menu's frame in characters Latin-1 has
+        self.assertNotIn(b"\xe2\x95", p.out)
+        p.out = b""
+        p.send(b"g")  # get a database: a file name prompt that shows what is typed
+        p.read_until(b"Enter/edit")
+        p.read_for(0.3)
+        p.out = b""
+        p.send(b"\xe9")  # e acute, typed in Latin-1
+        p.read_until(b"\xe9")
+        self.assertNotIn(b"\xc3", p.out)
+
 if __name__ == "__main__":
     unittest.main()

@@ -6,11 +6,14 @@
 #include "platform/keydec.h"
 
 #include <cerrno>
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iconv.h>
+#include <langinfo.h>
 #include <poll.h>
 #include <string>
 #include <sys/stat.h>
@@ -51,6 +54,15 @@ struct term_state {
     int env_read;        // esc_delay and no_color taken from the environment
     int esc_delay;
     int no_color;        // NO_COLOR: attributes as monochrome SGR, no colour codes
+    // The locale's code set when it is not UTF-8: what each code page 437
+    // character is sent as, and the conversion of typed bytes to UTF-8
+    // (iconv_t(-1) in UTF-8, the default).
+    int eight_bit;
+    iconv_t from_locale;
+    uint8_t in_carry[8];   // the start of a typed character cut off by a read
+    size_t in_carry_len;
+    char out_char[256][8];
+    uint8_t out_char_len[256];
     int mouse_on;
     int mouse_x, mouse_y;  // last reported position, 0 = unknown
     char out[OUT_FLUSH + 1024];
@@ -89,6 +101,58 @@ void raw_write(const char* p, size_t n) {
 
 void raw_str(const char* s) { raw_write(s, std::strlen(s)); }
 
+// Box lines, shades and blocks where the locale's code set has none.
+char plain_char(uint8_t c) {
+    if (c == 0xB3 || c == 0xBA) return '|';
+    if (c == 0xC4 || c == 0xCD) return '-';
+    if ((c >= 0xB0 && c <= 0xB2) || (c >= 0xDB && c <= 0xDF)) return '#';
+    if (c >= 0xB4 && c <= 0xDA) return '+';
+    return '?';
+}
+
+// The code set of the user's locale (LC_ALL, LC_CTYPE, LANG), read without
+// changing the program's own locale. UTF-8, and the plain C locale, keep
+// the UTF-8 default; another code set is converted with iconv.
+void read_code_set() {
+    term.eight_bit = 0;
+    term.from_locale = (iconv_t)-1;
+    locale_t loc = newlocale(LC_CTYPE_MASK, "", (locale_t)0);
+    if (!loc) return;
+    std::string cs = nl_langinfo_l(CODESET, loc);
+    freelocale(loc);
+    if (cs.empty() || cs == "UTF-8" || cs == "utf8" || cs == "ANSI_X3.4-1968") return;
+    iconv_t to = iconv_open((cs + "//TRANSLIT").c_str(), "IBM437");
+    iconv_t from = iconv_open("UTF-8", cs.c_str());
+    if (to == (iconv_t)-1 || from == (iconv_t)-1) {
+        if (to != (iconv_t)-1) iconv_close(to);
+        if (from != (iconv_t)-1) iconv_close(from);
+        return;
+    }
+    for (int c = 0; c < 256; c++) {
+        char in = c ? (char)c : ' ';
+        char* ip = &in;
+        size_t il = 1;
+        char* op = term.out_char[c];
+        size_t ol = sizeof term.out_char[c];
+        iconv(to, nullptr, nullptr, nullptr, nullptr);
+        size_t r = iconv(to, &ip, &il, &op, &ol);
+        size_t n = sizeof term.out_char[c] - ol;
+        if (r == (size_t)-1 || n == 0 || (n == 1 && term.out_char[c][0] == '?' && c != '?')) {
+            term.out_char[c][0] = plain_char((uint8_t)c);
+            n = 1;
+        }
+        term.out_char_len[c] = (uint8_t)n;
+    }
+    iconv_close(to);
+    term.from_locale = from;
+    term.eight_bit = 1;
+}
+
+void close_code_set() {
+    if (term.from_locale != (iconv_t)-1 && term.eight_bit) iconv_close(term.from_locale);
+    term.eight_bit = 0;
+}
+
 void read_env() {
     if (term.env_read) return;
     term.env_read = 1;
@@ -101,6 +165,7 @@ void read_env() {
     }
     const char* nc = std::getenv("NO_COLOR");
     term.no_color = nc && *nc;
+    read_code_set();
 }
 
 void out_flush() {
@@ -446,8 +511,13 @@ void present_cells() {
                 emit_sgr(a);
                 attr = a;
             }
-            char u[4];
-            out_bytes(u, (size_t)cp437_utf8((uint8_t)cell, u));
+            uint8_t ch = (uint8_t)cell;
+            if (term.eight_bit) {
+                out_bytes(term.out_char[ch], term.out_char_len[ch]);
+            } else {
+                char u[4];
+                out_bytes(u, (size_t)cp437_utf8(ch, u));
+            }
             at_row = r;
             at_col = c + 1;
             if (at_col >= term.tcols) at_row = -1;  // pending wrap: position anew
@@ -469,6 +539,42 @@ void present_cells() {
         term.shown_visible = cur.visible;
     }
     out_flush();
+}
+
+// Reads typed bytes onto term.in, as UTF-8: those of an 8-bit locale are
+// converted (a character the locale's code set cannot hold is dropped).
+// Returns what read returned (bytes read, 0 at the end, -1).
+ssize_t read_input() {
+    size_t room = IN_BUF - term.in_len;
+    if (!term.eight_bit) {
+        ssize_t got = read(STDIN_FILENO, term.in + term.in_len, room);
+        if (got > 0) term.in_len += (size_t)got;
+        return got;
+    }
+    uint8_t raw[IN_BUF / 4 + sizeof term.in_carry];
+    std::memcpy(raw, term.in_carry, term.in_carry_len);
+    size_t want = room / 4 > 0 ? room / 4 : 1;
+    ssize_t got = read(STDIN_FILENO, raw + term.in_carry_len, want);
+    if (got <= 0) return got;
+    char* ip = (char*)raw;
+    size_t il = term.in_carry_len + (size_t)got;
+    term.in_carry_len = 0;
+    while (il > 0) {
+        char* op = (char*)term.in + term.in_len;
+        size_t ol = IN_BUF - term.in_len;
+        size_t r = iconv(term.from_locale, &ip, &il, &op, &ol);
+        term.in_len = IN_BUF - ol;
+        if (r != (size_t)-1) break;
+        if (errno == EINVAL && il < sizeof term.in_carry) {  // cut off: the rest comes with the next read
+            std::memcpy(term.in_carry, ip, il);
+            term.in_carry_len = il;
+            break;
+        }
+        if (errno == E2BIG) break;  // no room: what did not fit is dropped
+        ip++;                       // not a character of the code set
+        il--;
+    }
+    return got;
 }
 
 // When what is buffered (the start of a sequence, or of a tail) is read as
@@ -519,7 +625,7 @@ int wait_event(con_event* ev, int timeout_ms) {
             if (timeout_ms >= 0 && (timeout_ms == 0 || now_ms() >= deadline)) return 0;
             continue;
         }
-        ssize_t got = read(STDIN_FILENO, term.in + term.in_len, IN_BUF - term.in_len);
+        ssize_t got = read_input();
         if (got < 0) {
             if (errno == EINTR || errno == EAGAIN) continue;
             got = 0;
@@ -536,7 +642,6 @@ int wait_event(con_event* ev, int timeout_ms) {
             ev->key = 27;
             return 1;
         }
-        term.in_len += (size_t)got;
         term.last_read_ms = now_ms();
         // A full buffer holding no complete key: decode it as it stands so
         // the next read has room.
@@ -579,6 +684,7 @@ struct real_terminal final : console {
     }
     void reset() override {
         close_terminal();
+        close_code_set();
         int handlers = term.handlers;  // installed once for the process
         std::memset(static_cast<void*>(&term), 0, sizeof term);
         term.handlers = handlers;

@@ -3,6 +3,7 @@
 #include "platform/term.h"
 
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <cstdlib>
 #include <regex>
 #include <string>
@@ -91,6 +92,60 @@ TEST_F(TermTest, CursorMovesWithoutRedrawingCells) {
     EXPECT_EQ(sent, "\033[25;80H\033[?25l");
 }
 
+// An 8-bit locale (ISO-8859-1, made with localedef into a folder of the
+// test's own): cells are sent in its code set, typed bytes read from it.
+// UTF-8 stays the default.
+struct Latin1Locale {
+    std::string dir;
+    bool made = false;
+    Latin1Locale() {
+        char tmpl[] = "/tmp/tvnlocXXXXXX";
+        if (!mkdtemp(tmpl)) return;
+        dir = tmpl;
+        std::string cmd = "localedef -i en_US -f ISO-8859-1 " + dir + "/en_US.ISO-8859-1 >/dev/null 2>&1";
+        made = std::system(cmd.c_str()) == 0;
+    }
+    ~Latin1Locale() {
+        std::string cmd = "rm -rf " + dir;
+        if (!dir.empty() && std::system(cmd.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", dir.c_str());
+    }
+    void use() {
+        setenv("LOCPATH", dir.c_str(), 1);
+        setenv("LC_ALL", "en_US.ISO-8859-1", 1);
+    }
+    static void leave() {
+        unsetenv("LOCPATH");
+        unsetenv("LC_ALL");
+    }
+};
+
+TEST_F(TermTest, CellsInTheLocalesCodeSet) {
+    Latin1Locale latin1;
+    if (!latin1.made) GTEST_SKIP() << "localedef could not make an ISO-8859-1 locale";
+    struct { uint8_t cp437; const char* sent; } cases[] = {
+        {0x82, "\xe9"}, {0x9C, "\xa3"}, {'A', "A"}, {0xCD, "-"}, {0xBA, "|"}, {0xC9, "+"}, {0xDB, "#"}, {0x00, " "}};
+    latin1.use();
+    for (auto& c : cases) {
+        con_reset();
+        con_resize(25, 80, 0x0720);
+        con_set_sink(sink);
+        con_present();
+        sent.clear();
+        con_cells()[0] = (uint16_t)(0x0700 | c.cp437);
+        con_present();
+        EXPECT_NE(sent.find(std::string("\033[0;37;40m") + c.sent + "\033[0m"), std::string::npos) << std::hex << (int)c.cp437;
+    }
+    Latin1Locale::leave();
+    con_reset();
+    con_resize(25, 80, 0x0720);
+    con_set_sink(sink);
+    con_present();
+    sent.clear();
+    con_cells()[0] = 0x0782;
+    con_present();
+    EXPECT_NE(sent.find("\xc3\xa9"), std::string::npos);  // UTF-8 again
+}
+
 // Keys read from a pipe standing in for the terminal: an escape sequence
 // whose bytes arrive in two reads is one key, also while a long operation
 // only polls; a lone Esc is Esc once the pause has passed.
@@ -139,6 +194,29 @@ TEST_F(TermInput, SplitSequenceWhilePollingIsNotEsc) {
     send("\033[A");
     ASSERT_EQ(con_wait(&ev, 0), 1);
     EXPECT_EQ(ev.key, 0x4800);
+}
+
+TEST_F(TermInput, TypedBytesInTheLocalesCodeSet) {
+    Latin1Locale latin1;
+    if (!latin1.made) GTEST_SKIP() << "localedef could not make an ISO-8859-1 locale";
+    latin1.use();
+    con_reset();
+    con_event ev{};
+    send("\xe9" "a\xa3\033[A");
+    uint16_t want[] = {0x82, 'a', 0x9C, 0x4800};
+    for (uint16_t k : want) {
+        ASSERT_EQ(con_wait(&ev, 0), 1);
+        EXPECT_EQ(ev.key, k);
+    }
+    send("\xa4");  // the currency sign: none in code page 437, dropped
+    send("b");
+    ASSERT_EQ(con_wait(&ev, 0), 1);
+    EXPECT_EQ(ev.key, 'b');
+    Latin1Locale::leave();
+    con_reset();
+    send("\xc3\xa9");
+    ASSERT_EQ(con_wait(&ev, 0), 1);
+    EXPECT_EQ(ev.key, 0x82);
 }
 
 // ESCDELAY sets the pause (as for curses programs); without it the pause
