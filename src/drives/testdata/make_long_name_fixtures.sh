@@ -9,6 +9,7 @@
 #   joliet.iso     -J -R: a Joliet tree beside the primary one (and Rock
 #                  Ridge names in the primary one)
 #   rockridge.iso  -R alone: Rock Ridge names only
+# and fuzz seeds made from them (fuzz/corpus/iso9660, fuzz/corpus/fat).
 # Both hold the same tree: long and accented names, a folder with a long
 # name holding a file, an empty folder with a long name, an 8.3 name in
 # lower case (no long name) and an empty file.
@@ -41,3 +42,10 @@ at mcopy -i $f "$t/Annual Report 2024.pdf" "::Annual Report 2024 final version.p
 at mcopy -i $f "$t/readme.txt" ::readme.txt
 at mmd -i $f "::Long Folder Name"
 at mcopy -i $f "$t/Long Folder Name/inside file.txt" "::Long Folder Name/inside file.txt"
+
+# Fuzz seeds: the CD images without their 32 KiB system area (the fuzz
+# target supplies it), the head of the floppy up to its folder's cluster.
+seeds=../../../fuzz/corpus
+tail -c +32769 joliet.iso >$seeds/iso9660/joliet_tail.iso
+tail -c +32769 rockridge.iso >$seeds/iso9660/rockridge_tail.iso
+head -c 4608 lfn160.img >$seeds/fat/lfn160_head.img
