@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -706,4 +707,73 @@ TEST(DbRepair, FilesWithoutDisksStayInBounds) {
     ASSERT_EQ(load_bytes(b.b, 0, &r), LOAD_OK);
     EXPECT_EQ(file_disk(cat.file[0]), 0);
     EXPECT_EQ(cat.file[1].volume, 0);  // its link could not be right
+}
+
+// db_take_record reads what the field-by-field readers read, or nothing:
+// records of every shape at every position of a small window.
+TEST(DbFormat, RecordTakenInPlaceAgreesWithTheFieldReaders) {
+    builder b;
+    b.file("PLAIN", 0, 0).file("COMMENT", 0, 1, "a comment").file("BOTH", 0, 1, "c", "cat");
+    b.file("CATONLY", 0, 0, nullptr, "category only");
+    std::string long_line(DB_COMMENT_BOUND + 5, 'x');
+    bytes good = b.b;
+    for (int release1 : {0, 1}) {
+        builder r1;
+        r1.file("OLD", 0, 0, "old comment", nullptr, true).file("OLDER", 0, 0, nullptr, nullptr, true);
+        const bytes& data = release1 ? r1.b : good;
+        for (size_t window = 1; window <= data.size() + 1; ++window) {
+            struct chunks {
+                const bytes* d;
+                size_t at, step;
+            } src{&data, 0, window};
+            db_in fast, slow;
+            auto fill = [](void* ctx, uint8_t* buf, size_t cap) -> long {
+                auto* c = static_cast<chunks*>(ctx);
+                size_t n = std::min({c->step, cap, c->d->size() - c->at});
+                std::memcpy(buf, c->d->data() + c->at, n);
+                c->at += n;
+                return long(n);
+            };
+            db_in_source(&fast, fill, &src);
+            db_in_memory(&slow, reinterpret_cast<const uint8_t*>(data.data()), data.size());
+            for (;;) {
+                db_file a{}, e{};
+                db_text_ref c, k;
+                int got = db_take_record(&fast, DB_STANDARD, release1, &a, &c, &k);
+                char ct[DB_COMMENT_BOUND], kt[DB_CATEGORY_BOUND];
+                if (got != 0) {
+                    // Not whole in the window: the fields one by one.
+                    if (db_get_file(&fast, DB_STANDARD, &a) != 0) break;
+                    ASSERT_EQ(db_get_text(&fast, ct, DB_COMMENT_BOUND), 0);
+                    kt[0] = 0;
+                    if (!release1) {
+                        ASSERT_EQ(db_get_text(&fast, kt, DB_CATEGORY_BOUND), 0);
+                    }
+                } else {
+                    std::snprintf(ct, sizeof ct, "%.*s", int(c.len), c.text ? c.text : "");
+                    std::snprintf(kt, sizeof kt, "%.*s", int(k.len), k.text ? k.text : "");
+                }
+                ASSERT_EQ(db_get_file(&slow, DB_STANDARD, &e), 0);
+                char ce[DB_COMMENT_BOUND], ke[DB_CATEGORY_BOUND] = "";
+                ASSERT_EQ(db_get_text(&slow, ce, DB_COMMENT_BOUND), 0);
+                if (!release1) {
+                    ASSERT_EQ(db_get_text(&slow, ke, DB_CATEGORY_BOUND), 0);
+                }
+                EXPECT_EQ(std::memcmp(a.name, e.name, sizeof a.name), 0) << window;
+                EXPECT_EQ(a.parent, e.parent);
+                EXPECT_STREQ(ct, ce) << window;
+                EXPECT_STREQ(kt, ke) << window;
+            }
+            EXPECT_EQ(slow.pos, slow.len) << window;
+        }
+    }
+    // A line longer than its bound is never taken in place.
+    builder over;
+    over.file("LONG", 0, 0, long_line.c_str());
+    db_in in;
+    db_in_memory(&in, reinterpret_cast<const uint8_t*>(over.b.data()), over.b.size());
+    db_file f;
+    db_text_ref c, k;
+    EXPECT_EQ(db_take_record(&in, DB_STANDARD, 0, &f, &c, &k), -1);
+    EXPECT_EQ(in.pos, 0u);
 }

@@ -22,6 +22,7 @@
 #include "drives/alias.h"
 #include "drives/collection.h"
 #include "platform/dos.h"
+#include "platform/replace.h"
 #include "platform/term.h"
 #include "selection/access.h"
 #include "selection/select.h"
@@ -258,6 +259,7 @@ struct database {
     std::string name;   // host path
     bool exists = false;
     int width = DB_STANDARD;
+    std::string stamp;  // the file as it was before it was read (dos_file_stamp)
 };
 
 // Loads the database; a missing file is an empty catalogue when missing_ok.
@@ -342,10 +344,14 @@ constexpr int DB_DRIVE = 25;  // Z:
 
 // Saves with the save command's steps (.BAK rule, the new file takes the
 // name in one step). The messages are the save command's.
-int save_database(const database& d) {
-    std::string base = upper_text(base_part(d.name));
+// The database file by its DOS name, its folder seen through DB_DRIVE.
+std::string db_dos_name(const database& d) {
     dos_map_drive(DB_DRIVE, dir_part(d.name).c_str());
-    std::string dos_name = std::string("Z:\\") + base;
+    return std::string("Z:\\") + upper_text(base_part(d.name));
+}
+
+int save_database(const database& d) {
+    std::string dos_name = db_dos_name(d);
     char bak[FILE_NAME_MAX + 8];
     int make_bak = cfg.flag[F_CREATE_BAK] != 0;
     if (replace_ext(bak, sizeof bak, dos_name.c_str(), ".BAK") != 0) {
@@ -357,11 +363,19 @@ int save_database(const database& d) {
         return TVN_ERROR;
     }
     save_report r;
-    int rc = save_file(dos_name.c_str(), bak, make_bak, &r, save_hooks{}, d.width);
+    // A file another program saved while this one indexed is not
+    // overwritten: the question of the save command, answered No.
+    save_hooks hooks;
+    hooks.stamp = d.stamp.c_str();
+    hooks.changed = [](const char*) { return 0; };
+    int rc = save_file(dos_name.c_str(), bak, make_bak, &r, hooks, d.width);
     dos_map_drive(DB_DRIVE, nullptr);
     std::string bak_host = dir_part(d.name) + "/" + base_part(bak);
     switch (rc) {
     case SAVE_OK: return 0;
+    case SAVE_NOT_CONFIRMED:
+        err_line(d.name + " was changed by another program while the disks were read; not saved (index again)");
+        return TVN_ERROR;
     case SAVE_CANT_CREATE:
         err_line(r.crit ? std::string("Can't write, check disk for write protection")
                         : "Unable to open file " + d.name + " for output");
@@ -491,6 +505,7 @@ int run_index(const options& o) {
         return TVN_ERROR;
     }
     unattended();
+    if (dos_file_stamp(db_dos_name(d).c_str(), &d.stamp) != 0) d.stamp.clear();
     if (int rc = load_database(d, true)) return rc;
     if (o.extended) d.width = DB_EXTENDED;
 
@@ -855,18 +870,12 @@ int text_field(db_in* in, char* out, size_t bound, bool copy, size_t keep) {
     return 0;
 }
 
-// The same for a text field taken in place (db_take_record): out gets the
-// text (its bytes up to a NUL, as the loader keeps it) when copy is set.
-int text_kept(const db_text_ref& t, char* out, bool copy, size_t keep) {
-    out[0] = '\0';
-    if (!t.text) return 0;
-    size_t len = strnlen(t.text, t.len);
-    if (keep && len > keep) return -1;
-    if (copy) {
-        std::memcpy(out, t.text, len);
-        out[len] = '\0';
-    }
-    return 0;
+// A text field taken in place (db_take_record) into out: its bytes up to
+// a NUL, as the loader keeps it.
+void text_copy(const db_text_ref& t, char* out) {
+    size_t len = t.text ? strnlen(t.text, t.len) : 0;
+    if (len) std::memcpy(out, t.text, len);
+    out[len] = '\0';
 }
 
 struct stream_state {
@@ -973,8 +982,14 @@ void stream_records(const std::string& name, bool select, bool texts_selected, E
         cur.wanted = true;
         if (select && !texts_selected) cur.wanted = !test_file(0);
         if (whole) {
-            if (text_kept(ct, cur.comment, cur.wanted, keep) != 0) return give_up();
-            text_kept(kt, cur.category, cur.wanted, 0);
+            // Most fields are only measured: a comment the loader would cut
+            // hands over to it; the texts of a wanted record are copied.
+            if (ct.text && ct.len > keep && strnlen(ct.text, ct.len) > keep) return give_up();
+            cur.comment[0] = cur.category[0] = '\0';
+            if (cur.wanted) {
+                text_copy(ct, cur.comment);
+                text_copy(kt, cur.category);
+            }
         } else {
             if (text_field(in.get(), cur.comment, DB_COMMENT_BOUND, cur.wanted, keep) != 0) return give_up();
             cur.category[0] = 0;
