@@ -116,7 +116,7 @@ class Terminal(unittest.TestCase):
         self.assertNotIn(b"\x00", p.out)
 
     def test_no_color_sends_no_colour_codes(self):
-        for tvndisp in ("", "V", "M"):
+        for tvndisp in ("", "V", "M", "D"):
             with self.subTest(TVNDISP=tvndisp):
                 p = self.on_pty(NO_COLOR="1", TVNDISP=tvndisp)
                 p.read_until(b"unchanged")
@@ -128,7 +128,8 @@ class Terminal(unittest.TestCase):
                 p.read_until(b"functions")
                 p.read_for(0.3)
                 self.assertIsNone(COLOUR_SGR.search(p.out), COLOUR_SGR.search(p.out))
-                self.assertRegex(p.out, rb"\x1b\[0;7m")  # the selector bar in reverse
+                if tvndisp != "D":  # the plain stream method has no selector bar
+                    self.assertRegex(p.out, rb"\x1b\[0;7m")  # the selector bar in reverse
                 p.close()
         # Without it the colours are there.
         p = self.on_pty()

@@ -61,6 +61,8 @@ struct term_state {
     iconv_t from_locale;
     uint8_t in_carry[8];   // the start of a typed character cut off by a read
     size_t in_carry_len;
+    char sgr[64];          // NO_COLOR: an escape sequence of the stream being read
+    size_t sgr_len;
     char out_char[256][8];
     uint8_t out_char_len[256];
     int mouse_on;
@@ -541,6 +543,77 @@ void present_cells() {
     out_flush();
 }
 
+// An SGR sequence of the plain stream ("\033[" parameters "m") without the
+// parameters that choose a colour (30-49, 90-107, with the 38 and 48 forms'
+// own numbers); nothing at all when only those were in it.
+void send_sgr_without_colour(const char* params, size_t n) {
+    int values[32], count = 0;
+    bool any = n == 0;
+    int v = 0;
+    for (size_t i = 0; i <= n; i++) {
+        if (i == n || params[i] == ';') {
+            if (count < 32) values[count++] = v;
+            v = 0;
+        } else if (params[i] >= '0' && params[i] <= '9') {
+            v = v < 1000 ? v * 10 + (params[i] - '0') : v;
+        } else {  // not plain SGR: sent as it stands
+            out_bytes("\033[", 2);
+            out_bytes(params, n);
+            out_bytes("m", 1);
+            return;
+        }
+    }
+    char buf[160];
+    size_t len = 0;
+    auto keep = [&](int x) {
+        len += (size_t)std::snprintf(buf + len, sizeof buf - len, "%s%d", len > 2 ? ";" : "", x);
+    };
+    len = (size_t)std::snprintf(buf, sizeof buf, "\033[");
+    for (int i = 0; i < count; i++) {
+        int x = values[i];
+        if (x == 38 || x == 48) {  // 38;5;N or 38;2;R;G;B
+            if (i + 1 < count) i += values[i + 1] == 5 ? 2 : values[i + 1] == 2 ? 4 : 1;
+            continue;
+        }
+        if ((x >= 30 && x <= 49) || (x >= 90 && x <= 107)) continue;
+        keep(x);
+        any = true;
+    }
+    if (!any) return;
+    len += (size_t)std::snprintf(buf + len, sizeof buf - len, "m");
+    out_bytes(buf, len);
+}
+
+// The plain stream's bytes; with NO_COLOR its colour codes are taken out
+// (a sequence may be cut across calls).
+void stream_bytes(const char* p, size_t n) {
+    read_env();
+    if (!term.no_color) {
+        out_bytes(p, n);
+        return;
+    }
+    for (size_t i = 0; i < n; i++) {
+        char c = p[i];
+        if (term.sgr_len == 0) {
+            if (c == '\033') term.sgr[term.sgr_len++] = c;
+            else out_bytes(&c, 1);
+            continue;
+        }
+        term.sgr[term.sgr_len++] = c;
+        if (term.sgr_len == 2 && c != '[') {  // not a CSI
+            out_bytes(term.sgr, term.sgr_len);
+            term.sgr_len = 0;
+        } else if (term.sgr_len > 2 && c >= 0x40 && c <= 0x7E) {  // the final byte
+            if (c == 'm') send_sgr_without_colour(term.sgr + 2, term.sgr_len - 3);
+            else out_bytes(term.sgr, term.sgr_len);
+            term.sgr_len = 0;
+        } else if (term.sgr_len == sizeof term.sgr) {  // too long for a sequence: as it stands
+            out_bytes(term.sgr, term.sgr_len);
+            term.sgr_len = 0;
+        }
+    }
+}
+
 // Reads typed bytes onto term.in, as UTF-8: those of an 8-bit locale are
 // converted (a character the locale's code set cannot hold is dropped).
 // Returns what read returned (bytes read, 0 at the end, -1).
@@ -713,7 +786,7 @@ struct real_terminal final : console {
         *cols = ws.ws_col;
         return 1;
     }
-    void stream(const char* bytes, size_t n) override { out_bytes(bytes, n); }
+    void stream(const char* bytes, size_t n) override { stream_bytes(bytes, n); }
     void bell() override { out_bytes("\a", 1); }
     int wait(con_event* ev, int timeout_ms) override { return wait_event(ev, timeout_ms); }
     int mouse(int on) override {

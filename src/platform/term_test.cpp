@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <regex>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -79,6 +80,31 @@ TEST_F(TermTest, NoColorSendsOnlyMonochromeAttributes) {
         if (*c.no_color) {
             EXPECT_FALSE(std::regex_search(sent, colour)) << std::hex << c.attr;
         }
+    }
+}
+
+// The plain stream method: the program's own SGR codes lose their colour
+// parameters, also when a sequence is cut across writes.
+TEST_F(TermTest, NoColorTakesColoursOutOfTheStream) {
+    struct { const char* no_color; std::vector<std::string> parts; const char* sent; } cases[] = {
+        {"1", {"\033[1;31;44mHi\033[0m!"}, "\033[1mHi\033[0m!"},
+        {"1", {"\033[32mA\033[m"}, "A\033[0m"},
+        {"1", {"\033[3", "4;5m", "B"}, "\033[5mB"},
+        {"1", {"\033[38;5;200;1mC\033[48;2;1;2;3mD"}, "\033[1mCD"},
+        {"1", {"\033[2J\033[=3h\033[10;1HE\033[?25l"}, "\033[2J\033[=3h\033[10;1HE\033[?25l"},
+        {"1", {"\033[97;100mF", "\033"}, "F"},
+        {"", {"\033[1;31;44mHi"}, "\033[1;31;44mHi"},
+    };
+    for (auto& c : cases) {
+        setenv("NO_COLOR", c.no_color, 1);
+        con_reset();
+        con_resize(25, 80, 0x0720);
+        con_set_sink(sink);
+        con_stream_mode(1);
+        sent.clear();
+        for (const std::string& part : c.parts) con_stream(part.data(), part.size());
+        con_present();
+        EXPECT_EQ(sent, c.sent) << c.parts[0].substr(1);
     }
 }
 
