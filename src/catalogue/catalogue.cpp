@@ -121,22 +121,85 @@ static void release_arena() {
     cat.text_index_count = cat.text_index_room = 0;
 }
 
+// ---- Text pairs --------------------------------------------------------------
+
+// Marks a pair on the free list; no text lives at this address.
+static char pair_free_mark_byte;
+static char* const pair_free_mark = &pair_free_mark_byte;
+
+// A pair with no texts for a record, its index + 1, or 0 when memory ran out.
+static uint32_t pair_new() {
+    if (uint32_t i = cat.pairs_free) {
+        text_pair& p = cat.text_pairs[i - 1];
+        cat.pairs_free = uint32_t(reinterpret_cast<uintptr_t>(p.text[0]));
+        p.text[0] = p.text[1] = nullptr;
+        return i;
+    }
+    if (cat.pairs_used == cat.pairs_room) {
+        if (cat.pairs_room >= 0xFFFFFFFEu) return 0;
+        uint64_t room = cat.pairs_room ? uint64_t(cat.pairs_room) * 2 : 64;
+        if (room > 0xFFFFFFFEu) room = 0xFFFFFFFEu;
+        auto* grown = static_cast<text_pair*>(std::realloc(cat.text_pairs, size_t(room) * sizeof(text_pair)));
+        if (!grown) return 0;
+        cat.text_pairs = grown;
+        cat.pairs_room = uint32_t(room);
+    }
+    text_pair& p = cat.text_pairs[cat.pairs_used++];
+    p.text[0] = p.text[1] = nullptr;
+    return cat.pairs_used;
+}
+
+static void pair_release(uint32_t i) {
+    text_pair& p = cat.text_pairs[i - 1];
+    p.text[0] = reinterpret_cast<char*>(uintptr_t(cat.pairs_free));
+    p.text[1] = pair_free_mark;
+    cat.pairs_free = i;
+}
+
 int rec_set_text(file_rec& f, int kind, char* text) {
     if (text && !*text) {
         cat_free_text(text);
         text = nullptr;
     }
-    char*& slot = f.texts_[kind];
-    if (slot != text) cat_free_text(slot);
-    slot = text;
+    if (!f.texts_) {
+        if (!text) return 0;
+        uint32_t i = pair_new();
+        if (!i) {
+            cat_free_text(text);
+            return -1;
+        }
+        f.texts_ = i;
+    }
+    text_pair& p = cat.text_pairs[f.texts_ - 1];
+    if (p.text[kind] != text) cat_free_text(p.text[kind]);
+    p.text[kind] = text;
+    if (!p.text[0] && !p.text[1]) {
+        pair_release(f.texts_);
+        f.texts_ = 0;
+    }
     return 0;
 }
 
 void rec_free_texts(file_rec& f) {
-    for (char*& t : f.texts_) {
-        cat_free_text(t);
-        t = nullptr;
+    if (!f.texts_) return;
+    text_pair& p = cat.text_pairs[f.texts_ - 1];
+    cat_free_text(p.text[0]);
+    cat_free_text(p.text[1]);
+    pair_release(f.texts_);
+    f.texts_ = 0;
+}
+
+// Every text of the catalogue, whichever record holds it, and the pairs.
+static void release_pairs() {
+    for (uint32_t i = 0; i < cat.pairs_used; ++i) {
+        text_pair& p = cat.text_pairs[i];
+        if (p.text[1] == pair_free_mark) continue;
+        cat_free_text(p.text[0]);
+        cat_free_text(p.text[1]);
     }
+    std::free(cat.text_pairs);
+    cat.text_pairs = nullptr;
+    cat.pairs_used = cat.pairs_room = cat.pairs_free = 0;
 }
 
 void free_catalogue() {
@@ -146,9 +209,11 @@ void free_catalogue() {
             std::free(cat.subdir_name[i]);
             cat.subdir_name[i] = nullptr;
         }
-    if (cat.file)
-        for (uint32_t i = 0; i < cat.nf; ++i) rec_free_texts(cat.file[i]);
-    release_arena();  // no record is left to point into it
+    // The texts go by their pairs, not record by record: no pass over a
+    // million records to find the few that have one. The records' slots
+    // are filled whole before they are used again.
+    release_pairs();
+    release_arena();  // no text is left to point into it
     cat.nf = cat.nv = cat.ns = 0;
 }
 
@@ -170,13 +235,17 @@ static void limit_notice(const char* fmt, unsigned limit) {
 
 // ---- Growth (extended edition) ---------------------------------------------
 
-// Resizes one array from old_cap to cap entries, the new part zeroed.
+// Resizes one array from old_cap to cap entries. The new part is zeroed
+// when `zero`; the file records and the selection list are not: every
+// slot is filled whole before it is used (a load writes each record
+// once), and zeroing them first would touch every page twice and make the
+// selection list resident before any selection.
 template <typename T>
-static bool resize_array(T*& a, uint32_t old_cap, uint32_t cap) {
+static bool resize_array(T*& a, uint32_t old_cap, uint32_t cap, bool zero = true) {
     T* p = static_cast<T*>(std::realloc(a, size_t(cap) * sizeof(T)));
     if (!p) return false;
     mem_hint_large(p, size_t(cap) * sizeof(T));  // before the new part is touched
-    if (cap > old_cap) std::memset(static_cast<void*>(p + old_cap), 0, size_t(cap - old_cap) * sizeof(T));
+    if (zero && cap > old_cap) std::memset(static_cast<void*>(p + old_cap), 0, size_t(cap - old_cap) * sizeof(T));
     a = p;
     return true;
 }
@@ -198,7 +267,8 @@ static uint32_t grown_capacity(uint32_t cur, uint64_t need) {
 static int grow_files(uint64_t need) {
     if (need <= cat.max_files) return 0;
     uint32_t cap = grown_capacity(cat.max_files, need);
-    if (!cap || !resize_array(cat.file, cat.max_files, cap) || !resize_array(cat.sel_list, cat.max_files, cap))
+    if (!cap || !resize_array(cat.file, cat.max_files, cap, false) ||
+        !resize_array(cat.sel_list, cat.max_files, cap, false))
         return -1;
     cat.max_files = rec_count(cap);
     return 0;

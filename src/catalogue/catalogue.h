@@ -59,34 +59,20 @@ struct file_rec {
     uint32_t size;
     rec_index volume; // the disk index below MEMBER_BIT (bit 15, extended bit 31): archive member
     rec_index parent; // subdirectory index, or for a member the archive's file index
-    // The comment and the category (rec_text_kind): read and set only
-    // through rec_comment, rec_set_comment and their kin below. Owned;
-    // null means none (an empty text is never stored); heap or text arena.
-    char* texts_[2];
+    // The comment and the category: 0 for neither, else 1 + the index of
+    // the record's pair in the catalogue's text_pairs. Most records have
+    // no text, so they pay 4 bytes instead of two pointers. Read and set
+    // only through rec_comment, rec_set_comment and their kin below.
+    uint32_t texts_;
 };
 
-// ---- A record's texts --------------------------------------------------------
-// Every read and write of a record's comment or category goes through
-// these, so the way records hold their texts is known here alone. A record
-// zeroed or value-initialised (file_rec{}) has neither text.
-enum rec_text_kind { REC_COMMENT = 0, REC_CATEGORY = 1 };
-
-// The text, or null when the record has none (an empty text is never stored).
-inline const char* rec_text(const file_rec& f, int kind) { return f.texts_[kind]; }
-inline const char* rec_comment(const file_rec& f) { return f.texts_[REC_COMMENT]; }
-inline const char* rec_category(const file_rec& f) { return f.texts_[REC_CATEGORY]; }
-inline bool rec_has_texts(const file_rec& f) { return f.texts_[REC_COMMENT] || f.texts_[REC_CATEGORY]; }
-
-// Gives the record a new text: text (a heap text from cat_strdup or malloc,
-// or an arena text from cat_arena_text) belongs to the record from now on;
-// null or an empty text removes it. The old one goes through cat_free_text.
-// 0, or -1 when memory ran out: text is then freed and the record keeps
-// what it had.
-int rec_set_text(file_rec& f, int kind, char* text);
-inline int rec_set_comment(file_rec& f, char* text) { return rec_set_text(f, REC_COMMENT, text); }
-inline int rec_set_category(file_rec& f, char* text) { return rec_set_text(f, REC_CATEGORY, text); }
-// Frees both texts; the record has none afterwards.
-void rec_free_texts(file_rec& f);
+// The two texts of a record that has one (rec_text_kind order). Owned;
+// null means none (an empty text is never stored); heap or text arena.
+// A pair no record uses is on the free list: text[0] holds the next free
+// index + 1 (0 ends the list), text[1] is pair_free_mark.
+struct text_pair {
+    char* text[2];
+};
 
 // A block of the text arena: loaded comments and categories packed one
 // after another, so a million short texts are not a million allocations.
@@ -116,9 +102,38 @@ struct catalogue_state {
     // and its dos_file_stamp then: a save sees another program's change.
     // A new catalogue (cat_allocate) is no file's copy.
     std::string disk_name, disk_stamp;
+    text_pair* text_pairs;    // the records' texts (file_rec::texts_); released by free_catalogue
+    uint32_t pairs_used, pairs_room;  // entries handed out (some may be free again), room
+    uint32_t pairs_free;      // first free entry + 1, 0 none
 };
 
 extern catalogue_state cat;
+
+// ---- A record's texts --------------------------------------------------------
+// Every read and write of a record's comment or category goes through
+// these, so the way records hold their texts is known here alone. A record
+// zeroed or value-initialised (file_rec{}) has neither text. Copying a
+// record moves its texts: only one of the copies may be kept.
+enum rec_text_kind { REC_COMMENT = 0, REC_CATEGORY = 1 };
+
+// The text, or null when the record has none (an empty text is never stored).
+inline const char* rec_text(const file_rec& f, int kind) {
+    return f.texts_ ? cat.text_pairs[f.texts_ - 1].text[kind] : nullptr;
+}
+inline const char* rec_comment(const file_rec& f) { return rec_text(f, REC_COMMENT); }
+inline const char* rec_category(const file_rec& f) { return rec_text(f, REC_CATEGORY); }
+inline bool rec_has_texts(const file_rec& f) { return f.texts_ != 0; }
+
+// Gives the record a new text: text (a heap text from cat_strdup or malloc,
+// or an arena text from cat_arena_text) belongs to the record from now on;
+// null or an empty text removes it. The old one goes through cat_free_text.
+// 0, or -1 when memory ran out: text is then freed and the record keeps
+// what it had.
+int rec_set_text(file_rec& f, int kind, char* text);
+inline int rec_set_comment(file_rec& f, char* text) { return rec_set_text(f, REC_COMMENT, text); }
+inline int rec_set_category(file_rec& f, char* text) { return rec_set_text(f, REC_CATEGORY, text); }
+// Frees both texts; the record has none afterwards.
+void rec_free_texts(file_rec& f);
 
 // A disk's subdirectory count as vol_rec stores it: 16 bits in both
 // editions, so a disk with more subdirectories than that keeps them all in

@@ -242,31 +242,11 @@ int db_get_subdir(db_in* in, int width, uint32_t* volume, char path[DB_PATH_BOUN
     return db_read_line(in, path, DB_PATH_BOUND) >= 0 ? 0 : -1;
 }
 
-// Keeps the stored bytes, but a field without a terminator gets one in its
-// last byte so that no later string operation runs past it.
-static void copy_field(char* dst, const uint8_t* src, size_t n) {
-    std::memcpy(dst, src, n);
-    if (src[n - 1] != 0 && !std::memchr(dst, 0, n)) dst[n - 1] = '\0';
-}
-
-static void decode_file(const uint8_t* b, int width, db_file* f) {
-    copy_field(f->name, b + DB_FILE_NAME, DB_NAME_LEN);
-    copy_field(f->ext, b + DB_FILE_EXT, DB_EXT_LEN);
-    f->date = get16le(b + DB_FILE_DATE);
-    f->time = get16le(b + DB_FILE_TIME);
-    f->size = get32le(b + DB_FILE_SIZE);
-    uint32_t v = get_count(b + DB_FILE_VOLUME, width);
-    f->member = (v & db_member_bit(width)) != 0;
-    f->volume = v & (db_member_bit(width) - 1);
-    f->parent = get_count(b + db_file_parent(width), width);
-}
-
 int db_get_file(db_in* in, int width, db_file* f) {
     uint8_t tmp[DB_RECORD_MAX];
-    size_t size = db_file_fixed_size(width);
-    const uint8_t* b = take(in, tmp, size);
+    const uint8_t* b = take(in, tmp, db_file_fixed_size(width));
     if (!b) return -1;
-    decode_file(b, width, f);
+    db_decode_file(b, width, f);
     return 0;
 }
 
@@ -297,7 +277,7 @@ int db_take_record(db_in* in, int width, int release1, db_file* f, db_text_ref* 
         k = text_in_window(b + fixed + c, avail - fixed - c, DB_CATEGORY_BOUND, category);
         if (!k) return -1;
     }
-    decode_file(b, width, f);
+    db_decode_file(b, width, f);
     in->pos += fixed + c + k;
     return 0;
 }

@@ -242,9 +242,41 @@ int db_flush_to_handle(void* ctx, const uint8_t* data, size_t len);
 // first+n-1 of its header (written with our version line) in place: 0, or -1.
 int db_patch_counts(db_out* out, int h, int width, const uint32_t* counts, int first, int n);
 
-// ---- The file record encoder --------------------------------------------
-// Here rather than in dbfile.cpp so that a save's loop over millions of
-// records compiles into one piece, with the width a constant.
+// ---- The file record encoder and decoder -----------------------------------
+// Here rather than in dbfile.cpp so that the loops of a save and a load
+// over millions of records compile into one piece, with the width a
+// constant.
+
+// The next n bytes when the window holds them all: the input moves past
+// them. Else null and nothing is read (read them with db_read).
+inline const uint8_t* db_take(db_in* in, size_t n) {
+    if (in->len - in->pos < n) return nullptr;
+    const uint8_t* p = in->data + in->pos;
+    in->pos += n;
+    return p;
+}
+
+// Keeps the stored bytes, but a field without a terminator gets one in its
+// last byte so that no later string operation runs past it.
+inline void db_copy_field(char* dst, const uint8_t* src, size_t n) {
+    std::memcpy(dst, src, n);
+    if (src[n - 1] != 0 && !std::memchr(dst, 0, n)) dst[n - 1] = '\0';
+}
+
+// The fixed part of a file record at b (db_file_fixed_size bytes), as
+// db_get_file reads it.
+inline void db_decode_file(const uint8_t* b, int width, db_file* f) {
+    db_copy_field(f->name, b + DB_FILE_NAME, DB_NAME_LEN);
+    db_copy_field(f->ext, b + DB_FILE_EXT, DB_EXT_LEN);
+    f->date = get16le(b + DB_FILE_DATE);
+    f->time = get16le(b + DB_FILE_TIME);
+    f->size = get32le(b + DB_FILE_SIZE);
+    const uint8_t* parent = b + db_file_parent(width);
+    uint32_t v = width == DB_EXTENDED ? get32le(b + DB_FILE_VOLUME) : get16le(b + DB_FILE_VOLUME);
+    f->member = (v & db_member_bit(width)) != 0;
+    f->volume = v & (db_member_bit(width) - 1);
+    f->parent = width == DB_EXTENDED ? get32le(parent) : get16le(parent);
+}
 
 // The fixed part of a file record at b (db_file_fixed_size bytes).
 inline void db_encode_file(uint8_t* b, int width, const db_file& f) {

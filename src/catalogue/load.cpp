@@ -17,7 +17,7 @@ struct load_state {
     uint32_t E, F, D;    // counts before the load
     uint32_t TV, TS, TF; // counts after it
     uint32_t subs_stored;   // subdirectory entries stored by this load (from F)
-    uint32_t files_started; // file records started by this load (from D)
+    uint32_t files_stored;  // file records whose slot this load wrote (from D)
     // The file records' link checks.
     uint32_t U;          // the disk of the last record whose disk was valid
     uint32_t R;          // the disk last named for reindexing
@@ -51,15 +51,14 @@ void event(load_report* r, int kind, uint32_t disk, uint32_t tv) {
 // Takes back everything this load stored; the counts are still those
 // before the load.
 void undo(const load_state& s) {
-    // A record counted as started may have failed before its slot existed
-    // (the extended arrays grow as records arrive), so only slots inside
-    // the arrays are touched.
+    // Only slots this load wrote are touched: the others may hold anything
+    // (the arrays are not zeroed as they grow).
     for (uint32_t j = s.F; j < s.F + s.subs_stored && j < cat.max_subdirs; ++j) {
         std::free(cat.subdir_name[j]);
         cat.subdir_name[j] = nullptr;
         cat.subdir_volume[j] = 0;
     }
-    for (uint32_t k = s.D; k < s.D + s.files_started && k < cat.max_files; ++k) {
+    for (uint32_t k = s.D; k < s.D + s.files_stored; ++k) {
         rec_free_texts(cat.file[k]);
         cat.file[k] = file_rec{};
     }
@@ -153,13 +152,13 @@ int read_subdirs(db_in* in, load_state& s, load_report* r) {
     return LOAD_OK;
 }
 
-// The fixed part of file record k, renumbered behind the records of a merge.
-int read_file_fixed(db_in* in, load_state& s, uint32_t k, bool* member) {
-    db_file f;
-    if (db_get_file(in, s.width, &f) != 0) return LOAD_READ_ERROR;
+// The fixed part f of file record k, renumbered behind the records of a
+// merge, stored in its slot.
+[[gnu::always_inline]] inline int store_file_fixed(load_state& s, uint32_t k, const db_file& f) {
     if (k >= cat.max_files && cat_reserve(uint64_t(k) + 1, 0, 0) != 0) return LOAD_NO_MEMORY;
     file_rec& rec = cat.file[k];
     rec = file_rec{};
+    ++s.files_stored;
     std::memcpy(rec.name, f.name, sizeof rec.name);
     std::memcpy(rec.ext, f.ext, sizeof rec.ext);
     rec.date = f.date;
@@ -178,14 +177,13 @@ int read_file_fixed(db_in* in, load_state& s, uint32_t k, bool* member) {
     if (disk >= MEMBER_BIT) disk = DISK_MASK;  // out of range, never a valid disk
     rec.volume = rec_index(disk | (f.member ? MEMBER_BIT : 0));
     rec.parent = clamp_index(parent);
-    *member = f.member != 0;
     return LOAD_OK;
 }
 
 // The record's disk and parent: a subdirectory on another disk is
 // reported once; a member must follow its archive on the same disk, or the
 // disk is named for reindexing and the record becomes a plain file.
-void check_links(load_state& s, uint32_t k, load_report* r) {
+[[gnu::always_inline]] inline void check_links(load_state& s, uint32_t k, load_report* r) {
     file_rec& rec = cat.file[k];
     bool member = is_member(rec);
     uint32_t disk = disk_of(rec);
@@ -264,6 +262,60 @@ int read_category(db_in* in, load_state& s, file_rec& rec) {
     return LOAD_OK;
 }
 
+// The file records in one pass over the stream, the width a constant. A
+// record whose fixed part and markers are all in the window is decoded
+// from there; one that crosses the window's end is read piece by piece,
+// with the same results.
+template <int W>
+int read_files_of(db_in* in, load_state& s, load_report* r) {
+    constexpr size_t fixed = db_file_fixed_size(W);
+    const bool release1 = r->release1 != 0;
+    const size_t blank = fixed + (release1 ? 1 : 2);  // a record without texts
+    for (uint32_t k = s.D; k < s.TF; ++k) {
+        // The usual records, wholly in the window and without texts, in
+        // a loop of their own that keeps the window and the slots at hand.
+        const uint8_t* p = in->data + in->pos;
+        const uint8_t* end = in->data + in->len;
+        uint32_t first = k, last = s.TF < cat.max_files ? s.TF : cat.max_files;
+        while (k < last && size_t(end - p) >= blank && p[fixed] != 'C' && (release1 || p[fixed + 1] != 'C')) {
+            db_file f;
+            db_decode_file(p, W, &f);
+            store_file_fixed(s, k, f);
+            check_links(s, k, r);
+            p += blank;
+            ++k;
+        }
+        in->pos = size_t(p - in->data);
+        if (k > first) r->prog_f = int32_t(k - 1);
+        if (k >= s.TF) break;
+        r->prog_f = int32_t(k);
+        db_file f;
+        uint8_t marker = 0;
+        const uint8_t* b = db_take(in, fixed + 1);
+        if (b) {
+            db_decode_file(b, W, &f);
+            marker = b[fixed];
+        } else if (db_get_file(in, W, &f) != 0) {
+            return LOAD_READ_ERROR;
+        }
+        int rc = store_file_fixed(s, k, f);
+        if (rc != LOAD_OK) return rc;
+        // The comment marker comes before the links are checked, so a
+        // record cut short there is a read error whatever its links.
+        if (!b && db_read(in, &marker, 1) != 1) return LOAD_READ_ERROR;
+        check_links(s, k, r);
+        file_rec& rec = cat.file[k];
+        if (marker == 'C') {
+            if ((rc = read_comment(in, s, rec, r)) != LOAD_OK) return rc;
+        } else if (!release1 && in->len - in->pos > 0 && in->data[in->pos] != 'C') {
+            ++in->pos;  // the usual record: no texts at all
+            continue;
+        }
+        if (!release1 && (rc = read_category(in, s, rec)) != LOAD_OK) return rc;
+    }
+    return LOAD_OK;
+}
+
 int read_files(db_in* in, load_state& s, load_report* r) {
     s.U = s.E;
     s.R = s.TV;
@@ -271,22 +323,7 @@ int read_files(db_in* in, load_state& s, load_report* r) {
     s.member_warned = false;
     s.keep = cfg.num[N_MAX_COMMENT];
     if (s.keep > COMMENT_KEEP_MAX) s.keep = COMMENT_KEEP_MAX;
-    for (uint32_t k = s.D; k < s.TF; ++k) {
-        r->prog_f = int32_t(k);
-        ++s.files_started;
-        bool member;
-        int rc = read_file_fixed(in, s, k, &member);
-        if (rc != LOAD_OK) return rc;
-        // The comment marker comes before the links are checked, so a
-        // record cut short there is a read error whatever its links.
-        uint8_t marker;
-        if (db_read(in, &marker, 1) != 1) return LOAD_READ_ERROR;
-        check_links(s, k, r);
-        file_rec& rec = cat.file[k];
-        if (marker == 'C' && (rc = read_comment(in, s, rec, r)) != LOAD_OK) return rc;
-        if (!r->release1 && (rc = read_category(in, s, rec)) != LOAD_OK) return rc;
-    }
-    return LOAD_OK;
+    return s.width == DB_EXTENDED ? read_files_of<DB_EXTENDED>(in, s, r) : read_files_of<DB_STANDARD>(in, s, r);
 }
 
 }  // namespace
