@@ -257,8 +257,12 @@ class Tvn(unittest.TestCase):
         found = {(r["path"], r["archive"]): r for r in map(json.loads, out.splitlines())}
         self.assertEqual(found[("\\README.TXT", None)]["comment"], "Gr\u00fc\u00dfe from the editor")
         self.assertIn(("\\NEW.TXT", None), found)
+        # Words typed in UTF-8 are matched in code page 437; case is folded
+        # for the letters A to Z only, as the prompt does.
+        rc, out, _ = tvn(self.dir, "find", "--text", "gr\u00fc\u00dfe")
+        self.assertEqual((rc, out.count("\n")), (0, 2))
         rc, out, _ = tvn(self.dir, "find", "--text", "GR\u00dc\u00dfE")
-        self.assertEqual(rc, 1)  # the text search's words are the typed ASCII of a DOS keyboard
+        self.assertEqual(rc, 1)
         # The replace rule also gives it to the member of the same name,
         # size and date in PACK.ZIP.
         rc, out, _ = tvn(self.dir, "find", "--text", "editor")

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/term.h"
+#include "readers/member.h"
 #include "selection/select.h"
 #include "utilities/tvn/tvn.h"
 
@@ -119,7 +120,10 @@ void tvn_select_prepare(const std::vector<std::string>& patterns, bool text) {
     spec_node** spec_tail = &sel.spec_list;
     zip_node** zip_tail = &sel.zip_list;
     for (const std::string& p : patterns) {
-        std::string u = upper_text(p);
+        // Typed in UTF-8, matched against code page 437 texts.
+        std::string cp(p.size() + 1, '\0');
+        cp.resize(utf8_to_cp437(p.data(), p.size(), cp.data(), '?'));
+        std::string u = upper_text(cp);
         if (text) {
             auto* n = static_cast<zip_node*>(std::calloc(1, sizeof(zip_node)));
             if (!n) break;
