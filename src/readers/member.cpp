@@ -389,22 +389,28 @@ size_t utf8_to_cp437(const char* in, size_t n, char* out, char missing) {
 
 namespace {
 int attach_long_text(file_rec* rec, const char* name, size_t len, int utf8, bool whole_path) {
-    if (rec_comment(*rec) || dos_classic()) return 0;
+    if (rec_comment(*rec)) return 0;
     len = strnlen(name, len);
     size_t start = whole_path ? 0 : member_base(name, len, !utf8);
     name += start;
     len -= start;
     if (len == 0) return 0;
-    std::vector<char> text;
-    try {
-        text.resize(len);
-    } catch (const std::bad_alloc&) {
-        return 1;
+    // Most names are short: converted on the stack, not on the heap.
+    char small[256];
+    std::vector<char> large;
+    char* text = small;
+    if (len > sizeof small) {
+        try {
+            large.resize(len);
+        } catch (const std::bad_alloc&) {
+            return 1;
+        }
+        text = large.data();
     }
-    if (utf8) len = utf8_to_cp437(name, len, text.data(), '?');
-    else std::memcpy(text.data(), name, len);
-    if (is_record_name(*rec, text.data(), len)) return 0;
-    if (attach_comment(text.data(), len, rec)) return 1;
+    if (utf8) len = utf8_to_cp437(name, len, text, '?');
+    else std::memcpy(text, name, len);
+    if (is_record_name(*rec, text, len) || dos_classic()) return 0;
+    if (attach_comment(text, len, rec)) return 1;
     if (!rec_comment(*rec)) return 0;
     rec_index i = rec_index(rec - cat.file);
     auto& v = ms.long_names;
