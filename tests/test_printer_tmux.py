@@ -2,6 +2,7 @@
 ends without reading the job gives the output error, and the program goes
 on with the terminal in order; one that takes the job prints it."""
 import os
+import time
 import unittest
 
 from tvn_steps import index_one_disk, past_start_up, save_database, start_talvoren, temp_folder
@@ -60,6 +61,48 @@ class PrintCommand(unittest.TestCase):
                 after = s.text()
                 self.assertRegex(after, r"(^|\s)icanon\s")
                 self.assertRegex(after, r"(^|\s)echo\s")
+
+    def test_command_that_neither_reads_nor_ends_is_ended_by_escape(self):
+        """A command that takes nothing and never ends holds the output up,
+        at a write once the pipe is full or at the end: Esc (or Ctrl-C) ends
+        the output through the abort question or the output error, and the
+        program goes on."""
+        for files, key in ((12, "Escape"), (1500, "Escape"), (1500, "C-c")):
+            with self.subTest(files=files, key=key):
+                d = temp_folder(self, "tvnprn")
+                for i in range(files):
+                    with open(os.path.join(d, "FILE%04d.TXT" % i), "w"):
+                        pass
+                s = start_talvoren(self, d, env={"TVNDISP": "", "TVNDEVICES": "PRN=|sleep 1000"})
+                past_start_up(s)
+                index_one_disk(s, "DISK1", timeout=30)
+                self.print_listing(s)
+                time.sleep(1.5)  # held up by the command
+                s.keys(key)
+                end = time.time() + 10
+                while time.time() < end:
+                    screen = s.text()
+                    if "Abort printing (Y/N)?" in screen:
+                        s.keys("y")
+                        break
+                    if "Output error (full disk?) - hit any key" in screen:
+                        s.keys("Space")
+                        break
+                    time.sleep(0.05)
+                else:
+                    self.fail("the output was not ended:\n" + s.text())
+                end = time.time() + 10
+                while time.time() < end:
+                    screen = s.text()
+                    if "Output error (full disk?) - hit any key" in screen:
+                        s.keys("Space")
+                    elif "File/volume listing Menu" in screen and "Output error" not in screen:
+                        break
+                    time.sleep(0.05)
+                self.assertIn("File/volume listing Menu", s.text())
+                s.keys("r")
+                self.assertTrue(s.wait_for("Talvoren Main Menu"), s.text())
+                s.close()
 
 
 if __name__ == "__main__":

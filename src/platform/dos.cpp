@@ -15,6 +15,7 @@
 #include <ctime>
 
 void (*dos_crit_hook)(int code) = nullptr;
+int (*dos_wait_hook)() = nullptr;
 int dos_last_crit = -1;
 int (*dos_crit_prompt)(int code, int drive, int writing, int can_retry) = nullptr;
 

@@ -19,6 +19,12 @@
 // dos_last_crit and, when dos_crit_hook is set, calls it with the code
 // before returning -DOSE_CRITICAL. The hook must not call back into here.
 extern void (*dos_crit_hook)(int code);
+
+// Called about ten times a second while a printer device's command keeps
+// the program waiting (it takes no more output, or does not end): the
+// program looks at the keyboard there. Nonzero (Esc or Ctrl-C) gives the
+// output up: the write fails as a write fault, and the command is ended.
+extern int (*dos_wait_hook)();
 extern int dos_last_crit;  // -1 none since start-up
 
 // With no hook in place, DOS puts a critical error to the user itself. The

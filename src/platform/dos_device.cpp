@@ -6,6 +6,7 @@
 #include "platform/envmap.h"
 
 #include <csignal>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -55,10 +56,17 @@ static int start_command(dos_handle& x, int h, const char* command) {
     posix_spawn_file_actions_t acts;
     posix_spawn_file_actions_init(&acts);
     posix_spawn_file_actions_adddup2(&acts, fds[0], 0);
+    // A process group of its own, so that a command the user gives up is
+    // ended with everything it started.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attr, 0);
     const char* argv[] = {"sh", "-c", command, nullptr};
     pid_t pid = -1;
     int r = peek < 0 ? -1
-                     : posix_spawn(&pid, "/bin/sh", &acts, nullptr, const_cast<char* const*>(argv), environ);
+                     : posix_spawn(&pid, "/bin/sh", &acts, &attr, const_cast<char* const*>(argv), environ);
+    posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&acts);
     close(fds[0]);
     if (r != 0) {
@@ -88,7 +96,14 @@ static int command_ended(dos_handle& x, bool wait) {
     return 1;
 }
 
+// The user asked to end output that the command keeps waiting.
+static bool user_gave_up(dos_handle& x) {
+    if (!x.given_up && dos_wait_hook && dos_wait_hook()) x.given_up = true;
+    return x.given_up;
+}
+
 int64_t pipe_write(dos_handle& x, const void* buf, size_t n) {
+    if (x.given_up) return raise_crit(CRIT_WRITE_FAULT);
     size_t done = 0;
     while (done < n) {
         ssize_t k = write(x.fd, static_cast<const char*>(buf) + done, n - done);
@@ -99,7 +114,7 @@ int64_t pipe_write(dos_handle& x, const void* buf, size_t n) {
         if (k < 0 && errno == EINTR) continue;
         // The pipe is full: wait for the command to take more, unless it
         // has ended and never will.
-        if ((k < 0 && errno != EAGAIN) || command_ended(x, false)) {
+        if ((k < 0 && errno != EAGAIN) || command_ended(x, false) || user_gave_up(x)) {
             x.child_status = -1;
             return raise_crit(CRIT_WRITE_FAULT);
         }
@@ -111,7 +126,17 @@ int64_t pipe_write(dos_handle& x, const void* buf, size_t n) {
 
 int pipe_close(dos_handle& x) {
     close(x.fd);  // the command sees the end of its input
-    command_ended(x, true);
+    // It may go on with what it has, or never end: the user may end it.
+    while (!command_ended(x, false)) {
+        if (user_gave_up(x)) {
+            kill(-x.child, SIGTERM);
+            command_ended(x, true);
+            x.child_status = -1;
+            break;
+        }
+        struct timespec tick = {0, 100000000L};
+        nanosleep(&tick, nullptr);
+    }
     int unread = 0;
     if (ioctl(x.peek, FIONREAD, &unread) != 0) unread = 0;
     close(x.peek);

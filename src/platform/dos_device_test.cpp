@@ -108,6 +108,45 @@ TEST(devices, a_print_command_that_ends_early_or_fails_is_a_write_fault) {
     unsetenv("TVNDEVICES");
 }
 
+namespace {
+
+// The wait hook of the test below: the user's break after a few polls.
+struct wait_polls {
+    int calls;
+    int break_after;
+};
+wait_polls polls_fx;
+
+}  // namespace
+
+// A command that neither reads nor ends: the write that waits for it, or
+// the close that waits for its end, asks the wait hook, and a break there
+// ends the output as a write fault and the command with it.
+TEST(devices, a_command_that_neither_reads_nor_ends_is_given_up_at_a_break) {
+    for (size_t bytes : {size_t(100), size_t(512 * 1024)}) {
+        setenv("TVNDEVICES", "LPT3=|sleep 1000", 1);
+        polls_fx = wait_polls{0, 5};
+        dos_wait_hook = [] { return ++polls_fx.calls > polls_fx.break_after ? 1 : 0; };
+        dos_last_crit = -1;
+        int h = dos_create("LPT3");
+        ASSERT_GE(h, 0);
+        struct timespec t0, t1;
+        clock_gettime(CLOCK_MONOTONIC, &t0);
+        std::string page(bytes, 'x');
+        bool failed = dos_write(h, page.data(), page.size()) != int64_t(page.size());
+        // Given up once: later writes fail at once.
+        if (failed) EXPECT_NE(dos_write(h, "x", 1), 1);
+        failed = (dos_close(h) < 0) || failed;
+        clock_gettime(CLOCK_MONOTONIC, &t1);
+        dos_wait_hook = nullptr;
+        EXPECT_TRUE(failed) << bytes;
+        EXPECT_EQ(dos_last_crit, CRIT_WRITE_FAULT) << bytes;
+        EXPECT_GT(polls_fx.calls, polls_fx.break_after) << bytes;
+        EXPECT_LT(double(t1.tv_sec - t0.tv_sec), 5.0) << bytes;
+    }
+    unsetenv("TVNDEVICES");
+}
+
 // Past the file-size limit a write fails (EFBIG) and the caller's error
 // path runs; SIGXFSZ does not end the program.
 TEST(files, a_write_past_the_file_size_limit_fails) {

@@ -94,6 +94,7 @@ struct dos_handle {
     int child = -1;             // HK_PIPE: the print command
     int peek = -1;              // HK_PIPE: a read end, to see what was left unread
     int child_status = 0;       // HK_PIPE: its wait status once ended; -1 a write failed
+    bool given_up = false;      // HK_PIPE: the user ended a write the command would not take
     std::shared_ptr<drive_volume> vol;  // HK_IMAGE: the image and the open file in it
     std::shared_ptr<drive_file> file;
     uint64_t pos = 0;

@@ -273,6 +273,7 @@ int talvoren_main(int argc, char** argv) {
     comments_init();
     cmt.view_file = view_file;
     menu_command = do_command;
+    dos_wait_hook = key_break_poll;  // Esc and Ctrl-C end output a print command holds up
     selwin_hook.list_names = picker_names;
     macros_save_hook = putconf;  // the macro screen's save asks for the file name
     menu_idle_hook = main_menu_hook;

@@ -142,6 +142,11 @@ uint16_t key_get() {
     return code;
 }
 
+int key_break_poll() {
+    key_poll();
+    return user_break != 0;
+}
+
 void key_poll() {
     if (kbd.count >= TYPE_AHEAD_POLL_STOP) return;
     scr_present();

@@ -28,6 +28,9 @@ uint16_t key_get();
 int key_raw();
 void key_push(int byte);
 void key_poll();
+// The platform's wait hook (dos_wait_hook): polls the keyboard and gives
+// 1 once Esc or Ctrl-C has asked for a break.
+int key_break_poll();
 int con_read_nowait();        // next ordinary character waiting, or -1
 int mouse_pressed(int button);  // 0 left, 1 right: pressed since the last query
 void idle_release();
