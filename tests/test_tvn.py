@@ -228,7 +228,7 @@ class Tvn(unittest.TestCase):
                          [(r["disk"], r["path"], r["size"]) for r in rows])
         self.assertNotIn("http", out.replace("http-equiv", ""))
 
-        # find: the records of the listing that the spec matches, in order.
+        # find: the records of the listing that the file spec matches, in order.
         rc, out, _ = tvn(self.dir, "find", "*.TXT")
         self.assertEqual(rc, 0)
         found = [line.split("\t") for line in out.splitlines()]

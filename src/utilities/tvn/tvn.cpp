@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -413,6 +414,10 @@ void unattended() {
     int16_t method = METHOD_DOS;
     display_setup(&method);
     scr_stream_write = nullptr;
+    // Output into a pipe that closed (tvn find ... | head) ends the program
+    // quietly, as it ends the standard tools; the console set-up had
+    // ignored the signal for the full screen's sake.
+    std::signal(SIGPIPE, SIG_DFL);
     prog.today = dos_getdate();
 }
 
@@ -848,7 +853,7 @@ int open_for_reading(const options& o) {
 // its line. The text is copied into out (bound bytes) only when copy is
 // set; out is empty otherwise. -1 at a read error, or when the text is
 // longer than keep (keep 0: any length), which the loader would cut.
-int text_field(db_in* in, char* out, size_t bound, bool copy, size_t keep) {
+int read_text_field(db_in* in, char* out, size_t bound, bool copy, size_t keep) {
     out[0] = '\0';
     uint8_t marker;
     if (db_read(in, &marker, 1) != 1) return -1;
@@ -991,9 +996,9 @@ void stream_records(const std::string& name, bool select, bool texts_selected, E
                 text_copy(kt, cur.category);
             }
         } else {
-            if (text_field(in.get(), cur.comment, DB_COMMENT_BOUND, cur.wanted, keep) != 0) return give_up();
+            if (read_text_field(in.get(), cur.comment, DB_COMMENT_BOUND, cur.wanted, keep) != 0) return give_up();
             cur.category[0] = 0;
-            if (!h.release1 && text_field(in.get(), cur.category, DB_CATEGORY_BOUND, cur.wanted, 0) != 0)
+            if (!h.release1 && read_text_field(in.get(), cur.category, DB_CATEGORY_BOUND, cur.wanted, 0) != 0)
                 return give_up();
         }
         if (select && texts_selected) {
