@@ -308,6 +308,18 @@ class Tvn(unittest.TestCase):
                 self.assertEqual(sha(db), before)
         self.assertFalse(os.path.exists(os.path.join(self.dir, "TALVOREN.BAK")))
 
+    @unittest.skipUnless(shutil.which("script"), "script is not installed")
+    def test_progress_line_only_on_a_terminal(self):
+        # Under script(1) standard error is a terminal: the progress line is
+        # drawn and then cleared, and the summary stays.
+        cmd = "%s index -d %s HOST" % (bin_path("tvn"), DB)
+        p = subprocess.run(["script", "-qec", cmd, "/dev/null"], cwd=self.dir, capture_output=True, timeout=60)
+        shown = p.stdout.decode("utf-8", "replace")
+        self.assertEqual(p.returncode, 0, shown)
+        self.assertRegex(shown, r"\r\x1b\[KHOST: \d+ files, \d+ files/s, A:\\")
+        self.assertIn("\r\x1b[K", shown)
+        self.assertIn("1 of 1 disk(s) indexed", shown)
+
     @unittest.skipUnless(shutil.which("chromium"), "chromium is not installed")
     def test_html_page_filters_in_a_browser(self):
         self.index_all()

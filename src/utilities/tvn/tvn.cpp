@@ -404,6 +404,7 @@ void notice(const char* text, int flags) {
     for (char& c : t)
         if (c == '\n') c = ' ';
     while (!t.empty() && t[0] == ' ') t.erase(0, 1);
+    while (!t.empty() && t.back() == ' ') t.pop_back();
     if (!t.empty()) err_line(t);
 }
 
