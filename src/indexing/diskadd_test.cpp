@@ -872,6 +872,7 @@ TEST(Diskadd, LongNamesBecomeComments) {
     t.file("Described Thing.txt", "d");
     t.file("Zipped Archive.zip", fixture("basic.zip"));
     t.file("names.zip", fixture("utf8names.zip"));
+    t.file("back\\slash.txt", "a host name may hold one");
     t.file("DESCRIPT.ION", "DESCRI~1.TXT from the description file\r\n");
     for (int classic = 0; classic <= 1; classic++) {
         SCOPED_TRACE(classic ? "TVNCLASSIC=1" : "long names");
@@ -891,6 +892,7 @@ TEST(Diskadd, LongNamesBecomeComments) {
         expect("README", "MD", "-");
         expect("INSIDE~1", "TXT", "inside file.txt");
         expect("NAMES", "ZIP", "-");
+        expect("BACK_S~1", "TXT", "back\\slash.txt");
         EXPECT_EQ(comment_at(id_entry_of("\\LONGFO~1")), classic ? "-" : "Long Folder");
         EXPECT_EQ(comment_at(find_rec("DESCRI~1", "TXT")), "from the description file");
         EXPECT_EQ(comment_at(find_rec("ZIPPED~1", "ZIP")), "Archive comment  second line");

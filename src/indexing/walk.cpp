@@ -281,9 +281,10 @@ char* filedirx(const char* mask, int attr, int mode) {
             return nullptr;
         }
         if (commit_file(rec)) break;
-        // Before the readers and the description file, whose comments replace it.
+        // Before the readers and the description file, whose comments replace
+        // it. A disk's name is one name, never a path: a '\\' in it stays.
         if (!long_name.empty() &&
-            attach_long_name(&cat.file[cat.nf - 1], long_name.data(), long_name.size(), 1)) {
+            attach_long_path(&cat.file[cat.nf - 1], long_name.data(), long_name.size(), 1)) {
             message("Out of memory in filedirx", 0);
             return nullptr;
         }
@@ -410,7 +411,7 @@ void tvnifl(const char* dir, int mode, int dirs_only) {
                     if (descript_ion(dir, cat.nf, n)) break;
                     // The folder's long name, when its description gave no comment.
                     if (k < longs.size() && !longs[k].empty() &&
-                        attach_long_name(&cat.file[cat.nf], longs[k].data(), longs[k].size(), 1)) {
+                        attach_long_path(&cat.file[cat.nf], longs[k].data(), longs[k].size(), 1)) {
                         rec_set_comment(cat.file[cat.nf], nullptr);
                         walk_out_of_memory();
                         break;
