@@ -113,15 +113,19 @@ char plain_char(uint8_t c) {
 }
 
 // The code set of the user's locale (LC_ALL, LC_CTYPE, LANG), read without
-// changing the program's own locale. UTF-8, and the plain C locale, keep
+// leaving the program's own locale changed. UTF-8, and the plain C locale, keep
 // the UTF-8 default; another code set is converted with iconv.
 void read_code_set() {
     term.eight_bit = 0;
     term.from_locale = (iconv_t)-1;
-    locale_t loc = newlocale(LC_CTYPE_MASK, "", (locale_t)0);
-    if (!loc) return;
-    std::string cs = nl_langinfo_l(CODESET, loc);
-    freelocale(loc);
+    // The user's character type for a moment, then the program's own again
+    // (the rest of the program reads bytes as code page 437, not as the
+    // locale's letters). newlocale would do without, but leaks with LOCPATH.
+    const char* own = std::setlocale(LC_CTYPE, nullptr);
+    std::string saved = own ? own : "C";
+    if (!std::setlocale(LC_CTYPE, "")) return;
+    std::string cs = nl_langinfo(CODESET);
+    std::setlocale(LC_CTYPE, saved.c_str());
     if (cs.empty() || cs == "UTF-8" || cs == "utf8" || cs == "ANSI_X3.4-1968") return;
     iconv_t to = iconv_open((cs + "//TRANSLIT").c_str(), "IBM437");
     iconv_t from = iconv_open("UTF-8", cs.c_str());
