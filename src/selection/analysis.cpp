@@ -120,6 +120,7 @@ void dup_scan(int mode, bool need_time, bool need_size, bool version_names) {
         }
         keep[u] = (mode == ANALYSE_DUPLICATES) ? has_twin : !has_twin;
     }
+    sort_scratch_release();
     apply_decisions(keep);
 }
 

@@ -65,8 +65,8 @@ struct selection_state {
     uint16_t key[SORT_MAX_KEYS];
     int16_t dir[SORT_MAX_KEYS];
     int key_count;
-    // Working memory of the prepared-key sort, kept from one sort to the
-    // next: a list of a million entries is not given fresh pages each time.
+    // Working memory of the prepared-key sort while it runs and while a
+    // scan reads the heads it handed out (sort_scratch_release).
     uint8_t* sort_scratch;
     size_t sort_scratch_size;
 };

@@ -431,10 +431,22 @@ void sort_entries(sel_entry* list, uint32_t count, const uint8_t** head, int hea
     if (head) *head = nullptr;
     if (count < 2) return;
     try {
-        if (sort_prepared(list, count, head, head_bytes)) return;
+        if (sort_prepared(list, count, head, head_bytes)) {
+            if (!head) sort_scratch_release();  // nobody reads the keys any more
+            return;
+        }
     } catch (const std::bad_alloc&) {
         if (head) *head = nullptr;
     }
+    sort_scratch_release();
     // No memory for the keys: the same order, only slower.
     qsort(list, count, compare_files);
+}
+
+void sort_scratch_release() {
+    // A block this large came from the system by itself (malloc maps
+    // blocks of many megabytes alone), so freeing it gives the pages back.
+    std::free(sel.sort_scratch);
+    sel.sort_scratch = nullptr;
+    sel.sort_scratch_size = 0;
 }

@@ -14,9 +14,13 @@
 // given, *head receives the first head_bytes bytes of every entry's
 // prepared key in the sorted order (head_bytes apart), so a scan of the
 // sorted list can read those fields without visiting the records; they
-// live in the sort's working memory until the next sort. *head is null
-// when the keys could not be prepared (the sort is then done all the same).
+// live in the sort's working memory until sort_scratch_release. *head is
+// null when the keys could not be prepared (the sort is then done all the
+// same). Without head the working memory is given back before the return.
 void sort_entries(sel_entry* list, uint32_t count, const uint8_t** head = nullptr, int head_bytes = 0);
+// Gives back the sort's working memory (about 150 bytes an entry), and
+// with it the heads handed out.
+void sort_scratch_release();
 
 // The layout of the leading key segments for the scans that read a head:
 // under keys 1, 2, 7, 6 (all increasing) the head starts with

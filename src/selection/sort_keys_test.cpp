@@ -86,6 +86,7 @@ void expect_same_order(std::mt19937& rng, const std::vector<int>& keys) {
     qsort(want.data(), uint32_t(want.size()), compare_files);
     sort_entries(got.data(), uint32_t(got.size()));
     EXPECT_EQ(got, want) << describe(keys);
+    EXPECT_EQ(sel.sort_scratch, nullptr) << describe(keys);  // given back after the sort
 }
 
 TEST(PreparedSort, SameOrderAsTheRecordComparison) {
@@ -147,6 +148,7 @@ TEST(PreparedSort, DuplicateScanMatchesTheRecordFields) {
                 std::copy(start.begin(), start.end(), cat.sel_list);
                 sel.count = rec_count(start.size());
                 dup_scan(mode, need_time, need_size, version);
+                EXPECT_EQ(sel.sort_scratch, nullptr);  // the keys' memory is given back
                 compact_marked();
                 EXPECT_EQ(fixture::selected(), want) << "mode " << mode << " options " << opts;
             }
