@@ -430,6 +430,7 @@ struct progress_state {
     std::string disk;
     uint32_t first = 0;
     bool shown = false;
+    uint64_t files = 0;  // files (members included) on the disks read
 };
 progress_state prg;
 
@@ -481,6 +482,8 @@ bool index_disk(const std::string& shown) {
     prg.first = cat.nf;
     diskadd(MODE_INDEX);
     progress_end();
+    // The disk read is the last one; an older copy it replaced is gone.
+    if (idx.disks_kept > kept && cat.nv) prg.files += cat.vol[cat.nv - 1].file_count;
     return idx.disks_kept > kept && idx.disks_sick == sick;
 }
 
@@ -521,7 +524,7 @@ int run_index(const options& o) {
     prg.on = isatty(2);
     if (prg.on) idx.progress = progress;
     prg.start = std::chrono::steady_clock::now();
-    uint32_t nf0 = cat.nf, tried = 0, failed = 0;
+    uint32_t tried = 0, failed = 0;
     for (const std::string& s : o.args) {
         dos_map_drive(0, s.c_str());
         dos_reset();
@@ -566,8 +569,8 @@ int run_index(const options& o) {
     }
     if (int rc = save_database(d)) return rc;
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - prg.start).count();
-    std::printf("tvn: %u of %u disk(s) indexed, %ld records added, %u disks in %s (%s), %.1f s\n",
-                unsigned(idx.disks_kept), unsigned(tried), long(cat.nf) - long(nf0), unsigned(cat.nv),
+    std::printf("tvn: %u of %u disk(s) indexed, %llu files; %u disks in %s (%s), %.1f s\n",
+                unsigned(idx.disks_kept), unsigned(tried), (unsigned long long)prg.files, unsigned(cat.nv),
                 d.name.c_str(), d.width == DB_EXTENDED ? "extended" : "standard", secs);
     return failed ? TVN_ERROR : TVN_OK;
 }
