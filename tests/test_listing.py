@@ -2,6 +2,8 @@
 wildcard, pages through the listing on the screen, and stops it with Esc and
 the abort question."""
 import os
+import re
+import time
 import unittest
 
 from tvn_steps import index_one_disk, past_start_up, start_talvoren, temp_folder
@@ -129,6 +131,79 @@ class Listing(unittest.TestCase):
         self.assertNotIn(ABORT, s.text())
         s.keys("q")
         s.wait_for("File/volume listing Menu")
+
+
+class PaperLengthToTheScreen(unittest.TestCase):
+    """A multi-column listing and the disk covers are laid out at the
+    paper's length; to the screen they pause with "--More--" whenever the
+    screen is full, so no file scrolls out of view."""
+
+    MORE = "--More-- - hit any key"
+    BACK = "Hit any key to return to menu..."
+    setUp = Listing.setUp
+    index_folder = Listing.index_folder
+
+    def screens(self):
+        """The files seen on each screen until the output ends."""
+        s, seen, pauses = self.s, [], 0
+        for _ in range(100):
+            for _ in range(200):
+                text = s.text()
+                if self.MORE in text or self.BACK in text:
+                    break
+                time.sleep(0.05)
+            seen += re.findall(r"F(\d{3})     TXT", text)
+            if self.BACK in text:
+                return seen, pauses
+            self.assertEqual(s.capture()[-1].strip(), self.MORE.strip())
+            pauses += 1
+            s.keys("Space")
+            for _ in range(200):  # on to the next screen
+                if s.text() != text:
+                    break
+                time.sleep(0.02)
+        self.fail("the output never ended:\n" + s.text())
+
+    def printer_definition(self):
+        s = self.s
+        self.assertTrue(s.wait_for("Enter/edit printer configuration file name"), s.text())
+        s.keys("Enter")
+        self.assertTrue(s.wait_for("Configured for"), s.text())
+
+    def test_multi_column_listing_pages_on_the_screen(self):
+        s = self.s
+        s.keys("m")
+        self.printer_definition()
+        self.assertTrue(s.wait_for("How many columns for multi-column listing:"), s.text())
+        s.keys("BSpace")
+        s.type("2")
+        s.keys("Enter")
+        self.assertTrue(s.wait_for("Output to Printer, Screen or Disk (P/S/D)?"), s.text())
+        s.keys("s")
+        self.assertTrue(s.wait_for("list of desired options"), s.text())
+        s.keys("Enter")
+        self.assertTrue(s.wait_for("sort options separated by commas"), s.text())
+        s.type("1")
+        s.keys("Enter")
+        seen, pauses = self.screens()
+        self.assertGreater(pauses, 2)
+        self.assertEqual(sorted(set(seen)), ["%03d" % i for i in range(1, FILES + 1)])
+
+    def test_disk_covers_page_on_the_screen(self):
+        s = self.s
+        s.keys("c")
+        self.printer_definition()
+        self.assertTrue(s.wait_for("How many columns for disk covers:"), s.text())
+        s.keys("Enter")
+        self.assertTrue(s.wait_for("Output to Printer, Screen or Disk (P/S/D)?"), s.text())
+        s.keys("s")
+        self.assertTrue(s.wait_for("RETURN for all disks"), s.text())
+        s.keys("Enter")
+        self.assertTrue(s.wait_for("sort options separated by commas"), s.text())
+        s.keys("Enter")
+        seen, pauses = self.screens()
+        self.assertGreater(pauses, 2)
+        self.assertEqual(sorted(set(seen)), ["%03d" % i for i in range(1, FILES + 1)])
 
 
 if __name__ == "__main__":

@@ -168,6 +168,7 @@ int print_covers() {
     cover_layout c;
     if (!start_columns(c, columns, out.line_width)) return 0;
     c.to_screen = out.destination == 'S';
+    out.screen_more = c.to_screen;
     c.disk = -1;
     lst.line_width = c.column_width;
 
@@ -198,6 +199,7 @@ int print_covers() {
     }
     if (out.destination == 'P') ready_printer();
     if (out.headers_on && !c.to_screen) write_control_string(prt.cover_init, 0, 0);
+    if (c.to_screen) scr_clear(1);  // a screen of covers at a time, from the top
 
     return finish_pages(!fill_covers(c), c.to_screen, out.headers_on);
 }

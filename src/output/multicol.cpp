@@ -38,7 +38,8 @@ struct page_layout : column_page {
 void write_page_header(page_layout& p) {
     const int to_screen = p.to_screen;
     if (to_screen) {
-        scr_clear(1);
+        if (p.page > 1) out_screen_page();
+        else scr_clear(1);
     } else {
         int filler = 0;
         if (out.destination == 'P' && cfg.flag[F_PAUSE_PAGES]) ready_printer();
@@ -80,7 +81,14 @@ void write_page_header(page_layout& p) {
 // Prints the page held in p; false when the user chose to abort.
 bool print_page(page_layout& p) {
     write_page_header(p);
-    for (int r = 0; r < p.rows; r++) {
+    // The paper is printed full; the screen stops at the last row in use.
+    int rows = p.rows;
+    if (p.to_screen) {
+        size_t used = 0;
+        for (const auto& c : p.col) used = c.size() > used ? c.size() : used;
+        if (int(used) < rows) rows = int(used);
+    }
+    for (int r = 0; r < rows; r++) {
         std::string row = column_row(p.col, r, p.column_width);
         out_spaces(out.left_margin, p.to_screen);
         out_puts(row.c_str(), p.to_screen);
@@ -101,6 +109,7 @@ int multi_run(int product) {
     page_layout p;
     if (!start_columns(p, columns, out.line_width)) return 0;
     p.to_screen = out.destination == 'S';
+    out.screen_more = p.to_screen;
     p.page = 1;
     lst.line_width = p.column_width;
     lst.volume_field = cfg.flag[F_VOLUME];

@@ -21,7 +21,7 @@
 #include "ui/screen.h"
 
 namespace {
-const output_state out_start = {'S', -1, 60, 79, 0, 1, 0, ',', 0, "", 0, 0, "", "", 0, 0};
+const output_state out_start = {'S', -1, 60, 79, 0, 1, 0, ',', 0, "", 0, 0, "", "", 0, 0, 0};
 }  // namespace
 output_state out = out_start;
 
@@ -170,9 +170,34 @@ void out_spaces(int n, int to_screen) {
     out_write(b.data(), b.size());
 }
 
+namespace {
+
+// "--More--" on the bottom row, a key, a clear screen; Esc there asks the
+// abort question, as Ctrl-C does.
+void screen_more_pause() {
+    uint16_t key = message("--More--", MSG_LAST_ROW | MSG_NO_ALARM);
+    scr_clear(1);
+    if (key == K_ESC) user_break = 1;
+}
+
+}  // namespace
+
 void out_newline(int to_screen) {
-    if (to_screen) scr_newline(1);
-    else out_write("\n", 1);
+    if (!to_screen) {
+        out_write("\n", 1);
+        return;
+    }
+    scr_newline(1);
+    if (out.screen_more) {
+        scr_where();
+        if (scr.cur_row >= scr.rows - 1) screen_more_pause();
+    }
+}
+
+void out_screen_page() {
+    scr_where();
+    if (out.screen_more && (scr.cur_row > 0 || scr.cur_col > 0)) screen_more_pause();
+    else scr_clear(1);
 }
 
 void out_putc(int c, int to_screen) {
@@ -215,6 +240,7 @@ int choose_output(int force_screen, int full_screen, int allow_export) {
     out.quote[0] = 0;
     out.error = 0;
     out.name[0] = 0;
+    out.screen_more = 0;
 
     int key = 'S';
     if (!force_screen) {

@@ -30,6 +30,10 @@ struct output_state {
     char buffer[4096];        // bytes not yet handed to the file
     size_t buffered;
     int crit_held;            // the critical-error trap stays in place while a stream is open
+    // To the screen, products printed at the paper's length (the multi-
+    // column listings, the disk covers) pause with "--More--" whenever the
+    // screen is full, rather than scroll out of view. Set by the product.
+    int screen_more;
 };
 extern output_state out;
 
@@ -60,6 +64,9 @@ void out_write_raw(const char* s, size_t n);
 void out_puts(const char* s, int to_screen);
 void out_spaces(int n, int to_screen);
 void out_newline(int to_screen);
+// A new page on the screen: with screen_more, "--More--" first unless the
+// screen was just cleared; then a clear screen.
+void out_screen_page();
 void out_putc(int c, int to_screen);
 
 // Between entries: when the abort request is set asks "Abort printing (Y/N)? ";
