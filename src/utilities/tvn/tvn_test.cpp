@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "catalogue/database.h"
+#include "config/config_file.h"
+#include "config/settings.h"
 #include "utilities/tvn/tvn.h"
 
 namespace fs = std::filesystem;
@@ -257,4 +259,26 @@ TEST(TvnStream, TheLoaderTakesOverWhereItWouldChangeARecord) {
     // find takes over the same way.
     ASSERT_EQ(tvn({"find", "-d", db, "-o", t.path("hits"), "F3*.TXT"}), 0);
     EXPECT_EQ(lines_of(t.read("hits")), 11);  // F3 and F30 .. F39
+}
+
+// The configuration file's settings are the indexing's: "Create .BAK
+// files" off keeps no .BAK; a damaged configuration is an error, and
+// nothing is indexed.
+TEST(TvnIndex, SettingsComeFromTheConfigurationFile) {
+    temp_dir t;
+    small_tree(t, "DISK1");
+    std::string db = t.path("CAT.DIR"), cnf = t.path("MY.CNF");
+    settings_defaults(false);
+    cfg.flag[F_CREATE_BAK] = 0;
+    t.file("MY.CNF", conf_build());
+    ASSERT_EQ(tvn({"index", "-c", cnf, "-d", db, t.path("DISK1")}), 0);
+    ASSERT_EQ(tvn({"index", "-c", cnf, "-d", db, t.path("DISK1")}), 0);
+    EXPECT_FALSE(fs::exists(t.path("CAT.BAK")));
+    ASSERT_EQ(tvn({"index", "-d", db, t.path("DISK1")}), 0);  // no -c, none here: the defaults
+    EXPECT_TRUE(fs::exists(t.path("CAT.BAK")));
+    std::string before = t.read("CAT.DIR");
+    t.file("BAD.CNF", "not a configuration");
+    EXPECT_EQ(tvn({"index", "-c", t.path("BAD.CNF"), "-d", db, t.path("DISK1")}), 2);
+    EXPECT_EQ(tvn({"index", "-c", t.path("NONE.CNF"), "-d", db, t.path("DISK1")}), 2);
+    EXPECT_EQ(t.read("CAT.DIR"), before);
 }
