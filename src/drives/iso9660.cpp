@@ -666,10 +666,12 @@ static int load_dir(iso_volume& v, uint32_t extent, const iso_segment& seg, iso_
         // listed but reads as damage rather than as wrong bytes.
         if (!is_dir && (d[REC_UNIT] || d[REC_GAP])) bad = true;
         if (is_dir && !bad) {
-            // The tree check: a directory belongs to the first directory
-            // that names it, and never to itself or as the root.
-            auto owner = v.parent_of.find(e.extent);
-            if (e.extent == v.root.extent || e.extent == extent || (owner != v.parent_of.end() && owner->second != extent))
+            // The tree check: a directory belongs to the first record that
+            // names it, and never to itself or as the root. Each directory
+            // is parsed once, so any earlier name, even one beside this in
+            // the same directory, is a second: followed, two names for one
+            // folder at every level would make a walk of 2^depth folders.
+            if (e.extent == v.root.extent || e.extent == extent || v.parent_of.count(e.extent))
                 bad = true;
             else
                 v.parent_of[e.extent] = extent;

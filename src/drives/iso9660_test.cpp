@@ -401,7 +401,7 @@ TEST(iso9660, files_that_are_no_cd_image) {
 // Damage in a good image: each row breaks level1.iso one way and names the
 // call that must then fail, and how. Root at block 23, DOCS 24, SUB 25.
 TEST(iso9660, damaged_images_give_critical_errors) {
-    enum op { OPEN, LIST_ROOT, LIST_DOCS, LIST_SUB, READ_README, READ_DEEP };
+    enum op { OPEN, LIST_ROOT, LIST_DOCS, LIST_SUB, LIST_EMPTY, READ_README, READ_DEEP };
     using damage = void (*)(std::vector<uint8_t>&);
     struct row {
         const char* what;
@@ -421,6 +421,15 @@ TEST(iso9660, damaged_images_give_critical_errors) {
          ISO_SECTOR_NOT_FOUND},
         {"SUB points at the root", [](std::vector<uint8_t>& b) { put32le(&b[record_at(b, 24, "SUB") + 2], 23); },
          READ_DEEP, ISO_SECTOR_NOT_FOUND},
+        {"EMPTY.DAT made a second name of DOCS beside it, EMPTY",
+         [](std::vector<uint8_t>& b) {
+             size_t at = record_at(b, 23, "EMPTY.DAT;1");
+             b[at + 25] |= 0x02;
+             b[at + 32] = 5;
+             put32le(&b[at + 2], 24);
+             put32le(&b[at + 10], 2048);
+         },
+         LIST_EMPTY, ISO_SECTOR_NOT_FOUND},
         {"DOCS of 1 GiB",
          [](std::vector<uint8_t>& b) { put32le(&b[record_at(b, 23, "DOCS") + 10], 1u << 30); }, LIST_DOCS,
          ISO_SECTOR_NOT_FOUND},
@@ -464,6 +473,10 @@ TEST(iso9660, damaged_images_give_critical_errors) {
             case LIST_ROOT: EXPECT_EQ(iso_list_dir(v, "\\", list), r.result); break;
             case LIST_DOCS: EXPECT_EQ(iso_list_dir(v, "\\DOCS", list), r.result); break;
             case LIST_SUB: EXPECT_EQ(iso_list_dir(v, "\\DOCS\\SUB", list), r.result); break;
+            case LIST_EMPTY:
+                EXPECT_EQ(iso_list_dir(v, "\\DOCS", list), ISO_OK);
+                EXPECT_EQ(iso_list_dir(v, "\\EMPTY", list), r.result);
+                break;
             case READ_README: EXPECT_EQ(iso_read_file(v, "\\README.TXT", data), r.result); break;
             case READ_DEEP: EXPECT_EQ(iso_read_file(v, "\\DOCS\\SUB\\DEEP.DAT", data), r.result); break;
             default: break;

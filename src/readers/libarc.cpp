@@ -26,6 +26,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -37,6 +38,7 @@
 #include "base/bytes.h"
 #include "platform/dos.h"
 #include "readers/parsers.h"
+#include "ui/keys.h"
 
 namespace {
 
@@ -47,6 +49,10 @@ enum {
     COMMENT_MAX = 1023,
 };
 constexpr uint64_t SIZE_CAP = 0xFFFFFFFFu;
+// A few kilobytes of compressed data may stand for gigabytes, which take
+// minutes to pass: the keyboard is polled this often meanwhile, so Esc and
+// Ctrl-C stop the run. An archive read sooner is never polled for.
+constexpr auto POLL_INTERVAL = std::chrono::milliseconds(20);
 
 // ---- What the head and tail of the file say ---------------------------------
 
@@ -149,12 +155,38 @@ struct la_reader {
     uint64_t pos;
     uint8_t* block;
     int stopped;  // the user interrupted the run
+    std::chrono::steady_clock::time_point next_poll;
 };
+
+// Whether the user has asked to stop, the keyboard polled when it is time.
+bool interrupted(la_reader& r) {
+    auto now = std::chrono::steady_clock::now();
+    if (now >= r.next_poll) {
+        r.next_poll = now + POLL_INTERVAL;
+        key_poll();
+    }
+    if (stop_flag || user_break) r.stopped = 1;
+    return r.stopped != 0;
+}
+
+// Reads the rest of the member's data, where passing over it means
+// decompressing it anyway (inside a compressed stream): libarchive's own
+// skip would not come back until it is through, whatever was typed.
+int drain(archive* a, la_reader& lr) {
+    for (;;) {
+        if (interrupted(lr)) return READ_STOPPED;
+        const void* buf;
+        size_t n;
+        la_int64_t off;
+        int rc = archive_read_data_block(a, &buf, &n, &off);
+        if (rc == ARCHIVE_EOF) return READ_DONE;
+        if (rc < ARCHIVE_WARN) return lr.stopped ? READ_STOPPED : READ_CORRUPTED;
+    }
+}
 
 la_ssize_t la_read(archive* a, void* ctx, const void** out) {
     la_reader& r = *static_cast<la_reader*>(ctx);
-    if (stop_flag || user_break) {
-        r.stopped = 1;
+    if (interrupted(r)) {
         archive_set_error(a, EINTR, "stopped");
         return -1;
     }
@@ -297,6 +329,7 @@ int single_file(archive* a, la_reader& lr, const member_run& r) {
     if (gz && g.mtime != 0) dos_pack_time(int64_t(g.mtime), &date, &time);
     uint64_t size = 0;
     for (;;) {
+        if (interrupted(lr)) return READ_STOPPED;
         const void* buf;
         size_t n;
         la_int64_t off;
@@ -333,7 +366,7 @@ int libarc_scan(const byte_source& src, const member_run& r, const char* ext, co
     locale_scope loc;
     archive* a = new_reader();
     if (!a) return member_out_of_memory(r);
-    la_reader lr{&src, 0, block, 0};
+    la_reader lr{&src, 0, block, 0, std::chrono::steady_clock::now() + POLL_INTERVAL};
     archive_read_set_callback_data(a, &lr);
     archive_read_set_read_callback(a, la_read);
     archive_read_set_skip_callback(a, la_skip);
@@ -370,6 +403,7 @@ int libarc_scan(const byte_source& src, const member_run& r, const char* ext, co
             if (archive_entry_mtime_is_set(e)) dos_pack_time(int64_t(archive_entry_mtime(e)), &date, &time);
             la_int64_t size = archive_entry_size_is_set(e) ? archive_entry_size(e) : 0;
             rc = record(r, path, std::strlen(path), date, time, uint64_t(size < 0 ? 0 : size));
+            if (rc == READ_DONE && archive_filter_count(a) > 1) rc = drain(a, lr);
             if (rc != READ_DONE) break;
         }
     }

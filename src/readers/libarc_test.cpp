@@ -414,6 +414,81 @@ TEST_F(libarc_entry, corrupted_message_and_result) {
     EXPECT_EQ(run(libarcadd, "NONE.7Z"), READ_CANNOT_OPEN);
 }
 
+// A zstd frame of the bytes, made by libarchive's writer.
+bytes zstd_frame(const bytes& data) {
+    archive* a = archive_write_new();
+    archive_write_add_filter_zstd(a);
+    archive_write_set_format_raw(a);
+    archive_write_set_bytes_in_last_block(a, 1);
+    bytes out(data.size() / 64 + 65536);
+    size_t used = 0;
+    archive_write_open_memory(a, out.data(), out.size(), &used);
+    archive_entry* e = archive_entry_new();
+    archive_entry_set_pathname(e, "data");
+    archive_entry_set_filetype(e, AE_IFREG);
+    archive_write_header(a, e);
+    archive_write_data(a, data.data(), data.size());
+    archive_write_close(a);
+    archive_entry_free(e);
+    archive_write_free(a);
+    out.resize(used);
+    return out;
+}
+
+// A ustar header block for a file of the given size.
+bytes tar_header(const char* name, uint64_t size) {
+    bytes h(512, 0);
+    char* c = reinterpret_cast<char*>(h.data());
+    std::memcpy(c, name, std::strlen(name));
+    std::snprintf(c + 100, 8, "%07o", 0644);
+    std::snprintf(c + 108, 8, "%07o", 0);
+    std::snprintf(c + 116, 8, "%07o", 0);
+    std::snprintf(c + 124, 12, "%011llo", static_cast<unsigned long long>(size));
+    std::snprintf(c + 136, 12, "%011o", 1700000000u);
+    std::memset(c + 148, ' ', 8);
+    c[156] = '0';
+    std::memcpy(c + 257, "ustar", 6);
+    std::memcpy(c + 263, "00", 2);
+    unsigned sum = 0;
+    for (uint8_t b : h) sum += b;
+    std::snprintf(c + 148, 8, "%06o", sum);
+    c[155] = ' ';
+    return h;
+}
+
+// A few kilobytes that decompress to 4 GiB take a while to pass over: Esc
+// or Ctrl-C typed meanwhile stops the run, inside a compressed tar (a
+// member's data passed over) and in a single compressed file (counted).
+TEST_F(libarc_entry, a_long_decompression_stops_at_ctrl_c) {
+    bytes a_run = zstd_frame(bytes(64u << 20, 'A'));
+    bytes runs;
+    for (int i = 0; i < 64; i++) runs.insert(runs.end(), a_run.begin(), a_run.end());
+    bytes tail = tar_header("after.txt", 3);
+    tail.resize(512 + 512 + 1024, 0);
+    std::memcpy(tail.data() + 512, "hi\n", 3);
+    bytes tar = zstd_frame(tar_header("big.bin", uint64_t(64) * (64u << 20)));
+    tar.insert(tar.end(), runs.begin(), runs.end());
+    bytes end = zstd_frame(tail);
+    tar.insert(tar.end(), end.begin(), end.end());
+    struct {
+        const char* dos;
+        const bytes& data;
+        size_t members;  // recorded before the stop
+    } cases[] = {{"BOMB.ZST", tar, 1}, {"ONE.ZST", runs, 0}};
+    for (const auto& k : cases) {
+        stop_flag = 0;
+        user_break = 0;
+        size_t before = members();
+        put(k.dos, k.data);
+        vcon_key(K_CTRL_C);
+        EXPECT_EQ(run(libarcadd, k.dos), READ_STOPPED) << k.dos;
+        EXPECT_EQ(members() - before, k.members) << k.dos;
+        EXPECT_TRUE(stop_flag) << k.dos;
+    }
+    stop_flag = 0;
+    user_break = 0;
+}
+
 TEST(extra_reader, extensions_and_the_classic_switch) {
     for (const char* e : {"7Z", "RAR", "TAR", "TGZ", "TBZ", "TXZ", "TZ", "GZ", "BZ2", "XZ", "ZST", "CAB", "CPI", "XAR"})
         EXPECT_EQ(extra_reader(e), libarcadd) << e;
