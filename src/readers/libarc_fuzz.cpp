@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/term.h"
 #include "readers/fuzz_catalogue.h"
 #include "readers/libarc.h"
 
@@ -13,6 +14,9 @@ extern "C" const char* __asan_default_options() { return "allocator_may_return_n
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
+    // A long decompression polls the keyboard: no terminal to read here.
+    static const bool quiet = (con_choose(&headless_console()), true);
+    (void)quiet;
     static const char* const exts[] = {"7Z", "RAR", "TGZ", "GZ", "XZ", "CAB", "CPI", "XAR"};
     const char* ext = exts[data[0] & 7];
     member_run r = fuzz_start("libarcadd", ext, data[0] & 8 ? 2 : 1);
