@@ -262,6 +262,20 @@ TEST(Tvnsplit, PlantedLinksAreNeverWrittenThrough) {
     }
 }
 
+// A database name from TVNIDIR too long for a name is told, as one on the
+// command line is, and the default is offered instead.
+TEST(Tvnsplit, EnvironmentNameTooLongIsTold) {
+    fx::drive drv;
+    fx::put(drv.at("TALVOREN.DIR"), fx::bytes(sample(DB_STANDARD)));
+    std::string long_name = "C:\\" + std::string(70, 'D') + "\\X.DIR";
+    setenv("TVNIDIR", long_name.c_str(), 1);
+    vcon_keys({K_ENTER, K_ESC});  // past the message; Esc at the input name
+    fx::run(tvnsplit, {});
+    unsetenv("TVNIDIR");
+    EXPECT_GE(vcon_find("is too long, default kept"), 0) << vcon_screen();
+    EXPECT_NE(std::strstr(prog.database_name, "TALVOREN.DIR"), nullptr) << prog.database_name;
+}
+
 TEST(Tvnsplit, CommandLineNames) {
     fx::drive drv;
     fx::put(drv.at("IN.DIR"), fx::bytes(sample(DB_STANDARD)));
