@@ -49,6 +49,9 @@ struct drive_volume {
     virtual int read(const drive_file& f, uint64_t pos, uint8_t* buf, size_t n, size_t& got) = 0;
     virtual int read_volume_label(char label[12], uint16_t& date, uint16_t& time) = 0;
     virtual int write_volume_label(const char* label11, uint16_t date, uint16_t time) = 0;
+    // The disk's own name where the 11-character label does not hold it
+    // (UTF-8), read only when long names are; "" when there is none.
+    virtual std::string long_volume_label() { return std::string(); }
     virtual int free_space(drive_space& s) = 0;
     // Files can be written (a FAT image on a writable host file); never
     // inside an image, but it decides write protect against access denied.

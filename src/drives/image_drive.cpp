@@ -161,6 +161,7 @@ struct iso_drive : drive_volume {
         return iso_read_label(v, label, date, time);
     }
     int write_volume_label(const char*, uint16_t, uint16_t) override { return FAT_WRITE_PROTECT; }
+    std::string long_volume_label() override { return v.long_names ? iso_long_label(v) : std::string(); }
     int free_space(drive_space& s) override {
         iso_space f;
         int r = iso_free_space(v, f);

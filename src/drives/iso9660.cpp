@@ -217,6 +217,7 @@ void iso_close(iso_volume& v) {
     v.long_names = false;
     v.joliet = false;
     v.joliet_root = iso_segment{};
+    v.joliet_volume_id.clear();
     v.joliet_of.clear();
     v.extra_bytes = 0;
 }
@@ -234,6 +235,8 @@ static int record_segment(const iso_volume& v, uint32_t extent, uint32_t xa_bloc
 
 // A Joliet descriptor after the primary one: its root is kept when it is
 // sound; a damaged one is no Joliet tree, and the primary names stand.
+static std::string utf8_of_ucs2be(const uint8_t* p, size_t n);
+
 static void find_joliet(iso_volume& v, int from) {
     uint8_t d[DESC_SIZE];
     for (int i = from; i < DESC_MAX; i++) {
@@ -250,6 +253,9 @@ static void find_joliet(iso_volume& v, int from) {
         if (s.offset + s.length > v.image_size) return;
         v.joliet = true;
         v.joliet_root = s;
+        std::string id = utf8_of_ucs2be(d + PVD_VOLUME_ID, PVD_VOLUME_ID_LEN);
+        while (!id.empty() && (id.back() == ' ' || id.back() == 0)) id.pop_back();
+        v.joliet_volume_id = id;
         return;
     }
 }
@@ -847,6 +853,16 @@ int iso_read_label(iso_volume& v, char label[12], uint16_t& date, uint16_t& time
     date = v.label_date;
     time = v.label_time;
     return ISO_OK;
+}
+
+std::string iso_long_label(iso_volume& v) {
+    std::string id = !v.joliet_volume_id.empty() ? v.joliet_volume_id : std::string(v.volume_id);
+    char label[12];
+    uint16_t date, time;
+    if (iso_read_label(v, label, date, time) != ISO_OK) return std::string();
+    std::string l(label);
+    while (!l.empty() && l.back() == ' ') l.pop_back();
+    return same_but_case(id, l.c_str()) ? std::string() : id;
 }
 
 int iso_free_space(iso_volume& v, iso_space& s) {

@@ -105,6 +105,7 @@ struct iso_volume {
     bool long_names = false;
     bool joliet = false;
     iso_segment joliet_root{};
+    std::string joliet_volume_id;   // the Joliet descriptor's volume name, UTF-8
     std::unordered_map<uint32_t, iso_segment> joliet_of;
     uint64_t extra_bytes = 0;       // bytes read for long names, bounded like dir_bytes
     const char* why = nullptr;      // why the last open failed (ISO_TEXT_...), null after success
@@ -129,6 +130,10 @@ void iso_close(iso_volume& v);
 // NUL-terminated, as a FAT label entry holds it; date and time of the
 // volume's creation. ISO_NO_FILE when the identifier is blank.
 int iso_read_label(iso_volume& v, char label[12], uint16_t& date, uint16_t& time);
+// The volume's own name where the label does not hold it: the Joliet
+// volume name, else the whole volume identifier, in UTF-8; "" when that is
+// the label but for case.
+std::string iso_long_label(iso_volume& v);
 
 // List a directory by DOS path ("\\", "A:\\DIR\\SUB", "DIR/SUB"; any case)
 // in directory order: "." and ".." first in subdirectories, then the

@@ -587,3 +587,29 @@ TEST(iso9660, damaged_joliet_descriptor_falls_back) {
 }
 
 }  // namespace
+
+namespace {
+
+// The volume's name where the label cannot hold it: the Joliet name, else
+// the whole primary identifier; none when the label holds it.
+TEST(iso9660, long_volume_label) {
+    iso_volume v;
+    ASSERT_EQ(open_mem(v, load("level1.iso")), ISO_OK);
+    EXPECT_EQ(iso_long_label(v), "TVN CD VOLUME 01");
+    iso_volume j;
+    std::vector<uint8_t> img = load("joliet.iso");
+    ASSERT_EQ(open_mem(j, img), ISO_OK);
+    EXPECT_EQ(iso_long_label(j), "");  // "LONG NAMES" fits
+    size_t svd = 0;
+    for (size_t at = 32768 + 2048; at + 2048 <= img.size(); at += 2048)
+        if (img[at] == 2 && memcmp(&img[at + 1], "CD001", 5) == 0) svd = at;
+    ASSERT_NE(svd, 0u);
+    const char name[] = "Long Names Disc ";  // 16 UCS-2 characters fill the field
+    for (int i = 0; i < 16; i++) img[svd + 40 + 2 * i] = 0, img[svd + 40 + 2 * i + 1] = uint8_t(name[i]);
+    img[svd + 40 + 2 * 3] = 0x00, img[svd + 40 + 2 * 3 + 1] = 0xE9;  // "Lon\u00e9..."
+    iso_volume k;
+    ASSERT_EQ(open_mem(k, img), ISO_OK);
+    EXPECT_EQ(iso_long_label(k), "Lon\xC3\xA9 Names Disc");
+}
+
+}  // namespace

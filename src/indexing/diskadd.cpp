@@ -1,5 +1,6 @@
 // The indexing run: disk after disk from the two indexing drives, naming,
 // replacement of an older copy, totals, and the list-directory command.
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -131,6 +132,19 @@ bool is_own_long_name(const file_rec& r, const char* comment) {
     std::string stem = alnum_upper(r.name, tilde ? size_t(tilde - r.name) : std::strlen(r.name));
     std::string base = alnum_upper(comment, size_t(dot - comment));
     return !stem.empty() && base.compare(0, stem.size(), stem) == 0;
+}
+
+// True when a disk's long name begins as the name it is catalogued under
+// (its label, blanks cut, any case): not when a name was typed instead.
+bool starts_as_label(const std::string& long_name, const char* name) {
+    size_t n = std::strlen(name);
+    while (n > 0 && name[n - 1] == ' ') n--;
+    if (n == 0 || long_name.size() < n) return false;
+    for (size_t i = 0; i < n; i++) {
+        unsigned char a = static_cast<unsigned char>(long_name[i]), b = static_cast<unsigned char>(name[i]);
+        if (std::toupper(a) != std::toupper(b)) return false;
+    }
+    return true;
 }
 
 // Comments and categories of the replaced volume move to the new records.
@@ -438,6 +452,15 @@ disk_result start_volume(disk_run& r) {
     idx.cur_subdir = 0;
     if (r.mode != MODE_LIST && cfg.flag[F_MAKE_ID]) {
         make_id_entry(ID_DISK);
+        // The disk's own longer name, when the disk goes by its label.
+        std::string long_label;
+        if (cat.nf < cat.max_files && dos_long_label(r.d - 'A', &long_label) == 0 &&
+            starts_as_label(long_label, r.name) &&
+            attach_long_path(&cat.file[cat.nf], long_label.data(), long_label.size(), 1)) {
+            message("Out of memory in diskadd, in-memory data for this disk garbaged", 0);
+            crit_remove();
+            return DISK_END;
+        }
         if (commit_file(cat.file[cat.nf])) {
             crit_remove();
             return DISK_END;

@@ -125,3 +125,29 @@ TEST(DiskaddImages, AnImageListedOrLeftStaysUntilRead) {
     EXPECT_EQ(label(0), "A1.IMG     ");
     EXPECT_EQ(label(1), "TVN_DISK01 ");
 }
+
+// A CD-ROM whose volume name is longer than its 11-character label keeps
+// the whole name as the comment of the disk's .ID entry; not with
+// TVNCLASSIC=1, and not on a disk whose name is its label whole.
+TEST(DiskaddImages, LongVolumeNameOnTheDisksIdEntry) {
+    image_folder f;
+    f.put("level1.iso", "DISK1.ISO");   // "TVN CD VOLUME 01"
+    f.put("joliet.iso", "DISK2.ISO");   // "LONG NAMES" fits
+    for (int classic = 0; classic <= 1; classic++) {
+        SCOPED_TRACE(classic ? "TVNCLASSIC=1" : "long names");
+        if (classic) setenv("TVNCLASSIC", "1", 1);
+        session s((f.root / "*.ISO").string());
+        cfg.flag[F_MAKE_ID] = 1;
+        vcon_keys({' ', ' ', ' ', 'N'});
+        diskadd(MODE_INDEX);
+        unsetenv("TVNCLASSIC");
+        ASSERT_EQ(cat.nv, 2);
+        const file_rec& first = cat.file[0];
+        ASSERT_TRUE(is_id_entry(first));
+        EXPECT_EQ(first.parent, 0);
+        EXPECT_EQ(rec_comment(first) ? std::string(rec_comment(first)) : "-", classic ? "-" : "TVN CD VOLUME 01");
+        for (uint32_t i = 1; i < cat.nf; i++)
+            if (is_id_entry(cat.file[i]) && cat.file[i].parent == 0 && cat.file[i].volume == 1)
+                EXPECT_EQ(rec_comment(cat.file[i]), nullptr);
+    }
+}

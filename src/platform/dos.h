@@ -194,6 +194,10 @@ int dos_freespace(int drive, dos_space* s);
 // date and time those of the label's directory entry. 0 found,
 // -DOSE_NOT_FOUND none, -DOSE_CRITICAL.
 int dos_getlabel(int drive, char label[12], uint16_t* date, uint16_t* time);
+// The disk's own name where its label does not hold it (a CD-ROM's volume
+// name longer than 11 characters, its Joliet name), in UTF-8: 0, or
+// -DOSE_NOT_FOUND when there is none (always with TVNCLASSIC=1).
+int dos_long_label(int drive, std::string* name);
 // Create a label entry (dated now) on a disk without one, or rename the
 // existing one (its date and time stay). label: 11 characters, blank padded.
 // 0, -DOSE_DENIED (host directory, not allowed), -DOSE_CRITICAL (write protect...).

@@ -317,6 +317,18 @@ int dos_getlabel(int drive, char label[12], uint16_t* date, uint16_t* time) {
     return crit_call(drive, 0, get_label, &a);
 }
 
+int dos_long_label(int drive, std::string* name) {
+    // Asked right after the label was read: the image is open, and nothing
+    // here may raise a critical error.
+    name->clear();
+    dos_init();
+    if (dos_classic() || drive < 0 || drive >= DOS_DRIVES) return -DOSE_NOT_FOUND;
+    drive_slot& d = dos.drv[drive];
+    if (!is_image(d) || !d.vol || d.vol_result != 0) return -DOSE_NOT_FOUND;
+    *name = d.vol->long_volume_label();
+    return name->empty() ? -DOSE_NOT_FOUND : 0;
+}
+
 static int change_label(int drive, const char* label, bool rename) {
     drive_slot* d;
     int r = label_drive(drive, d);
