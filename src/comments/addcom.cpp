@@ -16,7 +16,7 @@
 #include "ui/prompt.h"
 #include "ui/screen.h"
 
-comments_state cmt;
+comments_hooks cmt_hook;
 
 namespace {
 
@@ -270,11 +270,11 @@ step_result edit_file(addcom_run& r, rec_index n) {
             show_direction(r);
             break;
         case K_F9:
-            if (!cmt.view_file) {
+            if (!cmt_hook.view_file) {
                 alarm();
                 break;
             }
-            cmt.view_file(n);
+            cmt_hook.view_file(n);
             redraw_bottom(r);
             break;
         case K_F10:
@@ -304,17 +304,15 @@ int select_again(uint16_t mode) {
     return select_files(1) == SEL_OK && sort_files(SORT_SILENT) == 0;
 }
 
+}  // namespace
+
 void auto_comment(rec_count count) {
     sel.count = count;
     uint16_t mode = 1;
     addcom(&mode);
 }
 
-}  // namespace
-
-void comments_reset() { cmt = comments_state{}; }
-
-void comments_init() { idx.auto_comment = auto_comment; }
+void comments_reset() { cmt_hook = comments_hooks{}; }
 
 void addcom(uint16_t* mode) {
     if (no_disks()) return;

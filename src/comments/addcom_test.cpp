@@ -286,7 +286,7 @@ TEST_F(AddcomTest, DirectionAndLegendToggles) {
 TEST_F(AddcomTest, ViewKeyRunsTheViewerAndRestoresTheBottom) {
     static uint16_t viewed;
     viewed = 0xFFFF;
-    cmt.view_file = [](uint16_t n) {
+    cmt_hook.view_file = [](uint16_t n) {
         viewed = n;
         scr_goto(0, 15, 1);
         scr_puts("viewer text", 1);
@@ -311,14 +311,11 @@ TEST_F(AddcomTest, NoDisksShowsTheMessageOnly) {
 }
 
 TEST_F(AddcomTest, AutoCommentHookEditsTheListItIsGiven) {
-    idx.auto_comment = nullptr;
-    comments_init();
-    ASSERT_NE(idx.auto_comment, nullptr);
     cat.sel_list[0] = 3;
     sel.count = 0;
     vcon_type("new");
     vcon_keys({K_F5, ' '});
-    idx.auto_comment(1);
+    auto_comment(1);
     EXPECT_EQ(text_of(rec_comment(cat.file[3])), "new");
     EXPECT_TRUE(shows("No more files match specification"));
 }

@@ -7,17 +7,18 @@
 
 #include "catalogue/catalogue.h"
 
-struct comments_state {
-    // The file viewer behind the editor's "view file" key; set by the output
-    // subsystem. While it is null the key only sounds the alarm.
-    void (*view_file)(rec_index file);
+// The comments layer's hooks: what the editor calls above it.
+struct comments_hooks {
+    // The file viewer behind the editor's "view file" key (the output
+    // subsystem's view_file). While it is null the key only sounds the alarm.
+    void (*view_file)(rec_index file) = nullptr;
 };
-extern comments_state cmt;
+extern comments_hooks cmt_hook;
 void comments_reset();  // no viewer: the start-up state
 
-// Hooks the editor into the indexing run (auto-comment after each disk).
-// Called once at start-up.
-void comments_init();
+// The editor's pass over sel_list (count entries) after a disk is indexed:
+// the start-up puts it in idx_hook.auto_comment.
+void auto_comment(rec_count count);
 
 // The editing screen. *mode 0: from the menu, runs the file selection and
 // the sort first; any other mode edits the sel_list the caller prepared

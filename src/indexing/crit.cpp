@@ -23,12 +23,13 @@ const char* const crit_names[CRIT_NAMES] = {
 namespace {
 // Runs inside the failing call: it only stores the code.
 void crit_handler(int code) { crit_error = uint16_t((code & 0x7F) + 1); }
+}  // namespace
 
 // DOS's own question for a critical error met where the program holds no
 // handler ("Label disk" writes the label without one). Abort fails the
 // call as Fail does: ending the program from inside a disk call would lose
 // the catalogue in memory.
-int dos_own_prompt(int code, int drive, int writing, int can_retry) {
+int crit_dos_prompt(int code, int drive, int writing, int can_retry) {
     std::string line = std::string("\n") + crit_name(uint16_t((code & 0x7F) + 1)) + " error " +
                        (writing ? "writing" : "reading") + " drive " + char('A' + (drive & 31)) + "\n";
     prompt_puts(line.c_str());
@@ -39,29 +40,26 @@ int dos_own_prompt(int code, int drive, int writing, int can_retry) {
         if (key == 'A' || key == 'F' || key == K_ESC) return 0;
     }
 }
-}  // namespace
 
 void crit_reset() {
-    if (crit.depth) dos_crit_hook = crit.saved;
+    if (crit.depth) dos_crit_restore(crit.saved);
     crit = crit_state{0, 3, 0, nullptr};
 }
 
 void crit_setup() {
     crit_action = (dos_version() & 0xFF) > 2 ? 3 : 0;
-    dos_crit_prompt = dos_own_prompt;
 }
 
 void crit_install() {
     crit_error = 0;
     if (crit.depth++ == 0) {
-        crit.saved = dos_crit_hook;
-        dos_crit_hook = crit_handler;
+        crit.saved = dos_crit_set(crit_handler);
     }
 }
 
 void crit_remove() {
     if (crit.depth == 0) return;  // an extra remove on an error path changes nothing
-    if (--crit.depth == 0) dos_crit_hook = crit.saved;
+    if (--crit.depth == 0) dos_crit_restore(crit.saved);
 }
 
 const char* crit_name(uint16_t code) {

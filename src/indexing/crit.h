@@ -25,9 +25,11 @@ void crit_reset();
 enum { CRIT_NAMES = 18 };
 extern const char* const crit_names[CRIT_NAMES];  // indexed by crit_error - 1
 
-// crit_action from the DOS version, and the question DOS itself puts when a
-// critical error meets no handler ("Write protect error writing drive A",
-// "Abort, Retry, Fail? ").
+// DOS's own question when a critical error meets no handler ("Label disk"
+// writes the label without one): the start-up puts it in
+// dos_hook.crit_prompt. Abort fails the call as Fail does.
+int crit_dos_prompt(int code, int drive, int writing, int can_retry);
+// crit_action from the DOS version.
 void crit_setup();
 void crit_install();  // nests: only the outermost one puts the handler in place
 void crit_remove();   // undoes one crit_install

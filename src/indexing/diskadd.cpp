@@ -588,9 +588,9 @@ disk_result keep_disk(disk_run& r) {
         if (count > cat.nf) count = cat.nf;
         if (count == 0) {
             scr_puts_nl("No files for auto-commenting", 1);
-        } else if (idx.auto_comment) {
+        } else if (idx_hook.auto_comment) {
             for (uint32_t i = 0; i < count; i++) cat.sel_list[i] = sel_entry(cat.nf - count + i);
-            idx.auto_comment(rec_count(count));
+            idx_hook.auto_comment(rec_count(count));
             scr_clear(1);
         }
     }

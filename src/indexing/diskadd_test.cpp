@@ -734,10 +734,10 @@ TEST(Diskadd, AutoCategoryAndAutoComment) {
         cfg.flag[F_AUTO_CATEGORY] = 1;
         std::strcpy(cfg.auto_category, "games");
         cfg.flag[F_AUTO_COMMENT] = 1;
-        idx.auto_comment = record_auto_comment;
+        idx_hook.auto_comment = record_auto_comment;
         auto_commented.clear();
         index_as("CATS");
-        idx.auto_comment = nullptr;
+        idx_hook.auto_comment = nullptr;
         ASSERT_EQ(cat.nf, 4u);  // disk .ID, A.TXT, SUB's .ID, B.TXT
         EXPECT_EQ(rec_category(cat.file[0]), nullptr);  // the disk's own entry
         for (uint32_t i = 1; i < cat.nf; i++) {
@@ -751,10 +751,10 @@ TEST(Diskadd, AutoCategoryAndAutoComment) {
     session s2(empty);
     cfg.flag[F_MAKE_ID] = 0;
     cfg.flag[F_AUTO_COMMENT] = 1;
-    idx.auto_comment = record_auto_comment;
+    idx_hook.auto_comment = record_auto_comment;
     auto_commented.clear();
     index_as("NOTHING");
-    idx.auto_comment = nullptr;
+    idx_hook.auto_comment = nullptr;
     EXPECT_TRUE(auto_commented.empty());
     EXPECT_NE(vcon_find("No files for auto-commenting"), -1) << vcon_screen();
 }

@@ -39,21 +39,27 @@ struct indexing_state {
     uint16_t label_date;    // date and time of the volume-label entry last read;
     uint16_t label_time;    //   0 when none (set by read_label)
     int mixed_case;         // typed names keep their case
-    // The comment editor's auto-comment pass over sel_list (count entries);
-    // set by the comments subsystem, null while it is not built.
-    void (*auto_comment)(rec_count count);
     // Unattended runs (the command-line program): each diskadd call reads
     // one disk, without the next-disk question, and a disk without a label
     // takes unattended_name (none: the run ends) instead of the naming menu.
     int unattended;
     char unattended_name[LABEL_LEN + 1];
-    // Called as the walk enters each directory; null: not called.
-    void (*progress)(const char* dir);
     // Disks the runs added to the catalogue, and of those the ones a disk
     // error left as "Sick Disk".
     uint32_t disks_kept, disks_sick;
 };
 extern indexing_state idx;
+
+// The indexing layer's hooks: what the run calls above it. Set by the
+// program's start-up; indexing_reset clears them with idx.
+struct indexing_hooks {
+    // The comment editor's auto-comment pass over sel_list (count entries);
+    // null in a program without the editor.
+    void (*auto_comment)(rec_count count) = nullptr;
+    // Called as the walk enters each directory; null: not called.
+    void (*progress)(const char* dir) = nullptr;
+};
+extern indexing_hooks idx_hook;
 // The indexing subsystem (idx, the walk, the critical-error trap, the drive
 // strings) back to its start-up state.
 void indexing_reset();
@@ -73,7 +79,7 @@ void tvnifl(const char* dir, int mode, int dirs_only);
 //   empty name; FD_LABEL: the 11-character label or null.
 // Null after an out-of-memory message.
 char* filedirx(const char* mask, int attr, int mode);
-// The file picker's lists (selwin_hook.list_names): filedirx in
+// The file picker's lists (ui_hook.list_names): filedirx in
 // MODE_NAMES, subdirectories with dirs set, else files.
 char* picker_names(const char* mask, int dirs);
 

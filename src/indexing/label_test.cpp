@@ -48,7 +48,7 @@ protected:
         cfg.drive[DRV_LABEL] = 'B';
     }
     void TearDown() override {
-        dos_crit_prompt = nullptr;
+        dos_hook.crit_prompt = nullptr;
         dos_map_drive(1, nullptr);
         std::string mutable_again = "chattr -i '" + img + "' 2>/dev/null";
         if (std::system(mutable_again.c_str())) {}
@@ -61,22 +61,22 @@ protected:
 }  // namespace
 
 TEST(crit, installs_nest_and_names_map) {
-    void (*before)(int) = dos_crit_hook;
+    void (*before)(int) = dos_hook.crit;
     crit_install();
-    void (*handler)(int) = dos_crit_hook;
+    void (*handler)(int) = dos_hook.crit;
     EXPECT_NE(handler, before);
     crit_install();
     crit_remove();
-    EXPECT_EQ(dos_crit_hook, handler);  // the inner remove leaves the handler
+    EXPECT_EQ(dos_hook.crit, handler);  // the inner remove leaves the handler
     handler(0x82);                      // the code DOS passes: low 7 bits count
     EXPECT_EQ(crit_error, 3);
     crit_install();                     // every install clears the code
     EXPECT_EQ(crit_error, 0);
     crit_remove();
     crit_remove();
-    EXPECT_EQ(dos_crit_hook, before);
+    EXPECT_EQ(dos_hook.crit, before);
     crit_remove();                      // one too many changes nothing
-    EXPECT_EQ(dos_crit_hook, before);
+    EXPECT_EQ(dos_hook.crit, before);
     struct row {
         uint16_t code;
         const char* name;
@@ -200,6 +200,7 @@ TEST_F(label_screen, label_disk_on_write_protected_image_asks_as_dos_does) {
         TearDown();  // a fresh image and screen
         SetUp();
         crit_setup();
+        dos_hook.crit_prompt = crit_dos_prompt;
         if (r.label) {
             ASSERT_EQ(dos_label_create(1, r.label), 0);
         }
@@ -222,7 +223,7 @@ TEST_F(label_screen, label_disk_on_write_protected_image_asks_as_dos_does) {
             ASSERT_NE(at, std::string::npos) << w << " in order, on\n" << screen;
             at += w.size();
         }
-        dos_crit_prompt = nullptr;
+        dos_hook.crit_prompt = nullptr;
         char* l = read_label("B:\\*.*", MODE_INDEX);
         if (r.label) {
             ASSERT_NE(l, nullptr);

@@ -1,5 +1,5 @@
 // The directory lists of the file picker, which the ui reaches through
-// selwin_hook.
+// ui_hook.list_names.
 #include "indexing/indexing.h"
 
 char* picker_names(const char* mask, int dirs) {

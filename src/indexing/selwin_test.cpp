@@ -35,10 +35,10 @@ struct Picker : Screen {
         dos_map_drive(0, root.c_str());
         stop_flag = 0;
         user_break = 0;
-        selwin_hook.list_names = picker_names;
+        ui_hook.list_names = picker_names;
     }
     void TearDown() override {
-        selwin_hook = selwin_hooks{};
+        ui_hook.list_names = nullptr;
         dos_map_drive(0, nullptr);
         std::error_code ec;
         fs::remove_all(root, ec);

@@ -19,10 +19,12 @@
 #include "ui/screen.h"
 
 indexing_state idx;
+indexing_hooks idx_hook;
 walk_state wk;
 
 void indexing_reset() {
     idx = indexing_state{};
+    idx_hook = indexing_hooks{};
     wk = walk_state{};
     crit_reset();
     drive_strings_reset();
@@ -348,7 +350,7 @@ void tvnifl(const char* dir, int mode, int dirs_only) {
     std::string self_id;    // known when the caller has just looked it up
     self_id.swap(wk.next_id);
     if (stop_flag) return;
-    if (idx.progress) idx.progress(dir);
+    if (idx_hook.progress) idx_hook.progress(dir);
     std::string d = dir;
     std::string mask = d;
     mask += "*.*";

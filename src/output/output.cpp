@@ -318,7 +318,7 @@ int choose_output(int force_screen, int full_screen, int allow_export) {
     }
     out.handle = h;
     out.crit_held = 1;
-    scr_stream_write = stream_sink;
+    scr_stream_set(stream_sink);  // replaces the screen's discard, put back at close
     if (key == 'P') {
         put_bytes("\r", 1);
         flush_buffer();
@@ -445,7 +445,7 @@ void close_output() {
         crit_remove();
         out.crit_held = 0;
     }
-    if (scr_stream_write == stream_sink) scr_stream_write = nullptr;
+    if (ui_hook.stream == stream_sink) scr_stream_restore(nullptr);
 }
 
 int end_output() {

@@ -14,10 +14,16 @@
 #include <cstdlib>
 #include <ctime>
 
-void (*dos_crit_hook)(int code) = nullptr;
-int (*dos_wait_hook)() = nullptr;
+dos_hooks dos_hook;
 int dos_last_crit = -1;
-int (*dos_crit_prompt)(int code, int drive, int writing, int can_retry) = nullptr;
+
+dos_crit_fn dos_crit_set(dos_crit_fn h) {
+    dos_crit_fn old = dos_hook.crit;
+    dos_hook.crit = h;
+    return old;
+}
+
+void dos_crit_restore(dos_crit_fn saved) { dos_hook.crit = saved; }
 
 // The call that may put a critical error to the user: what the prompt
 // names, and its answer.
@@ -76,10 +82,10 @@ void dos_state_reset() {
 
 int raise_crit(int code) {
     dos_last_crit = code;
-    if (dos_crit_hook) {
-        dos_crit_hook(code);
-    } else if (crit_call_st.open && dos_crit_prompt) {
-        crit_call_st.retry = dos_crit_prompt(code, crit_call_st.drive, crit_call_st.writing, 1) != 0;
+    if (dos_hook.crit) {
+        dos_hook.crit(code);
+    } else if (crit_call_st.open && dos_hook.crit_prompt) {
+        crit_call_st.retry = dos_hook.crit_prompt(code, crit_call_st.drive, crit_call_st.writing, 1) != 0;
     }
     return -DOSE_CRITICAL;
 }

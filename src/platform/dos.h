@@ -13,27 +13,37 @@
 // entries, packed times) is the drive back ends' too.
 #include "drives/dos_types.h"
 
-
-// Critical-error hook. A disk call that fails on the device (drive not
-// ready, damaged image, I/O error, write protect) records its code in
-// dos_last_crit and, when dos_crit_hook is set, calls it with the code
-// before returning -DOSE_CRITICAL. The hook must not call back into here.
-extern void (*dos_crit_hook)(int code);
-
-// Called about ten times a second while a printer device's command keeps
-// the program waiting (it takes no more output, or does not end): the
-// program looks at the keyboard there. Nonzero (Esc or Ctrl-C) gives the
-// output up: the write fails as a write fault, and the command is ended.
-extern int (*dos_wait_hook)();
+// ---- Hooks: what this layer calls above it ---------------------------------
+// A disk call that fails on the device (drive not ready, damaged image, I/O
+// error, write protect) records its code in dos_last_crit and, when a
+// critical-error handler is in place, calls it with the code before
+// returning -DOSE_CRITICAL. The handler must not call back into here. It
+// changes while the program runs: put one in place with dos_crit_set and
+// put the old one back with dos_crit_restore.
+using dos_crit_fn = void (*)(int code);
+struct dos_hooks {
+    dos_crit_fn crit = nullptr;  // through dos_crit_set / dos_crit_restore only
+    // With no handler in place, DOS puts a critical error to the user
+    // itself. The program sets this stand-in for that prompt once at
+    // start-up: it gets the code, the drive (0 = A), 1 when writing and 1
+    // when the call can be tried again, and answers 1 to retry, 0 to fail
+    // the call. The volume-label calls ask it; any other call with no
+    // handler in place just fails. It may show text and read keys but must
+    // not make disk calls.
+    int (*crit_prompt)(int code, int drive, int writing, int can_retry) = nullptr;
+    // Called about ten times a second while a printer device's command
+    // keeps the program waiting (it takes no more output, or does not end):
+    // the program looks at the keyboard there. Nonzero (Esc or Ctrl-C)
+    // gives the output up: the write fails as a write fault, and the
+    // command is ended.
+    int (*wait)() = nullptr;
+};
+extern dos_hooks dos_hook;
+// Puts h in place as the critical-error handler; returns the one it replaces.
+dos_crit_fn dos_crit_set(dos_crit_fn h);
+// Puts back a handler dos_crit_set returned.
+void dos_crit_restore(dos_crit_fn saved);
 extern int dos_last_crit;  // -1 none since start-up
-
-// With no hook in place, DOS puts a critical error to the user itself. The
-// program sets this stand-in for that prompt: it gets the code, the drive
-// (0 = A), 1 when writing and 1 when the call can be tried again, and
-// answers 1 to retry, 0 to fail the call. The volume-label calls ask it;
-// any other call with no hook in place just fails. It may show text and
-// read keys but must not make disk calls.
-extern int (*dos_crit_prompt)(int code, int drive, int writing, int can_retry);
 
 // Maps an errno value of a read, or with writing set of a write, to a
 // critical-error code; the one table of the layer.

@@ -98,7 +98,7 @@ static int command_ended(dos_handle& x, bool wait) {
 
 // The user asked to end output that the command keeps waiting.
 static bool user_gave_up(dos_handle& x) {
-    if (!x.given_up && dos_wait_hook && dos_wait_hook()) x.given_up = true;
+    if (!x.given_up && dos_hook.wait && dos_hook.wait()) x.given_up = true;
     return x.given_up;
 }
 

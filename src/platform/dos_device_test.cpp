@@ -126,7 +126,7 @@ TEST(devices, a_command_that_neither_reads_nor_ends_is_given_up_at_a_break) {
     for (size_t bytes : {size_t(100), size_t(512 * 1024)}) {
         setenv("TVNDEVICES", "LPT3=|sleep 1000", 1);
         polls_fx = wait_polls{0, 5};
-        dos_wait_hook = [] { return ++polls_fx.calls > polls_fx.break_after ? 1 : 0; };
+        dos_hook.wait = [] { return ++polls_fx.calls > polls_fx.break_after ? 1 : 0; };
         dos_last_crit = -1;
         int h = dos_create("LPT3");
         ASSERT_GE(h, 0);
@@ -138,7 +138,7 @@ TEST(devices, a_command_that_neither_reads_nor_ends_is_given_up_at_a_break) {
         if (failed) EXPECT_NE(dos_write(h, "x", 1), 1);
         failed = (dos_close(h) < 0) || failed;
         clock_gettime(CLOCK_MONOTONIC, &t1);
-        dos_wait_hook = nullptr;
+        dos_hook.wait = nullptr;
         EXPECT_TRUE(failed) << bytes;
         EXPECT_EQ(dos_last_crit, CRIT_WRITE_FAULT) << bytes;
         EXPECT_GT(polls_fx.calls, polls_fx.break_after) << bytes;

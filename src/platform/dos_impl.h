@@ -19,7 +19,7 @@
 int raise_crit(int code);
 int crit_errno(int err, int writing = 0);  // through the errno table
 // Runs op(drive, arg) as one disk call that DOS could repeat: a critical
-// error met with no hook in place goes to dos_crit_prompt, and op runs
+// error met with no handler in place goes to dos_hook.crit_prompt, and op runs
 // again for as long as the user answers Retry.
 int crit_call(int drive, int writing, int (*op)(int drive, const void* arg), const void* arg);
 // Drive interface results (numbered as fat_result) carry the critical

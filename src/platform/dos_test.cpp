@@ -457,11 +457,11 @@ TEST_F(host_drive, space_labels_and_missing_drives) {
     EXPECT_EQ(dos_getlabel(0, label, &d, &t), -DOSE_NOT_FOUND);  // not a mount root
     EXPECT_EQ(dos_label_create(0, "X"), -DOSE_DENIED);
 
-    dos_crit_hook = [](int code) { dos_last_crit = code + 100; };
+    dos_crit_fn saved = dos_crit_set([](int code) { dos_last_crit = code + 100; });
     dos_map_drive(1, (root + "/no-such-place").c_str());
     EXPECT_EQ(dos_freespace(1, &s), -DOSE_CRITICAL);
     EXPECT_EQ(dos_last_crit, CRIT_NOT_READY + 100);
-    dos_crit_hook = nullptr;
+    dos_crit_restore(saved);
     EXPECT_EQ(dos_open("B:\\X", DOS_READ), -DOSE_CRITICAL);
     EXPECT_EQ(dos_last_crit, CRIT_NOT_READY);
     dos_map_drive(1, nullptr);
@@ -638,12 +638,12 @@ TEST(image_drive, label_write_with_no_hook_asks_and_retries) {
     dos_map_drive(1, img.c_str());
     plog = prompt_log{};
     plog.unseal = "chattr -i '" + img + "'";
-    dos_crit_prompt = log_prompt;
+    dos_hook.crit_prompt = log_prompt;
 
     // A hook in place answers for the user: nobody is asked.
-    dos_crit_hook = ignore_code;
+    dos_crit_fn before = dos_crit_set(ignore_code);
     EXPECT_EQ(dos_label_rename(1, "HOOKED"), -DOSE_CRITICAL);
-    dos_crit_hook = nullptr;
+    dos_crit_restore(before);
     EXPECT_TRUE(plog.asked.empty());
     // Another call than a label call is not asked about.
     EXPECT_EQ(dos_create("B:\\NEW.TXT"), -DOSE_CRITICAL);
@@ -658,7 +658,7 @@ TEST(image_drive, label_write_with_no_hook_asks_and_retries) {
     ASSERT_EQ(dos_getlabel(1, label, &d, &t), 0);
     EXPECT_STREQ(label, "AFTER      ");
 
-    dos_crit_prompt = nullptr;
+    dos_hook.crit_prompt = nullptr;
     dos_map_drive(1, nullptr);
     std::string cmd = "chattr -i '" + img + "' 2>/dev/null; rm -rf '" + dir + "'";
     std::system(cmd.c_str());

@@ -227,6 +227,20 @@ int do_command(int code, int arg) {
     return command_table[code - CMD_FIRST].run(arg);
 }
 
+// Every permanent hook of the layers below, in one place (the README lists
+// them); the critical-error handler and the output stream change while the
+// program runs and are set where they change.
+static void set_hooks() {
+    dos_hook.crit_prompt = crit_dos_prompt;  // DOS's question where no handler is in place
+    dos_hook.wait = key_break_poll;  // Esc and Ctrl-C end output a print command holds up
+    ui_hook.menu_command = do_command;
+    ui_hook.menu_idle = main_menu_hook;
+    ui_hook.macros_save = putconf;  // the macro screen's save asks for the file name
+    ui_hook.list_names = picker_names;
+    idx_hook.auto_comment = auto_comment;
+    cmt_hook.view_file = view_file;
+}
+
 int talvoren_main(int argc, char** argv) {
     // The work buffer is part of the program state, so allocating it cannot fail.
     crit_setup();  // the critical-error answer follows the DOS version
@@ -236,7 +250,7 @@ int talvoren_main(int argc, char** argv) {
     std::atexit(restore_break);
     int16_t method = -1;
     display_setup(&method);
-    scr_stream_write = nullptr;
+    scr_stream_set(nullptr);
     scr_clear(1);
     show_banner();
     if (scr.screen_method == METHOD_DOS && cfg.screen_height > 24)
@@ -270,13 +284,7 @@ int talvoren_main(int argc, char** argv) {
     dos_break_install();
 
     macros_menu(0);
-    comments_init();
-    cmt.view_file = view_file;
-    menu_command = do_command;
-    dos_wait_hook = key_break_poll;  // Esc and Ctrl-C end output a print command holds up
-    selwin_hook.list_names = picker_names;
-    macros_save_hook = putconf;  // the macro screen's save asks for the file name
-    menu_idle_hook = main_menu_hook;
+    set_hooks();
     shl.no_db_notice = 1;
     if (CAT_EXTENDED) menu_size_limits_as_first_room();
 

@@ -14,7 +14,6 @@ keyboard_state kbd = {};
 void keys_reset() { kbd = keyboard_state{}; }
 const char* const alt_key_name = "Alt";
 const char* const esc_key_name = "ESC";
-void (*macros_save_hook)() = nullptr;
 
 namespace {
 
@@ -273,6 +272,6 @@ void macros_menu(int mode) {
     if (changed) {
         scr_clear_lines(14, 14);
         prompt_puts("Save configuration file (Y/N)? ");
-        if (ask_yn(1) && macros_save_hook) macros_save_hook();
+        if (ask_yn(1) && ui_hook.macros_save) ui_hook.macros_save();
     }
 }

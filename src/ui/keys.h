@@ -4,6 +4,7 @@
 // keyboard macros. An ordinary character is its code 1..255; an extended key
 // is its scan code * 256.
 #pragma once
+#include "ui/ui.h"
 #include <cstdint>
 
 #include "platform/keycodes.h"
@@ -28,7 +29,7 @@ uint16_t key_get();
 int key_raw();
 void key_push(int byte);
 void key_poll();
-// The platform's wait hook (dos_wait_hook): polls the keyboard and gives
+// The platform's wait hook (dos_hook.wait): polls the keyboard and gives
 // 1 once Esc or Ctrl-C has asked for a break.
 int key_break_poll();
 int con_read_nowait();        // next ordinary character waiting, or -1
@@ -44,6 +45,4 @@ void raw_mode(int mode);
 // Alt+letter key code of a letter 'A'..'Z' (0 for anything else).
 uint16_t alt_key(int letter);
 
-// Saves the configuration after the macro screen changed a macro; the
-// configuration subsystem sets it (null: nothing is saved).
-extern void (*macros_save_hook)();
+// After the macro screen changed a macro it saves through ui_hook.macros_save.

@@ -121,14 +121,14 @@ TEST_F(KeysTest, MacroScreenEditsClearsAndKeeps) {
     macros_menu(0);
     std::strcpy(cfg.macro[1], "keep me");
     std::strcpy(cfg.macro[2], "clear me");
-    macros_save_hook = count_save;
+    ui_hook.macros_save = count_save;
     saves = 0;
     vcon_keys({alt_key('A'), 'h', 'e', 'l', 'l', 'o', K_ENTER,     // set A
                alt_key('B'), 'x', K_ESC,                          // Esc keeps B
                alt_key('C'), K_CTRL_END, K_ENTER,                 // empty clears C
                'q', 'y'});
     macros_menu(1);
-    macros_save_hook = nullptr;
+    ui_hook.macros_save = nullptr;
     EXPECT_STREQ(cfg.macro[0], "hello");
     EXPECT_STREQ(cfg.macro[1], "keep me");
     EXPECT_STREQ(cfg.macro[2], "");

@@ -1,6 +1,7 @@
 // The file-spec list editor (line prompts or a full-screen grid) and the
 // pop-up file picker of file-name prompts.
 #pragma once
+#include "ui/ui.h"
 #include "config/settings.h"
 
 enum { LIST_MAX = 100, LIST_ROWS = 20, LIST_COLS = 5, LIST_CELL = 15 };
@@ -30,13 +31,4 @@ spec_node* list_copy(const spec_node* head);  // null when out of memory
 // Tab in a file-name prompt: buf (at least 61 bytes) gets the chosen name.
 void selwin(char* buf);
 
-// What the file picker needs from the layers above; the program's start-up
-// fills it in. Null: the picker lists no names.
-struct selwin_hooks {
-    // The names of one directory: with dirs set its subdirectories (mask
-    // ends in "*.*"), else the files matching mask. A heap list of
-    // NUL-terminated names ended by an empty one, freed with std::free;
-    // null when out of memory.
-    char* (*list_names)(const char* mask, int dirs);
-};
-extern selwin_hooks selwin_hook;
+// The names it lists come from ui_hook.list_names (ui/ui.h).

@@ -11,8 +11,6 @@
 #include "ui/prompt.h"
 #include "ui/screen.h"
 
-int (*menu_command)(int code, int arg) = nullptr;
-void (*menu_idle_hook)() = nullptr;
 
 namespace {
 
@@ -215,14 +213,14 @@ int menu_do(menu_item* it) {
         menu_run(static_cast<menu_item*>(it->target), 0);
         return MENU_REDRAW;
     case MI_RETURN:
-        if (it->target && menu_command &&
-            menu_command(*static_cast<const int16_t*>(it->target), command_arg(it)) == 1)
+        if (it->target && ui_hook.menu_command &&
+            ui_hook.menu_command(*static_cast<const int16_t*>(it->target), command_arg(it)) == 1)
             return MENU_DONE;
         return MENU_LEAVE;
     case MI_COMMAND:
         menu_prepare();
         scr_goto(0, scr.menu_bottom, 1);
-        if (menu_command) menu_command(*static_cast<const int16_t*>(it->target), command_arg(it));
+        if (ui_hook.menu_command) ui_hook.menu_command(*static_cast<const int16_t*>(it->target), command_arg(it));
         scr.screen_dirty = 1;
         return MENU_DONE;
     case MI_HEADING:
@@ -260,7 +258,7 @@ void menu_run(menu_item* menu, int idle_check) {
             scr.menu_intact = 1;
             bar = true;
         }
-        if (idle_check && menu_idle_hook) menu_idle_hook();
+        if (idle_check && ui_hook.menu_idle) ui_hook.menu_idle();
         if (bar) {
             if (f != g) menu_draw_item(&menu[g]);
             menu_draw_item(&menu[f]);

@@ -2,6 +2,7 @@
 // menu tables. The tables are the single source for drawing, hot keys,
 // cursor links and command dispatch.
 #pragma once
+#include "ui/ui.h"
 #include <cstdint>
 
 // What an item is and what `menu_do` does with it.
@@ -114,15 +115,11 @@ enum toggle_all_arg : int16_t {
     ARG_TOGGLE_ARCHIVE = 0, ARG_TOGGLE_GRAPHICS = 1, ARG_TOGGLE_SFX = 2,
 };
 
-// The command dispatcher (the shell sets it to `do_command`). Null: commands
-// do nothing. A command that returns 1 keeps a return item's menu open.
-extern int (*menu_command)(int code, int arg);
-// The between-commands checks run before every key of a menu run with the
-// idle-check flag (the shell sets it to `main_menu_hook`). Null: none.
-extern void (*menu_idle_hook)();
+// Commands run through ui_hook.menu_command, the between-commands checks
+// through ui_hook.menu_idle (ui/ui.h).
 
 // Runs a menu until an item leaves it (a return item, Esc, or an activation
-// that reports MENU_LEAVE). idle_check runs `menu_idle_hook` before each key.
+// that reports MENU_LEAVE). idle_check runs `ui_hook.menu_idle` before each key.
 void menu_run(menu_item* menu, int idle_check);
 // Activates one item: a menu_result.
 int menu_do(menu_item* item);

@@ -32,12 +32,12 @@ protected:
         display_setup(&m);
         calls.clear();
         command_result = 0;
-        menu_command = record;
+        ui_hook.menu_command = record;
         saved.clear();
         for (menu_item* m : menu_all) saved.push_back(m[0].current);
     }
     void TearDown() override {
-        menu_command = nullptr;
+        ui_hook.menu_command = nullptr;
         for (int i = 0; i < MENU_COUNT; i++) menu_all[i][0].current = saved[i];
         vcon_detach();
         settings_defaults(false);
@@ -241,13 +241,13 @@ TEST_F(Menus, SubmenusOpenAndReturn) {
     // first 'r' stays (the bar moves on to nothing else), the second leaves.
     static int answers;
     answers = 0;
-    menu_command = [](int code, int arg) {
+    ui_hook.menu_command = [](int code, int arg) {
         calls.push_back({code, arg});
         return answers++ == 0 ? 1 : 0;
     };
     run(menu_primary_config, {'r', 'r'}, false);
     EXPECT_EQ(calls.size(), 2u);
-    menu_command = record;
+    ui_hook.menu_command = record;
     // The video menu's return hands over the chosen method.
     calls.clear();
     cfg.screen_method_choice = 4;
@@ -373,14 +373,14 @@ TEST_F(Menus, ListFieldRunsTheListEditor) {
 }
 
 TEST_F(Menus, CommandClearsTheAreaBelowTheMenu) {
-    menu_command = [](int, int) {
+    ui_hook.menu_command = [](int, int) {
         scr_puts("some output", 1);
         return 0;
     };
     run(menu_main, {'d'});
     EXPECT_EQ(vcon_row(18), "some output");
     EXPECT_EQ(scr.screen_dirty, 1);
-    menu_command = [](int, int) { return 0; };
+    ui_hook.menu_command = [](int, int) { return 0; };
     run(menu_main, {'d'});
     EXPECT_EQ(vcon_row(18), "");
 }
@@ -398,7 +398,7 @@ TEST_F(Menus, UndefinedKindLeavesTheMenu) {
 TEST_F(Menus, ToggleAllRedrawsEveryField) {
     // The command changes settings shown by other items of the menu, which
     // must not keep showing the old values.
-    menu_command = [](int code, int arg) {
+    ui_hook.menu_command = [](int code, int arg) {
         if (code == CMD_TOGGLE_ALL) toggle_all(arg);
         return 0;
     };

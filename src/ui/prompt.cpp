@@ -13,7 +13,10 @@
 
 prompt_state prm = {};
 
-void prompt_reset() { prm = prompt_state{}; }
+void prompt_reset() {
+    prm = prompt_state{};
+    ui_hook.notice = nullptr;  // goes with unattended use
+}
 
 namespace {
 
@@ -357,7 +360,7 @@ int ask_yn(int def) {
 
 uint16_t message(const char* text, int flags) {
     if (prm.unattended) {
-        if (prm.notice) prm.notice(text ? text : "", flags);
+        if (ui_hook.notice) ui_hook.notice(text ? text : "", flags);
         return 0;
     }
     scr.screen_dirty = 1;

@@ -2,6 +2,7 @@
 // names, numbers, Y/N questions, one-key answers, messages and the two
 // file-name helpers.
 #pragma once
+#include "ui/ui.h"
 #include <cstdint>
 
 // Option bits of edit_line.
@@ -29,11 +30,10 @@ struct prompt_state {
     uint16_t entry_aborted;  // the last edit was left with Esc
     uint16_t number_error;   // getnum saw text that is not a number
     // Unattended use (the command-line program): nobody reads the screen or
-    // types. Every message goes to notice (when set) and nothing waits for
-    // a key; a question takes its default answer, No or Esc where it has
-    // none, so the code that asks goes its cautious way.
+    // types. Every message goes to ui_hook.notice (when set) and nothing
+    // waits for a key; a question takes its default answer, No or Esc where
+    // it has none, so the code that asks goes its cautious way.
     int unattended;
-    void (*notice)(const char* text, int flags);
 };
 extern prompt_state prm;
 void prompt_reset();  // overtype, nothing aborted: the start-up state

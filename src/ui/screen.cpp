@@ -14,11 +14,19 @@
 
 const char* const screen_method_names[METHOD_COUNT] = {"DOS", "MDA", "CGA", "EGA", "VGA"};
 screen_state scr = {};
-void (*scr_stream_write)(const char*, size_t) = nullptr;
+ui_hooks ui_hook;
+
+scr_stream_fn scr_stream_set(scr_stream_fn fn) {
+    scr_stream_fn old = ui_hook.stream;
+    ui_hook.stream = fn;
+    return old;
+}
+
+void scr_stream_restore(scr_stream_fn saved) { ui_hook.stream = saved; }
 
 void screen_reset() {
     scr = screen_state{};
-    scr_stream_write = nullptr;
+    ui_hook.stream = nullptr;
 }
 
 namespace {
@@ -79,7 +87,7 @@ void advance(uint32_t cells) {
 void stream_out(const char* s, size_t n) {
     if (n == 0) return;
     scr.stream_mid_line = s[n - 1] != '\n';
-    if (scr_stream_write) scr_stream_write(s, n);
+    if (ui_hook.stream) ui_hook.stream(s, n);
 }
 
 // Method 0: bytes to the terminal, characters above 0x7F as UTF-8. Control

@@ -2,8 +2,9 @@
 // rows x columns text screen, the colour model, highlight markup and the
 // scrolling message region below a menu box. Every writing call that takes a
 // screen flag writes to the screen when the flag is non-zero and to the
-// current output stream (scr_stream_write) when it is 0.
+// current output stream (ui_hook.stream) when it is 0.
 #pragma once
+#include "ui/ui.h"
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -48,9 +49,7 @@ struct screen_state {
 };
 extern screen_state scr;
 
-// Text written with screen flag 0 goes here (set by the output subsystem);
-// null discards it.
-extern void (*scr_stream_write)(const char* bytes, size_t n);
+// Text written with screen flag 0 goes to ui_hook.stream (ui/ui.h).
 
 // scr and the stream back to their start-up state (no display set up).
 void screen_reset();

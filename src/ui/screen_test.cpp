@@ -24,10 +24,10 @@ struct ScreenTest : ::testing::Test {
         display_setup(&m);
         scr_clear(1);
         streamed.clear();
-        scr_stream_write = capture;
+        scr_stream_set(capture);
     }
     void TearDown() override {
-        scr_stream_write = nullptr;
+        scr_stream_set(nullptr);
         vcon_detach();
     }
 };

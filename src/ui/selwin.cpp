@@ -12,7 +12,6 @@
 #include "ui/prompt.h"
 #include "ui/screen.h"
 
-selwin_hooks selwin_hook;
 
 namespace {
 
@@ -57,13 +56,13 @@ void split_pattern(const std::string& pat, picker* p) {
 bool read_names(picker* p) {
     std::string dirpat = p->drive + p->dir + "*.*";
     std::string namepat = p->drive + p->dir + p->spec;
-    if (!selwin_hook.list_names) {
+    if (!ui_hook.list_names) {
         p->entries.clear();
         p->ndirs = 0;
         return true;
     }
-    char* dirs = selwin_hook.list_names(dirpat.c_str(), 1);
-    char* files = dirs ? selwin_hook.list_names(namepat.c_str(), 0) : nullptr;
+    char* dirs = ui_hook.list_names(dirpat.c_str(), 1);
+    char* files = dirs ? ui_hook.list_names(namepat.c_str(), 0) : nullptr;
     if (!dirs || !files) {
         std::free(dirs);
         std::free(files);

@@ -33,7 +33,9 @@ void restore_break() {
 
 void util_start(const char* title) {
     crit_setup();
-    selwin_hook.list_names = picker_names;  // the Tab file picker of the name prompts
+    // The permanent hooks of the layers below (the README lists them).
+    dos_hook.crit_prompt = crit_dos_prompt;
+    ui_hook.list_names = picker_names;  // the Tab file picker of the name prompts
     if (utl.break_saved < 0) {
         utl.break_saved = dos_break_check(0);
         std::atexit(restore_break);
@@ -42,7 +44,7 @@ void util_start(const char* title) {
     settings_defaults(false);
     int16_t method = -1;
     display_setup(&method);
-    scr_stream_write = nullptr;
+    scr_stream_set(nullptr);
     scr_clear(1);
     scr_puts_n(7, 1, title, RELEASE_DATE, "\n", "Built by the TALVOREN developers; free to use and share.\n",
                "\n", "Standard version for most MS/PC-DOS machines", "\n\n");

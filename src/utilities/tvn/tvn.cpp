@@ -411,10 +411,10 @@ void notice(const char* text, int flags) {
 void unattended() {
     con_choose(&headless_console());
     prm.unattended = 1;
-    prm.notice = notice;
+    ui_hook.notice = notice;
     int16_t method = METHOD_DOS;
     display_setup(&method);
-    scr_stream_write = nullptr;
+    scr_stream_set(nullptr);
     // Output into a pipe that closed (tvn find ... | head) ends the program
     // quietly, as it ends the standard tools; the console set-up had
     // ignored the signal for the full screen's sake.
@@ -522,7 +522,7 @@ int run_index(const options& o) {
     cfg.drive[DRV_INDEX1] = cfg.drive[DRV_INDEX2] = 'A';
     idx.unattended = 1;
     prg.on = isatty(2);
-    if (prg.on) idx.progress = progress;
+    if (prg.on) idx_hook.progress = progress;
     prg.start = std::chrono::steady_clock::now();
     uint32_t tried = 0, failed = 0;
     for (const std::string& s : o.args) {
