@@ -19,6 +19,7 @@
 #include "catalogue/catalogue.h"
 #include "config/settings.h"
 #include "base/bytes.h"
+#include "readers/archive.h"
 #include "readers/parsers.h"
 #include "readers/readers.h"
 
@@ -137,12 +138,5 @@ int arc_scan(const byte_source& s, const member_run& r) {
 }
 
 int arcadd(const char* mask, const char* name, int setting) {
-    if (!ask_extract(name)) return READ_DECLINED;
-    member_run r = member_start("arcadd", setting);
-    int h = open_member_file(mask, name);
-    if (h < 0) return READ_CANNOT_OPEN;
-    int rc = arc_scan(file_source(h), r);
-    member_close(h);
-    if (rc == READ_CORRUPTED) member_corrupt(ARC_CORRUPT);
-    return rc;
+    return archive_add(mask, name, setting, "arcadd", arc_scan, ARC_CORRUPT);
 }

@@ -11,6 +11,7 @@
 
 #include "catalogue/catalogue.h"
 #include "base/bytes.h"
+#include "readers/archive.h"
 #include "readers/readers.h"
 
 namespace {
@@ -56,12 +57,5 @@ int hyp_scan(const byte_source& s, const member_run& r) {
 // ---- Entry point ---------------------------------------------------------------------
 
 int hypadd(const char* mask, const char* name, int setting) {
-    if (!ask_extract(name)) return READ_DECLINED;
-    member_run r = member_start("hypadd", setting);
-    int h = open_member_file(mask, name);
-    if (h < 0) return READ_CANNOT_OPEN;
-    int rc = hyp_scan(file_source(h), r);
-    member_close(h);
-    if (rc == READ_CORRUPTED) member_corrupt(" is corrupted or not a HYPER archive\n");
-    return rc;
+    return archive_add(mask, name, setting, "hypadd", hyp_scan, " is corrupted or not a HYPER archive\n");
 }

@@ -18,6 +18,7 @@
 
 #include "catalogue/catalogue.h"
 #include "base/bytes.h"
+#include "readers/archive.h"
 #include "readers/member.h"
 #include "readers/readers.h"
 
@@ -126,12 +127,5 @@ int lbr_scan(const byte_source& s, const member_run& r) {
 // ---- Entry point ---------------------------------------------------------------------
 
 int lbradd(const char* mask, const char* name, int setting) {
-    if (!ask_extract(name)) return READ_DECLINED;
-    member_run r = member_start("lbradd", setting);
-    int h = open_member_file(mask, name);
-    if (h < 0) return READ_CANNOT_OPEN;
-    int rc = lbr_scan(file_source(h), r);
-    member_close(h);
-    if (rc == READ_CORRUPTED) member_corrupt(" is not a valid Vasrenko .LBR file\n");
-    return rc;
+    return archive_add(mask, name, setting, "lbradd", lbr_scan, " is not a valid Vasrenko .LBR file\n");
 }

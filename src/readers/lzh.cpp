@@ -27,6 +27,7 @@
 #include "catalogue/catalogue.h"
 #include "config/settings.h"
 #include "base/bytes.h"
+#include "readers/archive.h"
 #include "readers/member.h"
 #include "readers/readers.h"
 #include "ui/screen.h"
@@ -166,22 +167,22 @@ int lzh_scan(const byte_source& s, const member_run& r, int exe, int* why) {
 
 // ---- Entry point ---------------------------------------------------------------------
 
-int lzhadd(const char* mask, const char* name, int setting) {
-    if (!ask_extract(name)) return READ_DECLINED;
-    member_run r = member_start("lzhadd", setting);
-    int h = open_member_file(mask, name);
-    if (h < 0) return READ_CANNOT_OPEN;
+// The scan of an archive file, with its two messages: a self-extracting
+// file (an EXE record) is searched for its archive first.
+static int lzh_file_scan(const byte_source& s, const member_run& r) {
     int why = LZH_CORRUPT;
-    int rc = lzh_scan(file_source(h), r, cat.file[r.archive].ext[0] == 'E', &why);
-    member_close(h);
-    if (rc == READ_CORRUPTED) {
-        if (why == LZH_BAD_LEVEL) {
-            // This one continues the current line.
-            prompt_puts(member_path());
-            prompt_puts(" header format not recognized or not an LZH archive\n");
-        } else {
-            member_corrupt(" is corrupted or not an LZH archive\n");
-        }
+    int rc = lzh_scan(s, r, cat.file[r.archive].ext[0] == 'E', &why);
+    if (rc != READ_CORRUPTED) return rc;
+    if (why == LZH_BAD_LEVEL) {
+        // This one continues the current line.
+        prompt_puts(member_path());
+        prompt_puts(" header format not recognized or not an LZH archive\n");
+    } else {
+        member_corrupt(" is corrupted or not an LZH archive\n");
     }
     return rc;
+}
+
+int lzhadd(const char* mask, const char* name, int setting) {
+    return archive_add(mask, name, setting, "lzhadd", lzh_file_scan, nullptr);
 }
