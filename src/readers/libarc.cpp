@@ -135,12 +135,18 @@ bool gzip_header(const byte_source& s, gzip_info& g) {
         pos += 2 + get16le(x);
     }
     // A NUL-ended text of at most the work buffer's size; cut beyond it.
+    // Read a block at a time: a name may run to megabytes, and a read per
+    // byte made that minutes.
     auto text = [&](std::string& out) {
-        char c;
-        while (src_read_all(s, pos, &c, 1)) {
-            pos++;
-            if (c == 0) return;
-            if (out.size() < PATH_MAX_BYTES) out.push_back(c);
+        char buf[4096];
+        for (;;) {
+            int64_t n = src_read(s, pos, buf, sizeof buf);
+            if (n <= 0) return;
+            const char* nul = static_cast<const char*>(std::memchr(buf, 0, size_t(n)));
+            size_t len = nul ? size_t(nul - buf) : size_t(n);
+            if (out.size() < PATH_MAX_BYTES) out.append(buf, std::min<size_t>(len, PATH_MAX_BYTES - out.size()));
+            pos += nul ? len + 1 : len;
+            if (nul) return;
         }
     };
     if (h[3] & 0x08) text(g.name);

@@ -276,6 +276,20 @@ TEST(libarc_scan, comments_and_long_names) {
     EXPECT_EQ(scan(gz, "NOTES.GZ").archive_comment, "Kept  notes");
     EXPECT_EQ(scan(gz, "NOTES.GZ", 0).archive_comment, "");
     EXPECT_EQ(scan(gz, "NOTES.GZ").members[0].name, "NOTES.TXT");
+    // A name of several read blocks: cut to the work buffer, and the
+    // comment after it still read whole.
+    bytes longer = fixture("notes.gz");
+    longer[3] |= 0x10;
+    size_t nul = 10 + std::strlen("notes.txt");
+    longer.insert(longer.begin() + long(nul), 9000, 'n');
+    const char after[] = "After a long name";
+    longer.insert(longer.begin() + long(nul + 9000 + 1), after, after + sizeof after);
+    run_result l = scan(longer, "NOTES.GZ");
+    EXPECT_EQ(l.rc, READ_DONE);
+    EXPECT_EQ(l.archive_comment, "After a long name");
+    ASSERT_EQ(l.members.size(), 1u);
+    EXPECT_EQ(l.members[0].name, "NOTES.TXT");
+    EXPECT_EQ(l.members[0].comment.substr(0, 12), "notes.txtnnn");
     run_result t = scan(fixture("basic.tgz"), "BASIC.TGZ");
     bool seen = false;
     for (const member& m : t.members)
