@@ -8,6 +8,8 @@
 #include <regex>
 #include <string>
 #include <vector>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -170,6 +172,75 @@ TEST_F(TermTest, CellsInTheLocalesCodeSet) {
     con_cells()[0] = 0x0782;
     con_present();
     EXPECT_NE(sent.find("\xc3\xa9"), std::string::npos);  // UTF-8 again
+}
+
+// Standard input and output on a pseudo-terminal while fn runs.
+template <class F>
+void on_a_pty(F fn) {
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+    std::fflush(stdout);
+    int in = dup(0), out = dup(1);
+    dup2(slave, 0);
+    dup2(slave, 1);
+    fn();
+    dup2(in, 0);
+    dup2(out, 1);
+    close(in);
+    close(out);
+    close(slave);
+    close(master);
+}
+
+// TERM looked up as curses does: $TERMINFO, ~/.terminfo, the system's
+// folders; by the first letter or its code in hex.
+TEST(TermUsable, TermNamesAndTerminfoFolders) {
+    char tmpl[] = "/tmp/tvntiXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string dir = tmpl;
+    ASSERT_EQ(mkdir((dir + "/m").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((dir + "/6e").c_str(), 0755), 0);
+    for (const char* f : {"/m/myterm", "/6e/nextterm"}) {
+        FILE* fp = std::fopen((dir + f).c_str(), "w");
+        ASSERT_NE(fp, nullptr);
+        std::fclose(fp);
+    }
+    std::string saved_term = getenv("TERM") ? getenv("TERM") : "";
+    struct { const char* term; const char* terminfo; const char* starts; } cases[] = {
+        {"myterm", dir.c_str(), nullptr},       {"nextterm", dir.c_str(), nullptr},
+        {"myterm", nullptr, "TERM=myterm is unknown"}, {"otherterm", dir.c_str(), "TERM=otherterm is unknown"},
+        {"../m/myterm", dir.c_str(), "TERM=../m/myterm is unknown"},
+        {"dumb", nullptr, "TERM=dumb cannot"}, {"", nullptr, "TERM is not set"},
+        {"x\033[31m", nullptr, "TERM=x?[31m is unknown"},  // shown, never sent as it is
+    };
+    std::vector<std::string> got;
+    on_a_pty([&] {
+        for (auto& c : cases) {
+            setenv("TERM", c.term, 1);
+            if (c.terminfo) setenv("TERMINFO", c.terminfo, 1);
+            else unsetenv("TERMINFO");
+            const char* why = con_unusable();
+            got.push_back(why ? why : "");
+        }
+    });
+    unsetenv("TERMINFO");
+    setenv("TERM", saved_term.c_str(), 1);
+    for (size_t i = 0; i < got.size(); i++) {
+        if (!cases[i].starts) EXPECT_EQ(got[i], "") << cases[i].term;
+        else EXPECT_EQ(got[i].rfind(cases[i].starts, 0), 0u) << cases[i].term << ": " << got[i];
+        EXPECT_LT(got[i].size(), 80u) << cases[i].term;
+    }
+    if (!isatty(0) || !isatty(1)) {  // as under ctest
+        const char* why = con_unusable();
+        ASSERT_NE(why, nullptr);
+        EXPECT_EQ(std::string(why).rfind("TALVOREN needs a terminal; in scripts use tvn", 0), 0u);
+    }
+    std::string cmd = "rm -rf " + dir;
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
 }
 
 // Keys read from a pipe standing in for the terminal: an escape sequence
