@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "ui/keys.h"
-#include "utilities/companion/db_fixture.h"
+#include "utilities/companion/test/db_fixture.h"
 
 using fx::c;
 using fx::f;

@@ -8,7 +8,7 @@
 
 #include "ui/keys.h"
 #include "ui/screen.h"
-#include "utilities/companion/db_fixture.h"
+#include "utilities/companion/test/db_fixture.h"
 
 using fx::c;
 using fx::f;
