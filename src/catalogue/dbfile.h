@@ -339,3 +339,102 @@ inline int db_put_record(db_out* out, int width, const db_file& f, const char* c
     out->len += at;
     return 0;
 }
+
+// ---- Whole records as bytes ------------------------------------------------
+// The companions pass most records through unchanged, or with only their
+// disk and parent renumbered: those are copied as the bytes they are
+// instead of being decoded and written field by field.
+
+// A file record lying whole in the input's window, and the fields a
+// companion looks at.
+struct db_raw_record {
+    const uint8_t* bytes;  // in the window: valid until the next read
+    size_t size;           // the fixed part and both text fields
+    uint32_t volume;       // disk number without the member bit
+    int member;
+    uint32_t parent;
+};
+
+// A text field at p (avail bytes there) as a copy passes it through: its
+// size, or 0 when it is not whole there, or when its bytes are not what
+// reading and writing it would give (a marker other than ' ' or 'C', a
+// line longer than the bound, a NUL in the text).
+inline size_t db_raw_text(const uint8_t* p, size_t avail, size_t bound) {
+    if (avail < 1 || (p[0] != ' ' && p[0] != 'C')) return 0;
+    if (p[0] == ' ') return 1;
+    size_t look = avail - 1 < bound ? avail - 1 : bound;
+    const void* lf = std::memchr(p + 1, '\n', look);
+    if (!lf) return 0;
+    size_t n = size_t(static_cast<const uint8_t*>(lf) - (p + 1));
+    return std::memchr(p + 1, 0, n) ? 0 : n + 2;
+}
+
+// Takes the next file record as bytes when a copy of them is exactly what
+// decoding it and writing it back field by field would give (its name and
+// extension each hold a NUL, its text fields pass db_raw_text): 1, the
+// input moved past it. Else 0 and nothing is read: read it field by field.
+inline int db_take_raw(db_in* in, int width, int release1, db_raw_record* r) {
+    size_t fixed = db_file_fixed_size(width), avail = in->len - in->pos;
+    if (avail <= fixed) return 0;
+    const uint8_t* b = in->data + in->pos;
+    auto ended = [](const uint8_t* p, size_t n) { return p[n - 1] == 0 || std::memchr(p, 0, n) != nullptr; };
+    if (!ended(b + DB_FILE_NAME, DB_NAME_LEN) || !ended(b + DB_FILE_EXT, DB_EXT_LEN)) return 0;
+    size_t c = db_raw_text(b + fixed, avail - fixed, DB_COMMENT_BOUND);
+    if (!c) return 0;
+    size_t k = 0;
+    if (!release1 && !(k = db_raw_text(b + fixed + c, avail - fixed - c, DB_CATEGORY_BOUND))) return 0;
+    uint32_t bit = db_member_bit(width);
+    uint32_t v = width == DB_EXTENDED ? get32le(b + DB_FILE_VOLUME) : get16le(b + DB_FILE_VOLUME);
+    const uint8_t* parent = b + db_file_parent(width);
+    r->bytes = b;
+    r->size = fixed + c + k;
+    r->member = (v & bit) != 0;
+    r->volume = v & (bit - 1);
+    r->parent = width == DB_EXTENDED ? get32le(parent) : get16le(parent);
+    in->pos += r->size;
+    return 1;
+}
+
+// Writes the record's bytes with its disk and parent replaced (the member
+// bit kept): what db_put_file and the text copies would write for it.
+inline int db_put_raw(db_out* out, int width, const db_raw_record& r, uint32_t volume, uint32_t parent) {
+    uint8_t tmp[DB_RECORD_MAX];
+    size_t fixed = db_file_fixed_size(width);
+    std::memcpy(tmp, r.bytes, fixed);
+    uint32_t bit = db_member_bit(width), v = (volume & (bit - 1)) | (r.member ? bit : 0);
+    if (width == DB_EXTENDED) {
+        put32le(tmp + DB_FILE_VOLUME, v);
+        put32le(tmp + db_file_parent(width), parent);
+    } else {
+        put16le(tmp + DB_FILE_VOLUME, uint16_t(v));
+        put16le(tmp + db_file_parent(width), uint16_t(parent));
+    }
+    db_write(out, tmp, fixed);
+    return db_write(out, r.bytes + fixed, r.size - fixed);
+}
+
+// Records passed through unchanged to one output, gathered while they lie
+// one after another in the input's window and written with one call.
+struct db_run {
+    const uint8_t* at;
+    size_t len;
+};
+// Writes what the run holds; call it before anything else is written to
+// that output and before the input is read other than by db_take_raw.
+inline int db_run_flush(db_out* out, db_run* run) {
+    size_t n = run->len;
+    run->len = 0;
+    return n ? db_write(out, run->at, n) : (out->error ? -1 : 0);
+}
+// Adds a record taken by db_take_raw: to the run when it follows it in the
+// window, else the run is written and starts again with the record.
+inline int db_run_add(db_out* out, db_run* run, const db_raw_record& r) {
+    if (run->len && run->at + run->len == r.bytes) {
+        run->len += r.size;
+        return 0;
+    }
+    int rc = db_run_flush(out, run);
+    run->at = r.bytes;
+    run->len = r.size;
+    return rc;
+}

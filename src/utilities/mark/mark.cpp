@@ -49,26 +49,46 @@ int mark_copy(db_in* in, int width, uint32_t nv, uint32_t ns, uint32_t nf, db_ou
     if (out->error) return MARK_WRITE_ERROR;
 
     uint32_t prev_volume = NONE, prev_parent = NONE;
+    // Records whose bytes pass through unchanged are copied in runs; a
+    // member whose archive moved gets its parent patched in its bytes.
+    db_run run{nullptr, 0};
     for (uint32_t i = 0; i < nf; ++i) {
+        db_raw_record raw{};
         db_file f;
-        if (db_get_file(in, width, &f) != 0) return MARK_READ_ERROR;
+        bool whole = db_take_raw(in, width, 0, &raw) != 0;
+        if (whole) {
+            f.volume = raw.volume;
+            f.member = raw.member;
+            f.parent = raw.parent;
+        } else {
+            if (db_run_flush(out, &run) != 0) return MARK_WRITE_ERROR;
+            if (db_get_file(in, width, &f) != 0) return MARK_READ_ERROR;
+        }
+        const char* name = whole ? reinterpret_cast<const char*>(raw.bytes + DB_FILE_NAME) : f.name;
+        const char* ext = whole ? reinterpret_cast<const char*>(raw.bytes + DB_FILE_EXT) : f.ext;
+        bool renamed = false;
         uint32_t v = f.volume;
         if (v != prev_volume) {
             prev_volume = v;
             prev_parent = NONE;
-            if (std::strcmp(f.name, "DUMMY_EN") == 0 && std::strcmp(f.ext, "TRY") == 0) {
+            if (std::strcmp(name, "DUMMY_EN") == 0 && std::strcmp(ext, "TRY") == 0) {
+                if (whole) db_decode_file(raw.bytes, width, &f);
                 std::memset(f.name, 0, sizeof f.name);
                 std::memset(f.ext, 0, sizeof f.ext);
                 std::strcpy(f.ext, "ID");
+                name = f.name;
+                renamed = true;
             }
-            if (f.name[0]) {
+            if (name[0]) {
+                db_run_flush(out, &run);
                 put_id_entry(out, width, v, 0);
                 ++k;
             }
         }
         if (!f.member && f.parent != 0 && f.parent != prev_parent) {
             prev_parent = f.parent;
-            if (f.name[0]) {
+            if (name[0]) {
+                db_run_flush(out, &run);
                 put_id_entry(out, width, v, f.parent);
                 ++k;
             }
@@ -76,11 +96,24 @@ int mark_copy(db_in* in, int width, uint32_t nv, uint32_t ns, uint32_t nf, db_ou
         // The archive record has moved down by the entries inserted before it.
         if (f.member) f.parent += k;
         if (width == DB_STANDARD && (uint64_t(nf) + k > 0xFFFF || f.parent > 0xFFFF)) return MARK_TOO_MANY;
+        if (whole && !renamed) {
+            int rc = f.parent == raw.parent ? db_run_add(out, &run, raw)
+                                            : (db_run_flush(out, &run), db_put_raw(out, width, raw, f.volume, f.parent));
+            if (rc != 0) return MARK_WRITE_ERROR;
+            continue;
+        }
         if (db_put_file(out, width, f) != 0) return MARK_WRITE_ERROR;
+        if (whole) {
+            // The text fields as they are.
+            size_t fixed = db_file_fixed_size(width);
+            if (db_write(out, raw.bytes + fixed, raw.size - fixed) != 0) return MARK_WRITE_ERROR;
+            continue;
+        }
         int r = util_copy_text(in, out, DB_COMMENT_BOUND);
         if (r == 0) r = util_copy_text(in, out, DB_CATEGORY_BOUND);
         if (r) return r == 1 ? MARK_READ_ERROR : MARK_WRITE_ERROR;
     }
+    if (db_run_flush(out, &run) != 0) return MARK_WRITE_ERROR;
     if (width == DB_EXTENDED && uint64_t(nf) + k > 0xFFFFFFFFu) return MARK_TOO_MANY;
     *added = k;
     return MARK_OK;

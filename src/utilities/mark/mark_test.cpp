@@ -37,9 +37,11 @@ std::string files(const fx::db& d) {
 }
 
 // The copy over memory, with the count patched as the program does.
-int mark_bytes(const std::string& input, std::string* out, uint32_t* k) {
+// With by_byte the input is fed a byte at a time (no record copied as bytes).
+int mark_bytes(const std::string& input, std::string* out, uint32_t* k, bool by_byte = false) {
     db_in in;
-    db_in_memory(&in, reinterpret_cast<const uint8_t*>(input.data()), input.size());
+    fx::trickle t;
+    fx::open_in(&in, input, by_byte ? &t : nullptr);
     db_header h;
     db_get_header(&in, &h);  // damage shows in the copy
     int width = h.width;
@@ -58,6 +60,18 @@ int mark_bytes(const std::string& input, std::string* out, uint32_t* k) {
 }
 
 }  // namespace
+
+// Records copied as bytes give what reading them field by field gives.
+TEST(MarkCopy, BytesCopiedAsTheFieldsWouldBeWritten) {
+    for (int width : {DB_STANDARD, DB_EXTENDED}) {
+        std::string input = fx::odd_records(width), by_record, by_field;
+        uint32_t k1 = 0, k2 = 0;
+        EXPECT_EQ(mark_bytes(input, &by_record, &k1), MARK_OK);
+        EXPECT_EQ(mark_bytes(input, &by_field, &k2, true), MARK_OK);
+        EXPECT_EQ(k1, k2);
+        EXPECT_EQ(by_record, by_field) << width;
+    }
+}
 
 TEST(MarkCopy, InsertsEntriesAndKeepsLinks) {
     for (int width : {DB_STANDARD, DB_EXTENDED}) {

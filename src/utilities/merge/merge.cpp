@@ -68,9 +68,23 @@ int merge_records(merge_input* a, merge_input* b, db_out* out, int width) {
     char text[DB_COMMENT_BOUND + 1];
     for (int i = 0; i < 2; ++i) {
         merge_input* m = ins[i];
+        // Records of the output's width are copied as bytes: the first
+        // input's in runs, the second's with their disk and parent
+        // renumbered in place; a blank category given the common one.
+        bool raw_ok = m->width == width;
+        db_run run{nullptr, 0};
         for (uint32_t n = 0; n < m->nf; ++n) {
+            db_raw_record raw{};
             db_file f;
-            if (db_get_file(m->in, m->width, &f) != 0) return read_error(i);
+            bool whole = raw_ok && db_take_raw(m->in, m->width, 0, &raw) != 0;
+            if (whole) {
+                f.volume = raw.volume;
+                f.member = raw.member;
+                f.parent = raw.parent;
+            } else {
+                if (db_run_flush(out, &run) != 0) return MERGE_WRITE;
+                if (db_get_file(m->in, m->width, &f) != 0) return read_error(i);
+            }
             // Numbers beyond the input's own tables would spill into the
             // member bit or point outside the merged file.
             if (f.volume >= m->nv || (f.member ? f.parent >= n : f.parent >= m->ns)) return read_error(i);
@@ -78,6 +92,25 @@ int merge_records(merge_input* a, merge_input* b, db_out* out, int width) {
                 f.volume += a->nv;
                 if (f.member) f.parent += a->nf;
                 else if (f.parent != 0) f.parent += a->ns - 1;
+            }
+            if (whole) {
+                // The category field comes last: one blank, or a line.
+                bool add_category = m->category && raw.bytes[raw.size - 1] == ' ';
+                int rc;
+                if (add_category) {
+                    db_run_flush(out, &run);
+                    --raw.size;
+                    db_put_raw(out, width, raw, f.volume, f.parent);
+                    db_write(out, "C", 1);
+                    rc = write_line(m->category, out);
+                } else if (f.volume == raw.volume && f.parent == raw.parent) {
+                    rc = db_run_add(out, &run, raw);
+                } else {
+                    db_run_flush(out, &run);
+                    rc = db_put_raw(out, width, raw, f.volume, f.parent);
+                }
+                if (rc != 0) return MERGE_WRITE;
+                continue;
             }
             if (db_put_file(out, width, f) != 0) return MERGE_WRITE;
             int r = util_copy_text(m->in, out, DB_COMMENT_BOUND);
@@ -99,6 +132,7 @@ int merge_records(merge_input* a, merge_input* b, db_out* out, int width) {
             }
             if (out->error) return MERGE_WRITE;
         }
+        if (db_run_flush(out, &run) != 0) return MERGE_WRITE;
     }
     return MERGE_OK;
 }

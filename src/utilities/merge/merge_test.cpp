@@ -44,11 +44,13 @@ struct image {
     db_in in;
     uint32_t n[3];
     int width;
+    fx::trickle feed;
 };
 
-void open_image(image* m, const std::string& bytes) {
+// With by_byte the input is fed a byte at a time (no record copied as bytes).
+void open_image(image* m, const std::string& bytes, bool by_byte = false) {
     m->bytes = bytes;
-    db_in_memory(&m->in, reinterpret_cast<const uint8_t*>(m->bytes.data()), m->bytes.size());
+    fx::open_in(&m->in, m->bytes, by_byte ? &m->feed : nullptr);
     db_header h;
     db_get_header(&m->in, &h);  // damage shows in the merge
     m->width = h.width;
@@ -59,10 +61,10 @@ void open_image(image* m, const std::string& bytes) {
 
 // The two sections of the merge over memory images.
 int merge_bytes(const std::string& x, const std::string& y, const char* cat_a, const char* cat_b, std::string* out,
-                int* width = nullptr, std::vector<std::string>* dups = nullptr) {
+                int* width = nullptr, std::vector<std::string>* dups = nullptr, bool by_byte = false) {
     image p, q;
-    open_image(&p, x);
-    open_image(&q, y);
+    open_image(&p, x, by_byte);
+    open_image(&q, y, by_byte);
     merge_input a{&p.in, p.width, p.n[0], p.n[1], p.n[2], cat_a};
     merge_input b{&q.in, q.width, q.n[0], q.n[1], q.n[2], cat_b};
     int w = merge_width(a, b);
@@ -82,6 +84,20 @@ int merge_bytes(const std::string& x, const std::string& y, const char* cat_a, c
 }
 
 }  // namespace
+
+// Records copied as bytes (the second input's renumbered in place, a
+// common category added) give what reading them field by field gives.
+TEST(MergeWrite, BytesCopiedAsTheFieldsWouldBeWritten) {
+    for (int wa : {DB_STANDARD, DB_EXTENDED})
+        for (int wb : {DB_STANDARD, DB_EXTENDED})
+            for (const char* common : {static_cast<const char*>(nullptr), "", "common"}) {
+                std::string by_record, by_field;
+                std::string a = fx::odd_records(wa), b = fx::odd_records(wb);
+                EXPECT_EQ(merge_bytes(a, b, common, common, &by_record), MERGE_OK);
+                EXPECT_EQ(merge_bytes(a, b, common, common, &by_field, nullptr, nullptr, true), MERGE_OK);
+                EXPECT_EQ(by_record, by_field) << wa << wb << (common ? common : "(none)");
+            }
+}
 
 TEST(MergeWrite, SecondInputFollowsTheFirst) {
     for (int wa : {DB_STANDARD, DB_EXTENDED}) {

@@ -81,9 +81,22 @@ int split_write(db_in* in, int width, const db_volume* vols, uint32_t nv, uint32
 
     std::vector<run> fileruns;
     uint32_t fcount[2] = {0, 0};
+    // Records whose bytes pass through (most, with their disk and parent
+    // renumbered in place) are copied as bytes, unchanged ones in runs.
+    db_run runs[2] = {{nullptr, 0}, {nullptr, 0}};
     for (uint32_t i = 0; i < nf; ++i) {
+        db_raw_record raw{};
         db_file f;
-        if (db_get_file(in, width, &f) != 0) return SPLIT_READ_ERROR;
+        bool whole = db_take_raw(in, width, 0, &raw) != 0;
+        if (whole) {
+            f.volume = raw.volume;
+            f.member = raw.member;
+            f.parent = raw.parent;
+        } else {
+            for (int o = 0; o < 2; ++o)
+                if (db_run_flush(out[o], &runs[o]) != 0) return SPLIT_WRITE_ERROR;
+            if (db_get_file(in, width, &f) != 0) return SPLIT_READ_ERROR;
+        }
         if (f.volume >= nv || (!fileruns.empty() && f.volume < fileruns.back().vol)) return SPLIT_READ_ERROR;
         if (fileruns.empty() || f.volume != fileruns.back().vol)
             fileruns.push_back(run{i, f.volume, {fcount[0], fcount[1]}});
@@ -97,6 +110,15 @@ int split_write(db_in* in, int width, const db_volume* vols, uint32_t nv, uint32
             f.parent -= before_in(subruns, assign, f.parent, 1 - o);
         }
         f.volume = vol_new[f.volume];
+        if (whole) {
+            int rc = f.volume == raw.volume && f.parent == raw.parent
+                         ? db_run_add(out[o], &runs[o], raw)
+                         : (db_run_flush(out[o], &runs[o]), db_put_raw(out[o], width, raw, f.volume, f.parent));
+            if (rc != 0) return SPLIT_WRITE_ERROR;
+            ++fcount[o];
+            ++res[o].nf;
+            continue;
+        }
         if (db_put_file(out[o], width, f) != 0) return SPLIT_WRITE_ERROR;
         for (int t = 0; t < 2; ++t) {
             int r = util_copy_text(in, out[o], DB_COMMENT_BOUND);
@@ -105,6 +127,8 @@ int split_write(db_in* in, int width, const db_volume* vols, uint32_t nv, uint32
         ++fcount[o];
         ++res[o].nf;
     }
+    for (int o = 0; o < 2; ++o)
+        if (db_run_flush(out[o], &runs[o]) != 0) return SPLIT_WRITE_ERROR;
     return SPLIT_OK;
 }
 

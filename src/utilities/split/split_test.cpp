@@ -39,9 +39,12 @@ void patch(std::string* s, int width, const split_counts& n) {
 }
 
 // Runs the writer over an input image; the outputs get their final counts.
-int split_bytes(const std::string& input, const std::vector<uint8_t>& assign, std::string out[2]) {
+// With by_byte the input is fed a byte at a time (no record copied as bytes).
+int split_bytes(const std::string& input, const std::vector<uint8_t>& assign, std::string out[2],
+                bool by_byte = false) {
     db_in in;
-    db_in_memory(&in, reinterpret_cast<const uint8_t*>(input.data()), input.size());
+    fx::trickle t;
+    fx::open_in(&in, input, by_byte ? &t : nullptr);
     db_header h;
     EXPECT_EQ(db_get_header(&in, &h), DB_HEADER_OK);
     int width = h.width;
@@ -82,6 +85,20 @@ std::string files(const fx::db& d) {
 }
 
 }  // namespace
+
+// Records copied as bytes (renumbered in place) give what reading them
+// field by field gives, whichever disks go where.
+TEST(SplitWrite, BytesCopiedAsTheFieldsWouldBeWritten) {
+    for (int width : {DB_STANDARD, DB_EXTENDED}) {
+        std::string input = fx::odd_records(width);
+        for (const std::vector<uint8_t>& assign : {std::vector<uint8_t>{0, 0, 0}, {1, 0, 1}, {0, 1, 0}, {1, 1, 0}}) {
+            std::string by_record[2], by_field[2];
+            EXPECT_EQ(split_bytes(input, assign, by_record), SPLIT_OK);
+            EXPECT_EQ(split_bytes(input, assign, by_field, true), SPLIT_OK);
+            for (int o = 0; o < 2; ++o) EXPECT_EQ(by_record[o], by_field[o]) << width << " output " << o;
+        }
+    }
+}
 
 TEST(SplitWrite, RenumbersEachOutput) {
     struct row {

@@ -107,6 +107,64 @@ inline std::string bytes(const db& d) {
     return s;
 }
 
+// An input fed one byte at a time: no record ever lies whole in the
+// stream's window, so the companions read every record field by field
+// instead of copying its bytes. Their outputs must not differ.
+struct trickle {
+    const std::string* s;
+    size_t at;
+};
+inline long trickle_fill(void* ctx, uint8_t* buf, size_t cap) {
+    auto* t = static_cast<trickle*>(ctx);
+    if (cap == 0 || t->at >= t->s->size()) return 0;
+    buf[0] = uint8_t((*t->s)[t->at++]);
+    return 1;
+}
+// in over s: whole in memory, or with t one byte at a time.
+inline void open_in(db_in* in, const std::string& s, trickle* t) {
+    if (!t) {
+        db_in_memory(in, reinterpret_cast<const uint8_t*>(s.data()), s.size());
+        return;
+    }
+    *t = trickle{&s, 0};
+    db_in_source(in, trickle_fill, t, s.size());
+}
+
+// Records of every kind a companion may copy as bytes or must read field
+// by field: plain ones, renumbered links, a member, a name and an
+// extension without a NUL, a NUL inside a comment and a category, a
+// marker other than ' ' and 'C', texts at their bounds, a dummy record.
+// Three disks, a folder each.
+inline std::string odd_records(int width) {
+    db d;
+    d.width = width;
+    d.vols = {vol("ONE"), vol("TWO"), vol("THREE")};
+    d.subs = {{0, "Root"}, {0, "\\A"}, {1, "\\B"}, {2, "\\C"}};
+    d.files = {f("ROOT", "TXT", 0, 0), f("NONULNAM", "", 0, 1), f("E", "QQQ", 0, 1), f("ARC", "ZIP", 0, 1),
+               f("MEM", "C", 0, 3, 1), f("DUMMY_EN", "TRY", 1, 0), f("B1", "", 1, 2), f("B2", "", 1, 2),
+               f("C1", "", 2, 3), f("C2", "", 2, 0), f("ARC2", "ZIP", 2, 3), f("M2", "", 2, 10, 1)};
+    d.files[0].comment = c("plain");
+    d.files[3].category = c("cat");
+    d.files[4].comment = c("nul\x01inside");
+    d.files[6].comment = c("\x02marker");
+    d.files[7].category = c(std::string(DB_CATEGORY_BOUND - 1, 'k'));
+    d.files[8].comment = c(std::string(DB_COMMENT_BOUND - 1, 'm'));
+    d.files[9].category = c("ca\x01t");
+    d.files[11].comment = c("member");
+    std::string s = bytes(d);
+    auto patch = [&s](const std::string& from, const std::string& to) {
+        size_t at = s.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos) s.replace(at, from.size(), to);
+    };
+    patch(std::string("NONULNAM\0", 9), "NONULNAMX");
+    patch(std::string("QQQ\0", 4), "QQQQ");
+    for (char& ch : s)
+        if (ch == '\x01') ch = '\0';
+    patch("C\x02marker", "Xmmarker");
+    return s;
+}
+
 inline bool read_text(db_in* in, text* t) {
     uint8_t m;
     if (db_read(in, &m, 1) != 1) return false;
