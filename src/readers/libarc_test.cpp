@@ -19,6 +19,7 @@
 #include "catalogue/catalogue.h"
 #include "config/settings.h"
 #include "platform/dos.h"
+#include "platform/term.h"
 #include "readers/entry_fixture.h"
 #include "readers/libarc.h"
 #include "readers/test_catalogue.h"
@@ -59,8 +60,16 @@ struct run_result {
     std::string archive_comment;
 };
 
+// No terminal for the parser's keyboard polls (a slow run, under the
+// sanitizers, polls): an input at its end would read as Esc.
+struct no_keyboard {
+    no_keyboard() { con_choose(&headless_console()); }
+    ~no_keyboard() { con_choose(nullptr); }
+};
+
 // The archive, as a file of the given DOS name, through the parser.
 run_result scan(const bytes& b, const char* dos_name, int comments = 1) {
+    no_keyboard quiet;
     test_catalogue tc;
     cfg.flag[F_EXTRACT_ARC_COMMENTS] = int16_t(comments);
     file_rec& a = tc.archive(dos_name);
