@@ -61,22 +61,22 @@ protected:
 }  // namespace
 
 TEST(crit, installs_nest_and_names_map) {
-    void (*before)(int) = dos_hook.crit;
+    void (*before)(int) = dos_hook.on_crit;
     crit_install();
-    void (*handler)(int) = dos_hook.crit;
+    void (*handler)(int) = dos_hook.on_crit;
     EXPECT_NE(handler, before);
     crit_install();
     crit_remove();
-    EXPECT_EQ(dos_hook.crit, handler);  // the inner remove leaves the handler
+    EXPECT_EQ(dos_hook.on_crit, handler);  // the inner remove leaves the handler
     handler(0x82);                      // the code DOS passes: low 7 bits count
     EXPECT_EQ(crit_error, 3);
     crit_install();                     // every install clears the code
     EXPECT_EQ(crit_error, 0);
     crit_remove();
     crit_remove();
-    EXPECT_EQ(dos_hook.crit, before);
+    EXPECT_EQ(dos_hook.on_crit, before);
     crit_remove();                      // one too many changes nothing
-    EXPECT_EQ(dos_hook.crit, before);
+    EXPECT_EQ(dos_hook.on_crit, before);
     struct row {
         uint16_t code;
         const char* name;

@@ -12,8 +12,6 @@
 #include "indexing/readychk.h"
 #include "output/listing.h"
 #include "output/postscript.h"
-#include "output/prtdef.h"
-#include "output/vollist.h"
 #include "platform/dos.h"
 #include "selection/select.h"
 #include "ui/keys.h"
@@ -25,12 +23,7 @@ const output_state out_start = {'S', -1, 60, 79, 0, 1, 0, ',', 0, "", 0, 0, "", 
 }  // namespace
 output_state out = out_start;
 
-void output_reset() {
-    out = out_start;
-    listing_reset();
-    printer_def_reset();
-    vollist_reset();
-}
+void output_state_reset() { out = out_start; }
 
 namespace {
 
@@ -467,23 +460,3 @@ int close_checked() {
     return output_error_check();
 }
 
-int finish_pages(bool aborted, int to_screen, bool reset_printer) {
-    int failed = output_error_check();
-    if (aborted || failed) {
-        close_output();
-        return 0;
-    }
-    if (to_screen) {
-        wait_menu_key();
-        close_output();
-        return 0;
-    }
-    if (reset_printer) write_control_string(prt.deinit, 0, 0);
-    if (out.postscript_on) {
-        std::string t;
-        ps_trailer(t);
-        out_write_raw(t.data(), t.size());
-    }
-    close_checked();
-    return 0;
-}

@@ -39,6 +39,7 @@ extern output_state out;
 
 // Returns the output subsystem (out, lst, prt, vls) to its start-up state.
 void output_reset();
+void output_state_reset();  // out alone
 
 // Opens the destination of a product. OUT_READY or OUT_CANCELLED.
 int choose_output(int force_screen, int full_screen, int allow_export);

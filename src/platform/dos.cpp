@@ -18,12 +18,12 @@ dos_hooks dos_hook;
 int dos_last_crit = -1;
 
 dos_crit_fn dos_crit_set(dos_crit_fn h) {
-    dos_crit_fn old = dos_hook.crit;
-    dos_hook.crit = h;
+    dos_crit_fn old = dos_hook.on_crit;
+    dos_hook.on_crit = h;
     return old;
 }
 
-void dos_crit_restore(dos_crit_fn saved) { dos_hook.crit = saved; }
+void dos_crit_restore(dos_crit_fn saved) { dos_hook.on_crit = saved; }
 
 // The call that may put a critical error to the user: what the prompt
 // names, and its answer.
@@ -82,8 +82,8 @@ void dos_state_reset() {
 
 int raise_crit(int code) {
     dos_last_crit = code;
-    if (dos_hook.crit) {
-        dos_hook.crit(code);
+    if (dos_hook.on_crit) {
+        dos_hook.on_crit(code);
     } else if (crit_call_st.open && dos_hook.crit_prompt) {
         crit_call_st.retry = dos_hook.crit_prompt(code, crit_call_st.drive, crit_call_st.writing, 1) != 0;
     }

@@ -22,7 +22,7 @@
 // put the old one back with dos_crit_restore.
 using dos_crit_fn = void (*)(int code);
 struct dos_hooks {
-    dos_crit_fn crit = nullptr;  // through dos_crit_set / dos_crit_restore only
+    dos_crit_fn on_crit = nullptr;  // through dos_crit_set / dos_crit_restore only
     // With no handler in place, DOS puts a critical error to the user
     // itself. The program sets this stand-in for that prompt once at
     // start-up: it gets the code, the drive (0 = A), 1 when writing and 1
