@@ -930,6 +930,7 @@ void stream_records(const std::string& name, bool select, bool texts_selected, E
         char* copy = static_cast<char*>(std::malloc(n));
         if (!copy) return give_up();
         std::memcpy(copy, line, n);
+        std::free(cat.subdir_name[j]);  // the root's name from cat_allocate
         cat.subdir_name[j] = copy;
         cat.subdir_volume[j] = sv;
         cat.ns = rec_count(j + 1);
