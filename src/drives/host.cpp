@@ -266,8 +266,17 @@ std::string host_id(uint64_t dev, uint64_t ino) {
 // True when a host name is its DOS name but for ASCII case: it needs no alias.
 static bool same_but_case(const std::string& host, const std::string& dos) {
     if (host.size() != dos.size()) return false;
-    for (size_t i = 0; i < host.size(); i++)
-        if (toupper(uint8_t(host[i])) != uint8_t(dos[i])) return false;
+    // Asked for every entry listed: equal bytes and ASCII letters need no
+    // call into the locale.
+    for (size_t i = 0; i < host.size(); i++) {
+        uint8_t h = uint8_t(host[i]), d = uint8_t(dos[i]);
+        if (h == d) continue;
+        if (h < 0x80) {
+            if (h >= 'a' && h <= 'z' && h - 32 == d) continue;
+            return false;
+        }
+        if (toupper(h) != d) return false;
+    }
     return true;
 }
 

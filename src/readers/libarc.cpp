@@ -439,11 +439,21 @@ const char* const libarc_exts[] = {"7Z", "RAR", "TAR", "TGZ", "TBZ", "TXZ", "TZ"
 }  // namespace
 
 reader_fn extra_reader(const char* ext) {
-    if (dos_classic()) return nullptr;
-    if (std::strcmp(ext, "ISO") == 0) return isoadd;
-    for (const char* e : libarc_exts)
-        if (std::strcmp(ext, e) == 0) return libarcadd;
-    return nullptr;
+    // Asked for every file a walk records: the extension is looked at
+    // first (its first letter before the whole), the environment only for
+    // the few files that have a reader here.
+    reader_fn found = nullptr;
+    if (ext[0] == 0 || !std::strchr("7BCGIRTXZ", ext[0])) return nullptr;
+    if (ext[0] == 'I' && std::strcmp(ext, "ISO") == 0) {
+        found = isoadd;
+    } else {
+        for (const char* e : libarc_exts)
+            if (ext[0] == e[0] && std::strcmp(ext, e) == 0) {
+                found = libarcadd;
+                break;
+            }
+    }
+    return found && !dos_classic() ? found : nullptr;
 }
 
 bool extra_archive_ext(const char* ext) { return extra_reader(ext) != nullptr; }

@@ -368,6 +368,12 @@ size_t utf8_to_cp437(const char* in, size_t n, char* out, char missing) {
     size_t o = 0;
     uint32_t last = 0;  // the code point written last, for a combining accent after it
     for (size_t i = 0; i < n;) {
+        if (s[i] < 0x80) {
+            // Code page 437 keeps ASCII as it is: most of a name, most names.
+            last = s[i];
+            out[o++] = char(s[i++]);
+            continue;
+        }
         size_t len;
         int64_t cp = utf8_next(s + i, n - i, &len);
         i += len;
