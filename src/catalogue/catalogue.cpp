@@ -345,22 +345,6 @@ int disk_limit() {
     return 0;
 }
 
-int no_disks() {
-    if (cat.nv == 0) {
-        message("No disks in database", 0);
-        return 1;
-    }
-    return 0;
-}
-
-int no_files() {
-    if (cat.nf == 0) {
-        message("No files in database", 0);
-        return 1;
-    }
-    return 0;
-}
-
 int remove_disk(const char* label, const char* verb, rec_index first) {
     uint32_t b = first;
     while (b < cat.nv && std::strncmp(cat.vol[b].label, label, LABEL_LEN) != 0) ++b;

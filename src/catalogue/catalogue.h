@@ -172,8 +172,6 @@ int disk_limit();   // before adding a disk; 1 when no more disks fit
 // entries (the arrays only grow). 0, or -1 when memory ran out (the arrays
 // are unchanged). The standard edition: 0 when they fit the capacities.
 int cat_reserve(uint64_t files, uint64_t subdirs, uint64_t disks);
-int no_disks();     // "No disks in database" guard
-int no_files();     // "No files in database" guard
 int remove_disk(const char* label, const char* verb, rec_index first);  // 1 when none found
 
 // The array part of the allocation step: frees the catalogue and its arrays

@@ -9,6 +9,7 @@
 #include "catalogue/database.h"
 #include "commands/commands.h"
 #include "config/settings.h"
+#include "output/output.h"
 #include "platform/dos.h"
 #include "platform/replace.h"
 #include "ui/listedit.h"

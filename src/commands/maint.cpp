@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "catalogue/catalogue.h"
+#include "output/output.h"
 #include "config/settings.h"
 #include "indexing/crit.h"
 #include "indexing/label.h"

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "catalogue/catalogue.h"
+#include "output/output.h"
 #include "comments/comments.h"
 #include "config/settings.h"
 #include "platform/dos.h"

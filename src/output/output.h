@@ -37,6 +37,11 @@ struct output_state {
 };
 extern output_state out;
 
+// The guards of the commands that need disks or files: 1 after the message
+// "No disks in database" / "No files in database", else 0.
+int no_disks();
+int no_files();
+
 // Returns the output subsystem (out, lst, prt, vls) to its start-up state.
 void output_reset();
 void output_state_reset();  // out alone
