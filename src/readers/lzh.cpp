@@ -175,8 +175,7 @@ static int lzh_file_scan(const byte_source& s, const member_run& r) {
     if (rc != READ_CORRUPTED) return rc;
     if (why == LZH_BAD_LEVEL) {
         // This one continues the current line.
-        prompt_puts(member_path());
-        prompt_puts(" header format not recognized or not an LZH archive\n");
+        member_report("", member_path(), " header format not recognized or not an LZH archive\n");
     } else {
         member_corrupt(" is corrupted or not an LZH archive\n");
     }

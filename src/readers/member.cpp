@@ -7,6 +7,7 @@
 #include <cstring>
 #include <algorithm>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "catalogue/catalogue.h"
@@ -105,9 +106,7 @@ int open_member_file(const char* mask, const char* name) {
     }
     int h = fits ? dos_open_disk_file(ms.path, DOS_READ) : -1;
     if (h < 0) {
-        prompt_puts("Unable to open ");
-        prompt_puts(ms.path);
-        prompt_puts("\n");
+        member_report("Unable to open ", ms.path, "\n");
         return -1;
     }
     return h;
@@ -124,10 +123,23 @@ void member_close(int handle) {
     if (handle >= 0) dos_close(handle);
 }
 
-int member_corrupt(const char* text) {
-    prompt_puts("\v");
-    prompt_puts(ms.path);
+void member_report(const char* lead, const char* path, const char* text) {
+    if (prm.unattended) {
+        // Nobody reads the prompt lines: the line goes to the notice hook
+        // whole, so a script learns which file could not be read.
+        std::string line = std::string(lead) + path + text;
+        line.erase(std::remove_if(line.begin(), line.end(), [](char c) { return c == '\v' || c == '\f'; }),
+                   line.end());
+        message(line.c_str(), MSG_NO_WAIT);
+        return;
+    }
+    prompt_puts(lead);
+    prompt_puts(path);
     prompt_puts(text);
+}
+
+int member_corrupt(const char* text) {
+    member_report("\v", ms.path, text);
     return READ_CORRUPTED;
 }
 

@@ -48,6 +48,9 @@ const char* member_path();       // the path last built by open_member_file
 int member_reopen();             // the same path again: handle or -1 (no message)
 void member_close(int handle);
 
+// A reader's line about the file being read (lead, its path, text): on
+// the prompt lines, or whole to the notice hook when unattended.
+void member_report(const char* lead, const char* path, const char* text);
 // Prints the directory part of the path, the name and the reader's text on a
 // fresh line: the corrupted-file message. Returns READ_CORRUPTED.
 int member_corrupt(const char* text);

@@ -282,3 +282,44 @@ TEST(TvnIndex, SettingsComeFromTheConfigurationFile) {
     EXPECT_EQ(tvn({"index", "-c", t.path("NONE.CNF"), "-d", db, t.path("DISK1")}), 2);
     EXPECT_EQ(t.read("CAT.DIR"), before);
 }
+
+namespace {
+
+std::string source_file(const std::string& rel) {
+    std::ifstream in(fs::path(TVN_SOURCE_DIR) / rel, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+struct run_output {
+    int rc;
+    std::string out, err;
+};
+
+run_output tvn_captured(std::initializer_list<std::string> args) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    run_output r;
+    r.rc = tvn(args);
+    std::fflush(stdout);
+    r.out = testing::internal::GetCapturedStdout();
+    r.err = testing::internal::GetCapturedStderr();
+    return r;
+}
+
+}  // namespace
+
+// A damaged archive on a disk that reads whole: the reader's message on
+// standard error, the disk indexed, exit 0.
+TEST(TvnIndex, DamagedArchivesAreToldOnStandardError) {
+    temp_dir t;
+    t.file("D/HALF.7Z", source_file("src/readers/testdata/basic.7z").substr(0, 200));
+    t.file("D/HALF.TGZ", source_file("src/readers/testdata/basic.tgz").substr(0, 150));
+    t.file("D/FINE.TXT", "fine");
+    run_output r = tvn_captured({"index", "-d", t.path("CAT.DIR"), t.path("D")});
+    EXPECT_EQ(r.rc, 0) << r.err;
+    EXPECT_NE(r.err.find("tvn: A:\\HALF.7Z is corrupted or not an archive\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("tvn: A:\\HALF.TGZ is corrupted"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("1 of 1 disk(s) indexed, 3 files"), std::string::npos) << r.out;
+}
