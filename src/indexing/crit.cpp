@@ -70,6 +70,17 @@ const char* crit_name(uint16_t code) {
 void disk_error_report(int listing, vol_rec* v) {
     crit_remove();
     if (crit_error > CRIT_NAMES) crit_error = 15;
+    if (!listing) {
+        std::memcpy(v->label, "Sick Disk  ", LABEL_LEN + 1);
+        cat.nv++;
+    }
+    if (prm.unattended) {
+        // Nobody reads the prompt lines: the error goes to the notice hook
+        // in one line; the caller, which knows the disk, says what became
+        // of it.
+        message((std::string(crit_name(crit_error)) + " error reading disk").c_str(), MSG_NO_WAIT);
+        return;
+    }
     std::string line = std::string("\f") + crit_name(crit_error) + " error reading disk.\n\t";
     prompt_puts(line.c_str());
     if (listing) {
@@ -83,8 +94,6 @@ void disk_error_report(int listing, vol_rec* v) {
         }
         return;
     }
-    std::memcpy(v->label, "Sick Disk  ", LABEL_LEN + 1);
-    cat.nv++;
     prompt_puts("Volume name changed to \"Sick Disk\" in database.\nAny previous indexing of this disk has been "
                 "preserved.\nSuggest reviewing and then deleting database entry for");
     message("volume \"Sick Disk\"", 0);

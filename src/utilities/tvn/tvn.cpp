@@ -475,16 +475,22 @@ void name_for(const std::string& source, const options& o, bool image) {
     std::snprintf(idx.unattended_name, sizeof idx.unattended_name, "%s", n.c_str());
 }
 
-// One disk from drive A:; true when it joined the catalogue whole.
-bool index_disk(const std::string& shown) {
+enum disk_outcome { DISK_READ, DISK_SICK, DISK_NOT_READ };
+
+// One disk from drive A:. A disk error partway keeps what was read as
+// "Sick Disk", as the menu does (any older copy of the disk stays too).
+disk_outcome index_disk(const std::string& shown) {
     uint32_t kept = idx.disks_kept, sick = idx.disks_sick;
     prg.disk = shown;
     prg.first = cat.nf;
     diskadd(MODE_INDEX);
     progress_end();
+    if (idx.disks_kept == kept) return DISK_NOT_READ;
     // The disk read is the last one; an older copy it replaced is gone.
-    if (idx.disks_kept > kept && cat.nv) prg.files += cat.vol[cat.nv - 1].file_count;
-    return idx.disks_kept > kept && idx.disks_sick == sick;
+    if (cat.nv) prg.files += cat.vol[cat.nv - 1].file_count;
+    if (idx.disks_sick == sick) return DISK_READ;
+    err_line(shown + " indexed with a disk error: what was read is kept as \"Sick Disk\"");
+    return DISK_SICK;
 }
 
 int run_index(const options& o) {
@@ -535,8 +541,9 @@ int run_index(const options& o) {
                 name_for(s, o, true);
                 std::string status = dos_disk_status(0);
                 ++tried;
-                if (!index_disk(status.empty() ? s : status)) {
-                    ++failed;
+                disk_outcome got = index_disk(status.empty() ? s : status);
+                if (got != DISK_READ) ++failed;
+                if (got == DISK_NOT_READ) {
                     err_line(s + ": " + (status.empty() ? std::string("a disk") : status) + " not indexed");
                     dos_disk_done(0);  // on to the next image
                 }
@@ -547,10 +554,9 @@ int run_index(const options& o) {
         bool image = ::stat(s.c_str(), &ss) == 0 && !S_ISDIR(ss.st_mode);
         name_for(s, o, image);
         ++tried;
-        if (!index_disk(s)) {
-            ++failed;
-            err_line(s + " not indexed");
-        }
+        disk_outcome got = index_disk(s);
+        if (got != DISK_READ) ++failed;
+        if (got == DISK_NOT_READ) err_line(s + " not indexed");
     }
     dos_map_drive(0, nullptr);
     idx.unattended = 0;
@@ -569,9 +575,15 @@ int run_index(const options& o) {
     }
     if (int rc = save_database(d)) return rc;
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - prg.start).count();
-    std::printf("tvn: %u of %u disk(s) indexed, %llu files; %u disks in %s (%s), %.1f s\n",
-                unsigned(idx.disks_kept), unsigned(tried), (unsigned long long)prg.files, unsigned(cat.nv),
-                d.name.c_str(), d.width == DB_EXTENDED ? "extended" : "standard", secs);
+    std::string sick;
+    if (idx.disks_sick) sick = " (" + std::to_string(idx.disks_sick) + " with a disk error)";
+    std::printf("tvn: %u of %u disk(s) indexed%s, %llu files; %u disks in %s (%s), %.1f s\n",
+                unsigned(idx.disks_kept), unsigned(tried), sick.c_str(), (unsigned long long)prg.files,
+                unsigned(cat.nv), d.name.c_str(), d.width == DB_EXTENDED ? "extended" : "standard", secs);
+    // 2 whenever a disk was not read whole, kept or not: the catalogue
+    // lacks part of it. A damaged archive on a disk read whole is told on
+    // standard error but is no disk error (its record is kept, as the menu
+    // keeps it).
     return failed ? TVN_ERROR : TVN_OK;
 }
 

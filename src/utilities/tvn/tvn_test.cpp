@@ -323,3 +323,37 @@ TEST(TvnIndex, DamagedArchivesAreToldOnStandardError) {
     EXPECT_NE(r.err.find("tvn: A:\\HALF.TGZ is corrupted"), std::string::npos) << r.err;
     EXPECT_NE(r.out.find("1 of 1 disk(s) indexed, 3 files"), std::string::npos) << r.out;
 }
+
+// An image whose tree breaks partway (a folder record pointing at its
+// parent): what was read is saved as "Sick Disk", as the menu keeps it;
+// the per-disk line and the summary both say so, and the exit status is 2
+// because the disk was not read whole.
+TEST(TvnIndex, ADiskErrorPartwayIsKeptAsSickDiskAndToldSo) {
+    temp_dir t;
+    std::string img = source_file("src/drives/testdata/level1.iso");
+    ASSERT_GT(img.size(), 25u * 2048);
+    size_t sub = 0;
+    for (size_t pos = 24 * 2048; pos < 25 * 2048 && img[pos];) {
+        if (uint8_t(img[pos + 32]) == 3 && img.compare(pos + 33, 3, "SUB") == 0) sub = pos;
+        pos += uint8_t(img[pos]);
+    }
+    ASSERT_NE(sub, 0u);
+    img[sub + 2] = 24;  // SUB's extent: DOCS, its parent
+    img[sub + 3] = img[sub + 4] = img[sub + 5] = 0;
+    t.file("DAG.ISO", img);
+    t.file("GOOD/README.TXT", "hello");
+    std::string db = t.path("CAT.DIR");
+    run_output r = tvn_captured({"index", "-d", db, t.path("GOOD"), t.path("DAG.ISO")});
+    EXPECT_EQ(r.rc, 2);
+    EXPECT_NE(r.out.find("tvn: 2 of 2 disk(s) indexed (1 with a disk error), "), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("error reading disk\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(t.path("DAG.ISO") + " indexed with a disk error: what was read is kept as \"Sick Disk\"\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("not indexed"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("volume \"Sick Disk\""), std::string::npos) << r.err;
+    ASSERT_EQ(tvn({"ls", "-d", db, "-o", t.path("ls")}), 0);
+    std::string ls = t.read("ls");
+    EXPECT_NE(ls.find("Sick Disk"), std::string::npos) << ls;
+    EXPECT_NE(ls.find("GOOD"), std::string::npos) << ls;
+}
