@@ -31,6 +31,8 @@
 #include <cstdio>
 #include <cstring>
 #include <locale.h>
+#include <new>
+#include <string>
 
 #include "catalogue/catalogue.h"
 #include "config/settings.h"
@@ -45,7 +47,7 @@ namespace {
 enum {
     BLOCK = 64 * 1024,     // bytes handed to libarchive per read
     PEEK = 64,             // head bytes read for the checks above
-    PATH_MAX_BYTES = 1023, // longer member paths end the listing, as the work buffer holds no more
+    PATH_MAX_BYTES = 1023, // the most of a gzip header's name or comment kept
     COMMENT_MAX = 1023,
 };
 constexpr uint64_t SIZE_CAP = 0xFFFFFFFFu;
@@ -278,22 +280,26 @@ bool valid_utf8(const char* p, size_t n) {
 }
 
 // Records one member (setting 1); READ_DONE to go on, else the result to
-// return. A path longer than the work buffer ends the listing as damage.
-// A path that is valid UTF-8 forms its 8.3 name from its characters ('_'
+// return. Paths of any length are sound (tar and 7z have no limit), and
+// only the name after the last '/' makes the 8.3 name. A path that is valid UTF-8 forms its 8.3 name from its characters ('_'
 // where code page 437 lacks one); any other is taken byte for byte, as the
 // DOS-era readers take theirs. The name beyond 8.3 is the long name.
 int record(const member_run& r, const char* path, size_t len, uint16_t date, uint16_t time, uint64_t size) {
-    if (len > PATH_MAX_BYTES) return READ_CORRUPTED;
     if (r.setting == 1) {
         uint32_t sz = uint32_t(std::min(size, SIZE_CAP));
         bool utf8 = valid_utf8(path, len);
         file_rec* m;
         if (utf8) {
-            char dos[PATH_MAX_BYTES + 1];
-            size_t n = utf8_to_cp437(path, len, dos, '_');
+            std::string dos;
+            try {
+                dos.resize(len);  // code page 437 is never longer
+            } catch (const std::bad_alloc&) {
+                return member_out_of_memory(r);
+            }
+            size_t n = utf8_to_cp437(path, len, dos.data(), '_');
             member_run ru = r;
             ru.shift_jis = 0;
-            m = member_new(ru, dos, n, MEMBER_UPPER, date, time, sz);
+            m = member_new(ru, dos.data(), n, MEMBER_UPPER, date, time, sz);
         } else {
             m = member_new(r, path, len, MEMBER_UPPER, date, time, sz);
         }

@@ -326,6 +326,38 @@ TEST(libarc_scan, comments_and_long_names) {
                                                   "DEEP.BIN=DOCS/SUB/DEEP.BIN"}));
 }
 
+// A path longer than a kilobyte is a sound tar's (pax keeps any length):
+// the member is recorded by the name after its last '/', and the members
+// after it too.
+TEST(libarc_scan, long_paths_are_members_like_any) {
+    std::string deep;
+    for (int i = 0; i < 12; i++) deep += std::string(100, char('a' + i)) + "/";
+    deep += "report_for_the_year.txt";
+    bytes tar(64 * 1024);
+    size_t used = 0;
+    archive* a = archive_write_new();
+    archive_write_set_format_pax_restricted(a);
+    archive_write_open_memory(a, tar.data(), tar.size(), &used);
+    for (const std::string& path : {deep, std::string("after.txt")}) {
+        archive_entry* e = archive_entry_new();
+        archive_entry_set_pathname(e, path.c_str());
+        archive_entry_set_filetype(e, AE_IFREG);
+        archive_entry_set_size(e, 2);
+        archive_write_header(a, e);
+        archive_write_data(a, "hi", 2);
+        archive_entry_free(e);
+    }
+    archive_write_close(a);
+    archive_write_free(a);
+    tar.resize(used);
+    run_result r = scan(tar, "DEEP.TAR");
+    EXPECT_EQ(r.rc, READ_DONE);
+    ASSERT_EQ(r.members.size(), 2u);
+    EXPECT_EQ(r.members[0].name, "REPORT_F.TXT");
+    EXPECT_EQ(r.members[0].comment, "report_for_the_year.txt");
+    EXPECT_EQ(r.members[1].name, "AFTER.TXT");
+}
+
 TEST(libarc_scan, encrypted_list_of_members) {
     run_result r = scan(fixture("enchdr.7z"), "ENCHDR.7Z");
     EXPECT_EQ(r.rc, READ_CORRUPTED);
