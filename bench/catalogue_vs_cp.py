@@ -90,7 +90,7 @@ if pid == 0:
     os.execv(sys.argv[2], sys.argv[2:])
 _, status, ru = os.wait4(pid, 0)
 with open(sys.argv[1], "w") as f:
-    f.write("%r %d" % (ru.ru_utime + ru.ru_stime, os.waitstatus_to_exitcode(status)))
+    f.write("%r %d %d" % (ru.ru_utime + ru.ru_stime, os.waitstatus_to_exitcode(status), ru.ru_maxrss))
 """
 
 
@@ -118,9 +118,10 @@ class Run:
                 raise RuntimeError("the program did not end; screen:\n" + self.s.text())
             time.sleep(0.02)
         self.s.close()
-        cpu, code = open(self.result).read().split()
+        cpu, code, rss = open(self.result).read().split()
         if int(code) not in (0, 1):
             raise RuntimeError("exit status " + code)
+        self.peak_kib = int(rss)
         return float(cpu)
 
 
@@ -132,13 +133,17 @@ def cpu_of(argv, cwd):
     return ru.ru_utime + ru.ru_stime
 
 
-def main_program(cwd, name):
-    """talvorex loading `name` at start-up, at the Main Menu, quit."""
+def main_program(cwd, name, peak=None):
+    """talvorex loading `name` at start-up, at the Main Menu, quit; its
+    peak resident size (KiB) appended to peak."""
     r = Run("talvorex", ["*", name], cwd)
     r.step("Enter/edit input database file name", "Enter")
     r.step("Talvoren Main Menu", "q")
     r.step("Return to DOS?", "y")
-    return r.finish()
+    cpu = r.finish()
+    if peak is not None:
+        peak.append(r.peak_kib)
+    return cpu
 
 
 def drop(cwd, *names):
@@ -214,14 +219,17 @@ def main():
         if os.environ.get("TVN_OUTPUTS"):
             outputs(work, os.environ["TVN_OUTPUTS"])
             return
+        database(os.path.join(work, "ONE.DIR"), 1, False)
         cp = lambda src: cpu_of(["cp", src, "COPY.DIR"], work)
         rows = {k: ([], []) for k in ("load", "loadc", "split", "merge", "mark")}
+        peak_big, peak_one = [], []
         main_program(work, "BIG.DIR")  # warm-up: the files and programs in the page cache
         both = 0
         for _ in range(RUNS):
             for key, name in (("load", "BIG.DIR"), ("loadc", "BIGC.DIR")):
                 rows[key][1].append(cp(name))
-                rows[key][0].append(main_program(work, name))
+                rows[key][0].append(main_program(work, name, peak_big if key == "load" else None))
+            main_program(work, "ONE.DIR", peak_one)
             rows["split"][1].append(cp("BIG.DIR"))
             rows["split"][0].append(split(work, "BIG.DIR"))
             both = sum(os.path.getsize(os.path.join(work, n)) for n in ("1ST_HALF.DIR", "2ND_HALF.DIR"))
@@ -235,6 +243,8 @@ def main():
         report("TVNSPLIT one disk off vs cp of the input", *rows["split"])
         report("TVNMERGE the halves vs cp of both (%d B)" % both, *rows["merge"])
         report("TVNMARK vs cp of the input", *rows["mark"])
+        print("peak resident size above the same program with a 1-record file: %.1f bytes a record" %
+              ((statistics.median(peak_big) - statistics.median(peak_one)) * 1024.0 / RECORDS))
     finally:
         shutil.rmtree(work, True)
 

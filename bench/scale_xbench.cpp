@@ -7,6 +7,8 @@
 // load added, per record, beside the bytes of the comment and category
 // texts (peak_B_per_rec, text_B_per_rec, and above_text_B_per_rec the
 // difference). The _texts variants give every record both texts.
+// save_vs_dd times the whole save (temporary file, sync of file and
+// folder, rename) against dd bs=1M conv=fsync of the same file.
 // The files live in a temporary folder removed at exit.
 //
 // On the (shared, busy) development machine, whose speed changes by up to
@@ -24,6 +26,13 @@
 // 1.19-1.85 x, most runs 1.3-1.5. Peak resident size of a load 54-56
 // bytes a record at 100k and 1M (78 at 10k, where the 256 KiB stream
 // buffer counts), plus the texts.
+// After the record layout of 36 bytes (texts through one index into a
+// table of pairs) and the one-pass loader, at 1M, three runs: load
+// 1.0 x cp CPU (0.73 x elapsed), every record with both texts 1.7 x CPU
+// (0.94 x elapsed); load_memory 41.4 bytes a record peak, 40.0 above the
+// texts (was 54-56), 66.9 with both texts on every record (the pairs, 16
+// bytes each, and their table's growth). save_vs_dd: the save command's
+// file steps 1.10-1.25 x dd conv=fsync elapsed, 1.21-1.31 with both texts.
 // Before: the record comparison took about 50 ns a comparison and more
 // as the catalogue outgrew the caches; the loader read 2 KiB at a time and
 // grew its arrays by doubling as records came; the writer put every field
@@ -363,6 +372,41 @@ void vs_cp(benchmark::State& state, bool all_texts) {
     state.counters["load_cpu_x_cp"] = load_cpu / copy_cpu;
 }
 
+// The whole save command's file steps (temporary file, its sync and the
+// folder's, rename) against dd writing the same file with conv=fsync, in
+// turn within each iteration: save_x_dd is the ratio of their wall times.
+void vs_dd(benchmark::State& state, bool all_texts) {
+    uint32_t n = uint32_t(state.range(0));
+    build(n, all_texts);
+    std::string from = (files().dir / "BIG.TVN").string(), to = "of=" + (files().dir / "COPY.TVN").string();
+    std::string in = "if=" + from;
+    double save = 0, copy = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        save_report r;
+        if (save_file(DB_NAME, "C:\\BIG.BAK", 0, &r) != SAVE_OK) state.SkipWithError("save failed");
+        save += seconds_since(t0);
+        char* argv[] = {const_cast<char*>("dd"), in.data(), to.data(), const_cast<char*>("bs=1M"),
+                        const_cast<char*>("conv=fsync"), const_cast<char*>("status=none"), nullptr};
+        pid_t pid;
+        int status = 0;
+        t0 = std::chrono::steady_clock::now();
+        if (posix_spawnp(&pid, "dd", nullptr, nullptr, argv, environ) != 0 || waitpid(pid, &status, 0) < 0 ||
+            status != 0)
+            state.SkipWithError("dd failed");
+        copy += seconds_since(t0);
+    }
+    files().saved = n;
+    files().saved_texts = all_texts;
+    state.counters["save_ms"] = save * 1e3 / double(state.iterations());
+    state.counters["dd_ms"] = copy * 1e3 / double(state.iterations());
+    state.counters["save_x_dd"] = save / copy;
+}
+
+void BM_save_vs_dd(benchmark::State& state) { vs_dd(state, false); }
+// Every record with a comment and a category.
+void BM_save_vs_dd_texts(benchmark::State& state) { vs_dd(state, true); }
+
 void BM_vs_cp(benchmark::State& state) { vs_cp(state, false); }
 // Every record with a comment and a category.
 void BM_vs_cp_texts(benchmark::State& state) { vs_cp(state, true); }
@@ -428,6 +472,8 @@ BENCHMARK(BM_save_file)->Apply(sizes)->UseRealTime();
 BENCHMARK(BM_load)->Apply(sizes)->UseRealTime();
 BENCHMARK(BM_cp)->Apply(sizes)->UseRealTime();
 BENCHMARK(BM_vs_cp)->Apply(sizes)->UseRealTime();
+BENCHMARK(BM_save_vs_dd)->Apply(sizes)->UseRealTime();
+BENCHMARK(BM_save_vs_dd_texts)->Apply(sizes)->UseRealTime();
 BENCHMARK(BM_vs_cp_texts)->Apply(sizes)->UseRealTime();
 BENCHMARK(BM_load_memory)->Apply(sizes)->Iterations(1);
 BENCHMARK(BM_load_memory_texts)->Apply(sizes)->Iterations(1);
