@@ -17,7 +17,6 @@ namespace {
 
 enum {
     DEPTH_MAX = 64,   // deeper folders end the listing as damage
-    PATH_MAX_BYTES = 1023,
 };
 
 long iso_source_read(void* ctx, uint64_t offset, uint8_t* buf, size_t n) {
@@ -61,7 +60,6 @@ int iso_scan(const byte_source& src, const member_run& r, const char** why) {
                 subs.push_back({f.dos + "\\" + e.name, path + "/", f.depth + 1});
                 continue;
             }
-            if (path.size() > PATH_MAX_BYTES) return READ_CORRUPTED;
             // A file whose data lies beyond the end of the image file: the
             // image was cut short, and the listing ends there.
             iso_file data;

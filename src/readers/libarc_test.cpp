@@ -356,6 +356,15 @@ TEST(libarc_scan, long_paths_are_members_like_any) {
     EXPECT_EQ(r.members[0].name, "REPORT_F.TXT");
     EXPECT_EQ(r.members[0].comment, "report_for_the_year.txt");
     EXPECT_EQ(r.members[1].name, "AFTER.TXT");
+    // So in a CD image: Rock Ridge names six folders deep.
+    utc_zone utc;
+    run_result iso = scan(fixture("deep.iso"), "DEEP.ISO");
+    EXPECT_EQ(iso.rc, READ_DONE);
+    ASSERT_EQ(iso.members.size(), 2u);
+    EXPECT_EQ(iso.members[0].name, "TOP.TXT");
+    EXPECT_EQ(iso.members[1].name, "THE_FILE.TXT");
+    EXPECT_EQ(iso.members[1].comment.substr(0, 8), "aaaaaaaa");  // the path, cut to a comment's length
+    EXPECT_EQ(iso.members[1].date, dos_date(2020, 1, 2));
 }
 
 TEST(libarc_scan, encrypted_list_of_members) {

@@ -64,13 +64,22 @@ xz -c notes.txt > notes.xz
 genisoimage -quiet -no-pad -l -V BASICCD -o basic.iso tree
 # With Joliet names beside the 8.3 ones: the disc's own names are the long names.
 genisoimage -quiet -no-pad -J -V JOLIETCD -o joliet.iso tree
+# Rock Ridge names of 200 characters six folders deep: a path of 1.2 KB.
+mkdir deep
+d=deep
+for c in a b c d e f; do d="$d/$(printf "$c%.0s" $(seq 200))"; done
+mkdir -p "$d"
+printf 'deep down\n' > "$d/the file at the bottom.txt"
+printf 'top\n' > deep/top.txt
+find deep -exec touch -t 202001020304.00 {} +
+genisoimage -quiet -no-pad -R -V DEEPCD -o deep.iso deep
 
 for f in basic.tar basic.tgz basic.tbz basic.txz tarball.zst tarball.gz basic.7z basic.cab basic.cpi \
          basic.xar basic.iso joliet.iso; do
   bsdtar -tvf "$f" > "$f.lst"
 done
 for f in basic.tar basic.tgz basic.tbz basic.txz tarball.zst tarball.gz notes.gz notes.bz2 notes.xz \
-         basic.7z enchdr.7z basic.cab basic.cpi basic.xar basic.iso joliet.iso; do
+         basic.7z enchdr.7z basic.cab basic.cpi basic.xar basic.iso joliet.iso deep.iso; do
   cp "$f" "$here/"
   [ -f "$f.lst" ] && cp "$f.lst" "$here/"
 done
