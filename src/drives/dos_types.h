@@ -34,6 +34,9 @@ enum dos_crit_code {
 // Packs a host time (seconds since the epoch) in local time, clamped to
 // 1980-01-01 00:00:00 .. 2107-12-31 23:59:58.
 void dos_pack_time(int64_t t, uint16_t* date, uint16_t* time);
+// The same with tz the value of TZ (getenv, null when unset) as the caller
+// read it: a directory's entries read it once, not once each.
+void dos_pack_time_tz(int64_t t, const char* tz, uint16_t* date, uint16_t* time);
 
 enum dos_attr {
     DOS_A_RDONLY = 0x01,

@@ -11,7 +11,9 @@ std::string dos_upper(std::string s) {
     return s;
 }
 
-void dos_pack_time(int64_t t, uint16_t* date, uint16_t* time) {
+void dos_pack_time(int64_t t, uint16_t* date, uint16_t* time) { dos_pack_time_tz(t, getenv("TZ"), date, time); }
+
+void dos_pack_time_tz(int64_t t, const char* tz, uint16_t* date, uint16_t* time) {
     // The files of a tree mostly share a few minutes: the local minute last
     // converted is kept, with the zone it was read in. Zone offsets change
     // only on whole minutes.
@@ -22,7 +24,6 @@ void dos_pack_time(int64_t t, uint16_t* date, uint16_t* time) {
         std::string tz;
         struct tm tm = {};
     } last;
-    const char* tz = getenv("TZ");
     struct tm tm;
     if (last.valid && t >= last.minute_start && t - last.minute_start < 60 && last.tz_set == (tz != nullptr) &&
         (!tz || last.tz == tz)) {

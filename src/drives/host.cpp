@@ -16,13 +16,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
 // ---- Host directories ------------------------------------------------------
 
-static void fill_times(dos_dirent& d, const struct stat& st) {
-    dos_pack_time(int64_t(st.st_mtime), &d.date, &d.time);
+static void fill_times(dos_dirent& d, const struct stat& st, const char* tz) {
+    dos_pack_time_tz(int64_t(st.st_mtime), tz, &d.date, &d.time);
 }
 
 // The names of one host directory with their DOS names, in host-name byte
@@ -214,8 +215,9 @@ static int host_names(const std::string& dir, const name_list** out) {
 
 // The entry of one name, read now; false when it is gone or changed kind.
 // dfd is the directory, or AT_FDCWD with prefix its path and a slash.
+// tz: the TZ variable as the caller read it.
 static bool host_fill(int dfd, const name_list& nl, const host_name& n, dos_dirent& d, struct stat& st,
-                      const char* prefix = "") {
+                      const char* tz, const char* prefix = "") {
     std::string full;
     const char* name = n.host.c_str();
     if (*prefix) {
@@ -243,7 +245,7 @@ static bool host_fill(int dfd, const name_list& nl, const host_name& n, dos_dire
         if (fd >= 0) close(fd);
     }
     d.size = n.dir ? 0 : uint32_t(std::min<uint64_t>(uint64_t(st.st_size), 0xFFFFFFFFu));
-    fill_times(d, st);
+    fill_times(d, st, tz);
     size_t k = std::min(n.dos.size(), sizeof d.name - 1);
     memcpy(d.name, n.dos.data(), k);
     d.name[k] = 0;
@@ -252,7 +254,7 @@ static bool host_fill(int dfd, const name_list& nl, const host_name& n, dos_dire
 
 static bool host_fill(int dfd, const name_list& nl, const host_name& n, host_ent& out, const char* prefix = "") {
     struct stat st;
-    if (!host_fill(dfd, nl, n, out.d, st, prefix)) return false;
+    if (!host_fill(dfd, nl, n, out.d, st, getenv("TZ"), prefix)) return false;
     out.host = n.host;
     out.dev = st.st_dev;
     out.ino = st.st_ino;
@@ -311,8 +313,9 @@ int host_list(const std::string& dir, std::vector<dos_dirent>& out, std::vector<
     out.reserve(out.size() + nl->names.size());
     dos_dirent d;
     struct stat es;
+    const char* tz = getenv("TZ");
     for (const host_name& n : nl->names) {
-        if ((!with_dirs && n.dir) || !host_fill(dfd, *nl, n, d, es)) continue;
+        if ((!with_dirs && n.dir) || !host_fill(dfd, *nl, n, d, es, tz)) continue;
         out.push_back(d);
         ids.push_back(n.dir ? host_id(uint64_t(es.st_dev), uint64_t(es.st_ino)) : std::string());
         if (!longs) continue;
