@@ -44,7 +44,14 @@ struct name_list {
     bool vfat = false;
     uint64_t used = 0;
     std::vector<host_name> names;
+    // names by DOS name (positions, host order among equals), made when a
+    // large directory is first searched by name and dropped whenever the
+    // names are read again: a walk looks its way down through the same
+    // large folders once per folder below them.
+    mutable std::vector<uint32_t> by_dos;
 };
+
+enum { NAME_INDEX_MIN = 64 };
 
 enum { NAME_CACHE_DIRS = 64 };
 
@@ -108,6 +115,7 @@ static int entry_kind(int dfd, const char* name, unsigned char t) {
 // Reads the names of the open directory dfd (at its start) into nl.
 static void list_names_fd(int dfd, dev_t dev, name_list& nl) {
     nl.names.clear();
+    nl.by_dos.clear();
     nl.vfat = is_vfat(dfd, dev);
     auto& found = hd.found;
     found.clear();
@@ -137,6 +145,7 @@ static void list_names_fd(int dfd, dev_t dev, name_list& nl) {
 
 static int list_names(const std::string& dir, dev_t dev, name_list& nl) {
     nl.names.clear();
+    nl.by_dos.clear();
     int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd < 0) return (errno == ENOENT || errno == ENOTDIR) ? -DOSE_NO_PATH : 0;  // unreadable: empty
     list_names_fd(dfd, dev, nl);
@@ -332,9 +341,21 @@ int host_list(const std::string& dir, std::vector<dos_dirent>& out, std::vector<
 
 static const host_name* find_name(const name_list& nl, const std::string& dos_name) {
     std::string want = dos_upper(dos_name);
-    for (const host_name& n : nl.names)
-        if (n.dos == want) return &n;
-    return nullptr;
+    if (nl.names.size() < NAME_INDEX_MIN) {
+        for (const host_name& n : nl.names)
+            if (n.dos == want) return &n;
+        return nullptr;
+    }
+    if (nl.by_dos.size() != nl.names.size()) {
+        nl.by_dos.resize(nl.names.size());
+        for (size_t i = 0; i < nl.by_dos.size(); i++) nl.by_dos[i] = uint32_t(i);
+        std::stable_sort(nl.by_dos.begin(), nl.by_dos.end(),
+                         [&nl](uint32_t a, uint32_t b) { return nl.names[a].dos < nl.names[b].dos; });
+    }
+    auto at = std::lower_bound(nl.by_dos.begin(), nl.by_dos.end(), want,
+                               [&nl](uint32_t i, const std::string& w) { return nl.names[i].dos < w; });
+    if (at == nl.by_dos.end() || nl.names[*at].dos != want) return nullptr;
+    return &nl.names[*at];
 }
 
 // Host path of the directory parts[0..n); -DOSE_NO_PATH when one is missing.

@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -381,6 +383,45 @@ TEST_F(host_drive, files_by_dos_name) {
     EXPECT_EQ(dos_getcwd(0, cwd, sizeof cwd), 0);
     EXPECT_STREQ(cwd, "\\SUBDIR~1");
     EXPECT_EQ(dos_chdir("A:\\"), 0);
+}
+
+// A folder large enough to be searched through its index of DOS names:
+// every name found, aliases and lower case too, a missing one not, and a
+// name made afterwards found once the folder is read again.
+TEST_F(host_drive, files_by_dos_name_in_a_large_folder) {
+    mkdir((root + "/BIG").c_str(), 0755);
+    for (int i = 0; i < 150; i++) {
+        char name[48];
+        std::snprintf(name, sizeof name, i % 3 ? "/BIG/F%03d.DAT" : "/BIG/a long name %03d.txt", i);
+        write_file(root + name, std::to_string(i));
+    }
+    mkdir((root + "/BIG/ZSUB").c_str(), 0755);
+    write_file(root + "/BIG/ZSUB/IN.TXT", "in");
+    char buf[8] = {};
+    for (int i = 1; i < 150; i += 3) {
+        char dos[32];
+        std::snprintf(dos, sizeof dos, i % 2 ? "A:\\BIG\\F%03d.DAT" : "a:\\big\\f%03d.dat", i);
+        int h = dos_open(dos, DOS_READ);
+        ASSERT_GE(h, 0) << dos;
+        std::memset(buf, 0, sizeof buf);
+        EXPECT_EQ(dos_read(h, buf, sizeof buf - 1), int(std::to_string(i).size())) << dos;
+        EXPECT_EQ(std::string(buf), std::to_string(i)) << dos;
+        dos_close(h);
+    }
+    int h = dos_open("A:\\BIG\\ALONGN~1.TXT", DOS_READ);
+    ASSERT_GE(h, 0);
+    dos_close(h);
+    ASSERT_GE(h = dos_open("A:\\BIG\\ZSUB\\IN.TXT", DOS_READ), 0);
+    dos_close(h);
+    EXPECT_EQ(dos_open("A:\\BIG\\F150.DAT", DOS_READ), -DOSE_NOT_FOUND);
+    EXPECT_EQ(dos_open("A:\\BIG\\F00.DAT", DOS_READ), -DOSE_NOT_FOUND);
+    EXPECT_EQ(dos_open("A:\\BIG\\NOSUB\\IN.TXT", DOS_READ), -DOSE_NO_PATH);
+    ASSERT_GE(h = dos_create("A:\\BIG\\AAA.NEW"), 0);
+    dos_close(h);
+    ASSERT_GE(h = dos_open("A:\\BIG\\AAA.NEW", DOS_READ), 0);
+    dos_close(h);
+    ASSERT_GE(h = dos_open("A:\\BIG\\F149.DAT", DOS_READ), 0);
+    dos_close(h);
 }
 
 // Names DOS cannot hold are refused before anything is made on the host;
