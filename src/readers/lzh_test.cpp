@@ -3,6 +3,7 @@
 // against what lhasa lists for them (testdata/*.lst); LZS archives, which
 // no packaged tool writes, built byte by byte (handmade.h).
 #include "readers/lzh.h"
+#include "platform/vconsole.h"
 
 #include <gtest/gtest.h>
 
@@ -214,6 +215,9 @@ TEST(lzh_scan, damaged_headers) {
 }
 
 TEST(lzh_scan, the_file_limit_stops) {
+    // The limit message waits for a key: on the virtual console, not on
+    // whatever terminal (or closed input) the test binary was given.
+    vcon_attach(25, 80);
     test_catalogue tc(3);  // room for the archive and one member
     tc.archive("A.LZH");
     member_run r = member_start("lzhadd", 1);
@@ -221,6 +225,7 @@ TEST(lzh_scan, the_file_limit_stops) {
     int why;
     EXPECT_EQ(lzh_scan(memory_source(a.data(), a.size()), r, 0, &why), READ_STOPPED);
     EXPECT_EQ(test_catalogue::members(r.archive).size(), 1u);
+    vcon_detach();
 }
 
 }  // namespace

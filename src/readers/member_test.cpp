@@ -1,6 +1,7 @@
 // Member recording: name splitting, comment cleaning, records after the
 // archive record.
 #include "readers/member.h"
+#include "platform/vconsole.h"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,9 @@ TEST(member_new, records_follow_the_archive) {
 }
 
 TEST(member_new, the_file_limit_stops) {
+    // The limit message waits for a key: on the virtual console, not on
+    // whatever terminal (or closed input) the test binary was given.
+    vcon_attach(25, 80);
     test_catalogue tc(2);  // indexing can fill one record: the archive
     tc.archive("A.ZIP");
     member_run r = member_start("zipadd", 1);
@@ -117,6 +121,7 @@ TEST(member_new, the_file_limit_stops) {
     EXPECT_EQ(member_new(r, "y", 1, MEMBER_UPPER, 0, 0, 0), nullptr);
     EXPECT_TRUE(member_full());
     cat.nf = 1;
+    vcon_detach();
 }
 
 TEST(byte_source, reads_are_bounded) {
