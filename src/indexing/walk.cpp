@@ -95,7 +95,13 @@ void split_dos_name(const char* dos, char name[9], char ext[4]) {
 
 void run_readers(const char* mask, const char* dos_name, const char* ext) {
     bool row = false;  // a row of the table names the extension, on or off
+    // Asked for every file: a row whose pattern starts with a letter can
+    // match only an extension that starts with it, so most rows are passed
+    // over without the full match.
+    char first = ext[0] >= 'a' && ext[0] <= 'z' ? char(ext[0] - 'a' + 'A') : ext[0];
     for (int i = 0; i < READER_ROWS; i++) {
+        char p = reader_table[i].pattern[0];
+        if (p != '*' && p != '?' && p != '\0' && p != first) continue;
         if (!pattern_match(reader_table[i].pattern, ext)) continue;
         row = true;
         if (cfg.ext_flag[i] == 0) continue;
