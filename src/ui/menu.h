@@ -1,6 +1,7 @@
 // Full-screen menus: the item record, the generic driver and the sixteen
 // menu tables. The tables are the single source for drawing, hot keys,
-// cursor links and command dispatch.
+// cursor links (the layout's, plus the exceptions they state) and command
+// dispatch.
 #pragma once
 #include "ui/ui.h"
 #include <cstdint>
@@ -154,6 +155,14 @@ extern menu_item* const menu_all[MENU_COUNT];
 
 // Number of records of a menu, header included.
 int menu_length(const menu_item* menu);
+
+// A cursor link not stated in a table: filled in from the layout.
+enum : int8_t { MENU_LINK_FROM_LAYOUT = -1 };
+// Fills every such link of a menu: up and down go to the nearest selectable
+// item in the same column (same label column), left and right to the
+// nearest in the same row; with none there the cursor stays. Done for every
+// menu at start-up.
+void menu_link(menu_item* menu);
 
 // Command 30, "TogglE all": group 0 archives, 1 graphics, 2 self-extracting.
 void toggle_all(int group);
