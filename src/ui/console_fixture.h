@@ -27,5 +27,9 @@ struct console_fixture : ::testing::Test {
         user_break = 0;
         stop_flag = 0;
     }
-    void TearDown() override { vcon_detach(); }
+    // Keys left typed ahead would reach the next test's menus.
+    void TearDown() override {
+        keys_reset();
+        vcon_detach();
+    }
 };

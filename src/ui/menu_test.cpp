@@ -27,6 +27,7 @@ class Menus : public ::testing::Test {
 protected:
     void SetUp() override {
         settings_defaults(false);
+        keys_reset();  // no keys typed ahead by an earlier test
         vcon_attach(25, 80);
         int16_t m = METHOD_VGA;
         display_setup(&m);
