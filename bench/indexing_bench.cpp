@@ -16,7 +16,14 @@
 // 64 entries or 20 ms, and local times are converted once per minute.
 // indexing_xbench (250,000 files in 12,500 directories, extended edition):
 // about 960 ms against 960-980 ms for find, 0.99 x in CPU time
-// (bench/index_vs_find.sh build large).
+// (bench/index_vs_find.sh build large). Long names then cost 1.34 x the
+// instructions (callgrind, one run): the environment read for every file
+// (the classic switch, TZ), each extension compared with 15 archive
+// extensions, names compared for case through the locale; with those
+// checks cheap again, the folders of 500 names searched through an index
+// and the reader rows filtered by first letter, 1.01 x the instructions
+// of before long names with their 62,500 comments, 0.85 x on a tree of
+// 8.3 names only; the same system calls.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
