@@ -203,7 +203,6 @@ static void release_pairs() {
 }
 
 void free_catalogue() {
-    if (cat.nv > 0) scr_puts("Freeing previously used space...", 1);
     if (cat.subdir_name)
         for (uint32_t i = 0; i < cat.ns; ++i) {
             std::free(cat.subdir_name[i]);

@@ -159,6 +159,8 @@ inline bool is_id_entry(const file_rec& f) { return f.name[0] == '\0' && !is_mem
 rec_index file_disk(const file_rec& f);    // always < nv when nv > 0, else 0
 rec_index file_subdir(const file_rec& f);  // subdirectory index < ns, 0 for members
 
+// Empties the catalogue without a word: a caller that clears disks the
+// user has (cat.nv > 0) tells it first (commands: tell_freeing).
 void free_catalogue();
 void init_root();
 // The standard catalogue stops at its capacities; the extended one grows

@@ -28,6 +28,7 @@ void show(const char* text, int flags) { message(text, flags); }
 
 void print(const char* text) { scr_puts(text, 1); }
 
+
 // A fresh copy in place of a file-spec list; out of memory keeps the old one.
 void renew_list(spec_node** head) {
     if (!*head) return;
@@ -120,7 +121,10 @@ void load_named_database() {
         return;
     }
     cat.sel_valid = 0;
-    if (!cat.merge) free_catalogue();
+    if (!cat.merge) {
+        tell_freeing();
+        free_catalogue();
+    }
     print("\nLoading from ");
     print(prog.database_name);
     print("...");
@@ -185,6 +189,10 @@ void load_named_database() {
 
 }  // namespace
 
+void tell_freeing() {
+    if (cat.nv > 0) print("Freeing previously used space...");
+}
+
 void gettvn(int g_flag) {
     scr.screen_dirty = 1;
     if (cat.nv > 0 && !cat.merge) {
@@ -248,6 +256,7 @@ int alloc_catalogue(int request) {
         renew_list(&sel.spec_list);
         renew_list(&sel.reject_list);
         for (uint16_t* w : want) *w = capped(*w);
+        tell_freeing();
         if (cat_allocate(*want[0], *want[1], *want[2]) != 0) {
             show("Not enough memory.  Do you want to give up and return to DOS? ", MSG_NO_WAIT);
             if (ask_yn(0)) {

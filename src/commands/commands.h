@@ -10,6 +10,9 @@ enum alloc_request {
     ALLOC_LIMITS = 3,   // the size-limit settings changed: reallocate, no statistics
 };
 
+// Before the catalogue's disks are dropped (free_catalogue, cat_allocate):
+// says so while there are any.
+void tell_freeing();
 int alloc_catalogue(int request);  // 1 when memory was not available and the user went on, else 0
 void gettvn(int g_flag);   // "Get or merge database" (0), "^G get database and CNF file" (1)
 void save_database();      // "Write database to disk"

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "catalogue/catalogue.h"
+#include "commands/commands.h"
 #include "output/output.h"
 #include "config/settings.h"
 #include "indexing/crit.h"
@@ -133,6 +134,7 @@ void clear_catalogue() {
     prompt_puts("\nClear database in memory? ");
     if (!ask_yn(cat.unsaved ? 0 : 1)) return;
     cat.sel_valid = 0;
+    tell_freeing();
     free_catalogue();
     init_root();
 }
