@@ -22,6 +22,7 @@ void db_in_memory(db_in* in, const uint8_t* data, size_t len) {
     in->ctx = nullptr;
     in->error = 0;
     in->size = len;
+    in->at = 0;
 }
 
 void db_in_source(db_in* in, db_fill_fn fill, void* ctx, uint64_t size) {
@@ -31,6 +32,7 @@ void db_in_source(db_in* in, db_fill_fn fill, void* ctx, uint64_t size) {
     in->ctx = ctx;
     in->error = 0;
     in->size = size;
+    in->at = 0;
 }
 
 // Makes at least one byte available; false at the end or on an error.
@@ -40,6 +42,7 @@ static bool refill(db_in* in) {
     long got = in->fill(in->ctx, in->buf, sizeof in->buf);
     if (got < 0) in->error = 1;
     if (got <= 0) return false;
+    in->at += in->len;
     in->data = in->buf;
     in->len = size_t(got) > sizeof in->buf ? sizeof in->buf : size_t(got);
     in->pos = 0;
@@ -295,8 +298,25 @@ int db_get_text(db_in* in, char* text, size_t bound) {
 void db_out_init(db_out* out, db_flush_fn flush, void* ctx) {
     out->flush = flush;
     out->ctx = ctx;
+    out->copy = nullptr;
     out->len = 0;
     out->error = 0;
+}
+
+int db_write_from(db_out* out, const db_in* in, const uint8_t* at, size_t n) {
+    if (db_out_flush(out) != 0) return -1;  // what came before goes first
+    if (out->copy && n) {
+        int64_t got = out->copy(out->ctx, in, in->at + uint64_t(at - in->data), n);
+        if (got < 0) {
+            out->error = 1;
+            return -1;
+        }
+        if (size_t(got) < n) out->copy = nullptr;  // the host cannot: write from here on
+        at += got;
+        n -= size_t(got);
+    }
+    if (n && out->flush(out->ctx, at, n) != 0) out->error = 1;
+    return out->error ? -1 : 0;
 }
 
 int db_out_flush(db_out* out) {
@@ -402,6 +422,11 @@ int db_flush_to_handle(void* ctx, const uint8_t* data, size_t len) {
         len -= size_t(put);
     }
     return 0;
+}
+
+int64_t db_copy_to_handle(void* ctx, const db_in* src, uint64_t from, size_t n) {
+    if (src->fill != db_fill_from_handle) return 0;
+    return dos_copy_range(*static_cast<int*>(ctx), *static_cast<int*>(src->ctx), from, n);
 }
 
 int db_patch_counts(db_out* out, int h, int width, const uint32_t* counts, int first, int n) {

@@ -103,6 +103,7 @@ struct db_in {
     void* ctx;
     int error;            // the fill callback failed
     uint64_t size;        // bytes of the whole input, 0 when not known
+    uint64_t at;          // offset in the input of the window's first byte
     uint8_t buf[DB_STREAM_BUFFER];
 };
 void db_in_memory(db_in* in, const uint8_t* data, size_t len);
@@ -129,10 +130,16 @@ long db_take_line(db_in* in, const char** text, size_t bound);
 // ---- Output ------------------------------------------------------------
 // A flush callback returns 0, or -1 on a write error.
 using db_flush_fn = int (*)(void* ctx, const uint8_t* data, size_t len);
+// Optional: copies n bytes of the input src from offset `from` to the
+// output without them passing through this program. Returns the bytes
+// copied, fewer (even 0) when it cannot copy the rest (they are then
+// written as usual and no copy is tried again), or -1 on a write error.
+using db_copy_fn = int64_t (*)(void* ctx, const db_in* src, uint64_t from, size_t n);
 
 struct db_out {
     db_flush_fn flush;
     void* ctx;
+    db_copy_fn copy;  // null after db_out_init
     size_t len;
     int error;   // sticky: once set, nothing more is written
     uint8_t buf[DB_STREAM_BUFFER];
@@ -140,6 +147,10 @@ struct db_out {
 void db_out_init(db_out* out, db_flush_fn flush, void* ctx);
 int db_write(db_out* out, const void* data, size_t n);  // 0, or -1 (sticky)
 int db_out_flush(db_out* out);                          // 0, or -1
+// Writes n bytes lying in in's window at `at` after what out holds, without
+// copying them into out's buffer: by out's copy callback where it can, else
+// by its flush callback straight from the window. 0, or -1 (sticky).
+int db_write_from(db_out* out, const db_in* in, const uint8_t* at, size_t n);
 
 // The text and one line feed: 0, or -1 on a write error.
 int write_line(const char* text, db_out* out);
@@ -238,6 +249,9 @@ int db_put_text(db_out* out, const char* text, size_t bound);
 // ctx points at the handle (an int).
 long db_fill_from_handle(void* ctx, uint8_t* buf, size_t cap);
 int db_flush_to_handle(void* ctx, const uint8_t* data, size_t len);
+// A db_copy_fn for an output handle: copies inside the host when the input
+// is read from a handle too and both are regular files.
+int64_t db_copy_to_handle(void* ctx, const db_in* src, uint64_t from, size_t n);
 // Flushes a stream written to handle h, then rewrites counts first ..
 // first+n-1 of its header (written with our version line) in place: 0, or -1.
 int db_patch_counts(db_out* out, int h, int width, const uint32_t* counts, int first, int n);
@@ -353,6 +367,7 @@ struct db_raw_record {
     uint32_t volume;       // disk number without the member bit
     int member;
     uint32_t parent;
+    const db_in* in;       // the input it lies in
 };
 
 // A text field at p (avail bytes there) as a copy passes it through: its
@@ -387,6 +402,7 @@ inline int db_take_raw(db_in* in, int width, int release1, db_raw_record* r) {
     uint32_t v = width == DB_EXTENDED ? get32le(b + DB_FILE_VOLUME) : get16le(b + DB_FILE_VOLUME);
     const uint8_t* parent = b + db_file_parent(width);
     r->bytes = b;
+    r->in = in;
     r->size = fixed + c + k;
     r->member = (v & bit) != 0;
     r->volume = v & (bit - 1);
@@ -396,21 +412,32 @@ inline int db_take_raw(db_in* in, int width, int release1, db_raw_record* r) {
 }
 
 // Writes the record's bytes with its disk and parent replaced (the member
-// bit kept): what db_put_file and the text copies would write for it.
-inline int db_put_raw(db_out* out, int width, const db_raw_record& r, uint32_t volume, uint32_t parent) {
-    uint8_t tmp[DB_RECORD_MAX];
+// bit kept): what db_put_file and the text copies would write for it; then
+// tail_len bytes of tail (merge's common category after a shortened record).
+inline int db_put_raw(db_out* out, int width, const db_raw_record& r, uint32_t volume, uint32_t parent,
+                      const char* tail = nullptr, size_t tail_len = 0) {
     size_t fixed = db_file_fixed_size(width);
-    std::memcpy(tmp, r.bytes, fixed);
+    uint8_t tmp[DB_RECORD_MAX];
+    // The usual case: patched in place in the output's buffer.
+    bool room = !out->error && sizeof out->buf - out->len >= r.size + tail_len;
+    uint8_t* b = room ? out->buf + out->len : tmp;
+    std::memcpy(b, r.bytes, room ? r.size : fixed);
     uint32_t bit = db_member_bit(width), v = (volume & (bit - 1)) | (r.member ? bit : 0);
     if (width == DB_EXTENDED) {
-        put32le(tmp + DB_FILE_VOLUME, v);
-        put32le(tmp + db_file_parent(width), parent);
+        put32le(b + DB_FILE_VOLUME, v);
+        put32le(b + db_file_parent(width), parent);
     } else {
-        put16le(tmp + DB_FILE_VOLUME, uint16_t(v));
-        put16le(tmp + db_file_parent(width), uint16_t(parent));
+        put16le(b + DB_FILE_VOLUME, uint16_t(v));
+        put16le(b + db_file_parent(width), uint16_t(parent));
+    }
+    if (room) {
+        if (tail_len) std::memcpy(b + r.size, tail, tail_len);
+        out->len += r.size + tail_len;
+        return 0;
     }
     db_write(out, tmp, fixed);
-    return db_write(out, r.bytes + fixed, r.size - fixed);
+    db_write(out, r.bytes + fixed, r.size - fixed);
+    return tail_len ? db_write(out, tail, tail_len) : (out->error ? -1 : 0);
 }
 
 // Records passed through unchanged to one output, gathered while they lie
@@ -418,13 +445,18 @@ inline int db_put_raw(db_out* out, int width, const db_raw_record& r, uint32_t v
 struct db_run {
     const uint8_t* at;
     size_t len;
+    const db_in* in;  // the input the run lies in
 };
+// Runs at least this long are written straight from the input's window
+// (or copied by the host) rather than through the output's buffer.
+enum { DB_DIRECT_RUN = 16384 };
 // Writes what the run holds; call it before anything else is written to
 // that output and before the input is read other than by db_take_raw.
 inline int db_run_flush(db_out* out, db_run* run) {
     size_t n = run->len;
     run->len = 0;
-    return n ? db_write(out, run->at, n) : (out->error ? -1 : 0);
+    if (!n) return out->error ? -1 : 0;
+    return n >= DB_DIRECT_RUN && run->in ? db_write_from(out, run->in, run->at, n) : db_write(out, run->at, n);
 }
 // Adds a record taken by db_take_raw: to the run when it follows it in the
 // window, else the run is written and starts again with the record.
@@ -436,5 +468,6 @@ inline int db_run_add(db_out* out, db_run* run, const db_raw_record& r) {
     int rc = db_run_flush(out, run);
     run->at = r.bytes;
     run->len = r.size;
+    run->in = r.in;
     return rc;
 }

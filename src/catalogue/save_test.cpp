@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -330,5 +331,62 @@ TEST(SaveKill, EveryStepLeavesADatabase) {
             }
         }
         EXPECT_GT(kills, 10) << "the save was hardly traced";
+    }
+}
+
+// Runs written straight from the input's window, copied by the host from a
+// file or written from memory, land between the buffered bytes in order,
+// from the right offsets of windows after the first.
+TEST(Save, WritesFromTheInputWindowKeepTheStreamsInStep) {
+    drive_c c;
+    std::string data(3 * DB_STREAM_BUFFER / 2, '\0');
+    std::mt19937 rng(7);
+    for (auto& ch : data) ch = char(rng());
+    put(c.dir / "IN.BIN", data);
+    for (int from_file = 0; from_file < 2; ++from_file) {
+        SCOPED_TRACE(from_file ? "input file" : "input in memory");
+        auto in = std::make_unique<db_in>();
+        int hin = -1;
+        if (from_file) {
+            hin = dos_open("C:\\IN.BIN", DOS_READ);
+            ASSERT_GE(hin, 0);
+            db_in_source(in.get(), db_fill_from_handle, &hin);
+        } else {
+            db_in_memory(in.get(), reinterpret_cast<const uint8_t*>(data.data()), data.size());
+        }
+        int hout = dos_create("C:\\OUT.BIN");
+        ASSERT_GE(hout, 0);
+        auto out = std::make_unique<db_out>();
+        db_out_init(out.get(), db_flush_to_handle, &hout);
+        out->copy = db_copy_to_handle;
+        std::string want;
+        // Each step: skip `skip` input bytes, buffer a marker, then write
+        // `n` bytes from the window.
+        const size_t steps[][2] = {{10, 20000}, {5, 70000}, {DB_STREAM_BUFFER - 90015, 30000}, {100, 1}};
+        size_t pos = 0;
+        for (const auto& s : steps) {
+            std::vector<uint8_t> skip(s[0]);
+            ASSERT_EQ(db_read(in.get(), skip.data(), skip.size()), skip.size());
+            pos += s[0];
+            ASSERT_EQ(db_write(out.get(), "mark", 4), 0);
+            want += "mark";
+            if (in->len - in->pos < s[1]) {  // the next bytes are the next window's
+                uint8_t b;
+                ASSERT_EQ(db_read(in.get(), &b, 1), 1u);
+                --in->pos;
+            }
+            ASSERT_GE(in->len - in->pos, s[1]);
+            ASSERT_EQ(db_write_from(out.get(), in.get(), in->data + in->pos, s[1]), 0);
+            want += data.substr(pos, s[1]);
+            in->pos += s[1];
+            pos += s[1];
+        }
+        ASSERT_EQ(db_write(out.get(), "end", 3), 0);
+        want += "end";
+        ASSERT_EQ(db_out_flush(out.get()), 0);
+        dos_close(hout);
+        if (hin >= 0) dos_close(hin);
+        EXPECT_TRUE(slurp(c.dir / "OUT.BIN") == want);
+        EXPECT_EQ(out->copy == nullptr, !from_file);  // memory cannot be copied by the host: tried once
     }
 }

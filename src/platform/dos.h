@@ -168,6 +168,11 @@ int64_t dos_read(int h, void* buf, size_t n);        // bytes read (0 at end), o
 int64_t dos_write(int h, const void* buf, size_t n); // bytes written, or -error
 int64_t dos_seek(int h, int64_t offset, int from);   // new position, or -error
 int64_t dos_filesize(int h);
+// Copies n bytes from offset `from` of handle src to handle dst at its
+// position, inside the host, when both are regular host files; src's
+// position stays. The bytes copied: fewer than n (even 0) when the host
+// cannot copy between them, the caller then writes the rest itself.
+int64_t dos_copy_range(int dst, int src, uint64_t from, size_t n);
 int dos_close(int h);                       // 0, or -error (a failed flush)
 int dos_rename(const char* from, const char* to);  // same drive; -DOSE_EXISTS when `to` exists
 int dos_delete(const char* name);

@@ -204,6 +204,25 @@ int64_t dos_seek(int h, int64_t offset, int from) {
     return int64_t(r);
 }
 
+int64_t dos_copy_range(int dst, int src, uint64_t from, size_t n) {
+    dos_handle* d = get_handle(dst);
+    dos_handle* x = get_handle(src);
+    if (!d || !x || d->kind != HK_HOST || x->kind != HK_HOST) return 0;
+    struct stat st;
+    if (fstat(d->fd, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+    off_t off = off_t(from);
+    size_t done = 0;
+    while (done < n) {
+        ssize_t k = copy_file_range(x->fd, &off, d->fd, nullptr, n - done, 0);
+        if (k < 0 && errno == EINTR) continue;
+        // Any failure (other file systems, no such call, a full disk):
+        // the caller's write of the rest reports what is real.
+        if (k <= 0) break;
+        done += size_t(k);
+    }
+    return int64_t(done);
+}
+
 int64_t dos_filesize(int h) {
     dos_handle* x = get_handle(h);
     if (!x) return -DOSE_BAD_HANDLE;

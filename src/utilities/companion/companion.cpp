@@ -172,6 +172,7 @@ int util_create(const char* name, util_output* o) {
         return -1;
     }
     db_out_init(&o->out, db_flush_to_handle, &o->h);
+    o->out.copy = db_copy_to_handle;
     return 0;
 }
 

@@ -72,7 +72,12 @@ int merge_records(merge_input* a, merge_input* b, db_out* out, int width) {
         // input's in runs, the second's with their disk and parent
         // renumbered in place; a blank category given the common one.
         bool raw_ok = m->width == width;
-        db_run run{nullptr, 0};
+        db_run run{nullptr, 0, nullptr};
+        // What a blank category becomes: the marker, the common one, its line feed.
+        char tail[DB_CATEGORY_BOUND + 2];
+        size_t tail_len = 0;
+        if (m->category) tail_len = size_t(std::snprintf(tail, sizeof tail, "C%s\n", m->category));
+        bool tail_whole = tail_len < sizeof tail;
         for (uint32_t n = 0; n < m->nf; ++n) {
             db_raw_record raw{};
             db_file f;
@@ -97,7 +102,11 @@ int merge_records(merge_input* a, merge_input* b, db_out* out, int width) {
                 // The category field comes last: one blank, or a line.
                 bool add_category = m->category && raw.bytes[raw.size - 1] == ' ';
                 int rc;
-                if (add_category) {
+                if (add_category && tail_whole) {
+                    db_run_flush(out, &run);
+                    --raw.size;
+                    rc = db_put_raw(out, width, raw, f.volume, f.parent, tail, tail_len);
+                } else if (add_category) {
                     db_run_flush(out, &run);
                     --raw.size;
                     db_put_raw(out, width, raw, f.volume, f.parent);
