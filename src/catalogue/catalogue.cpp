@@ -9,8 +9,6 @@
 #include <functional>
 
 #include "platform/bigmem.h"
-#include "ui/prompt.h"
-#include "ui/screen.h"
 
 catalogue_state cat;
 
@@ -225,12 +223,8 @@ void init_root() {
     cat.ns = 1;
 }
 
-static void limit_notice(const char* fmt, unsigned limit) {
-    char text[80];
-    std::snprintf(text, sizeof text, fmt, limit);
-    message(text, 0);
-    cat.index_stopped = 1;
-}
+// A limit ends the disk's indexing; the caller tells the user (tell_limit).
+static void limit_reached() { cat.index_stopped = 1; }
 
 // ---- Growth (extended edition) ---------------------------------------------
 
@@ -316,7 +310,7 @@ int add_file() {
         }
         rec_free_texts(cat.file[cat.nf]);  // the dropped record owns nothing any more
     }
-    limit_notice("Reached limit of %u files", cat.max_files);
+    limit_reached();
     return 1;
 }
 
@@ -329,7 +323,7 @@ int add_subdir() {
         std::free(cat.subdir_name[cat.ns]);  // the dropped entry's path copy
         cat.subdir_name[cat.ns] = nullptr;
     }
-    limit_notice("Reached limit of %u subdirectories", cat.max_subdirs);
+    limit_reached();
     return 1;
 }
 
@@ -338,24 +332,16 @@ int subdir_room() { return subdir_slot(uint32_t(cat.ns) + 1); }
 
 int disk_limit() {
     if (cat.nv >= cat.max_disks && !(CAT_EXTENDED && grow_disks(uint64_t(cat.nv) + 1) == 0)) {
-        limit_notice("Reached limit of %u disks", cat.max_disks);
+        limit_reached();
         return 1;
     }
     return 0;
 }
 
-int remove_disk(const char* label, const char* verb, rec_index first) {
+int remove_disk(const char* label, rec_index first) {
     uint32_t b = first;
     while (b < cat.nv && std::strncmp(cat.vol[b].label, label, LABEL_LEN) != 0) ++b;
     if (b >= cat.nv) return 1;
-
-    char line[LABEL_LEN + 1];
-    std::memcpy(line, cat.vol[b].label, sizeof line);
-    line[LABEL_LEN] = '\0';
-    scr_puts("Volume ", 1);
-    scr_puts(line, 1);
-    scr_puts(" ", 1);
-    scr_puts(verb, 1);
 
     --cat.nv;
     std::memmove(&cat.vol[b], &cat.vol[b + 1], (cat.nv - b) * sizeof(vol_rec));

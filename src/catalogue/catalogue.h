@@ -167,6 +167,9 @@ void init_root();
 // its arrays (doubling) when a count reaches them, and reaches a limit only
 // when memory runs out or at CAPACITY_MAX. Either way a free slot is left
 // at nf and ns after a successful add, so the next one can be filled.
+// The three limits: add_file, add_subdir and disk_limit return 1 at theirs
+// and stay silent; the caller shows it with tell_limit (readers/member.h).
+enum cat_limit { LIMIT_FILES, LIMIT_SUBDIRS, LIMIT_DISKS };
 int add_file();     // after filling cat.file[cat.nf]; 1 when the limit was reached
 int add_subdir();   // after filling cat.subdir_*[cat.ns]; 1 when the limit was reached
 int disk_limit();   // before adding a disk; 1 when no more disks fit
@@ -174,7 +177,7 @@ int disk_limit();   // before adding a disk; 1 when no more disks fit
 // entries (the arrays only grow). 0, or -1 when memory ran out (the arrays
 // are unchanged). The standard edition: 0 when they fit the capacities.
 int cat_reserve(uint64_t files, uint64_t subdirs, uint64_t disks);
-int remove_disk(const char* label, const char* verb, rec_index first);  // 1 when none found
+int remove_disk(const char* label, rec_index first);  // 1 when none found; silent: the caller tells
 
 // The array part of the allocation step: frees the catalogue and its arrays
 // and obtains new ones for these capacities (each at least 1, at most

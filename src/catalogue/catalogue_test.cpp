@@ -72,7 +72,7 @@ TEST(Catalogue, FileLimitDropsTheLastSlot) {
     EXPECT_EQ(add_file(), 1);  // indexing can fill max_files - 1 records
     EXPECT_EQ(cat.nf, 2);
     EXPECT_EQ(cat.index_stopped, 1);
-    EXPECT_GE(vcon_find("Reached limit of 3 files"), 0);
+    EXPECT_LT(vcon_find("Reached limit"), 0);  // the caller tells (tell_limit)
     // A database loaded at exactly max_files: no slot, count unchanged.
     cat.nf = 3;
     EXPECT_EQ(file_room(), 0);
@@ -121,7 +121,8 @@ TEST(Catalogue, RemoveDiskRenumbers) {
 
     char twin[12];
     pad_label(twin, "TWIN");
-    ASSERT_EQ(remove_disk(twin, "deleted", 0), 0);  // the lower-numbered one only
+    ASSERT_EQ(remove_disk(twin, 0), 0);  // the lower-numbered one only
+    EXPECT_LT(vcon_find("Volume"), 0);   // silent: the caller tells
     EXPECT_EQ(cat.nv, 2);
     EXPECT_STREQ(cat.vol[0].label, twin);
     EXPECT_EQ(cat.nf, 5);
@@ -140,9 +141,9 @@ TEST(Catalogue, RemoveDiskRenumbers) {
 
     char none[12];
     pad_label(none, "NONE");
-    EXPECT_EQ(remove_disk(none, "deleted", 0), 1);
+    EXPECT_EQ(remove_disk(none, 0), 1);
     // Starting past the only match finds nothing.
-    EXPECT_EQ(remove_disk(twin, "deleted", 1), 1);
+    EXPECT_EQ(remove_disk(twin, 1), 1);
 }
 
 TEST(Catalogue, CheckedLookups) {

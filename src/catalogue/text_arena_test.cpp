@@ -86,7 +86,7 @@ TEST(TextArena, EditsAfterALoadReplaceOnlyTheRecordsText) {
     EXPECT_EQ(rec_category(cat.file[1]), kept);
     EXPECT_STREQ(rec_comment(cat.file[2]), "comment 0.2");
     // Removing a disk frees heap and arena texts alike; the rest stay.
-    ASSERT_EQ(remove_disk(cat.vol[1].label, "removed", 0), 0);
+    ASSERT_EQ(remove_disk(cat.vol[1].label, 0), 0);
     ASSERT_EQ(cat.nf, 8);
     EXPECT_STREQ(rec_comment(cat.file[4]), "comment 2.0");
     EXPECT_STREQ(rec_comment(cat.file[0]), "new");
@@ -113,8 +113,8 @@ TEST(TextArena, MergeLoadsAddToTheArenaAndAFailedOneKeepsTheTexts) {
         roundtrip::expect_same(before, roundtrip::take());
     }
     // The merged copy's disks go the same way as the first ones.
-    ASSERT_EQ(remove_disk(cat.vol[0].label, "removed", 0), 0);
-    ASSERT_EQ(remove_disk(cat.vol[0].label, "removed", 0), 0);
+    ASSERT_EQ(remove_disk(cat.vol[0].label, 0), 0);
+    ASSERT_EQ(remove_disk(cat.vol[0].label, 0), 0);
     EXPECT_EQ(cat.nf, 6);
     EXPECT_STREQ(rec_comment(cat.file[0]), "comment 0.0");
 }

@@ -11,6 +11,7 @@
 #include "output/output.h"
 #include "config/settings.h"
 #include "indexing/crit.h"
+#include "indexing/indexing.h"
 #include "indexing/label.h"
 #include "indexing/readychk.h"
 #include "selection/select.h"
@@ -40,7 +41,10 @@ int find_label(const char* label) {
 }
 
 void remove_named(const char* label) {
-    if (remove_disk(label, "deleted", 0) == 0) return;
+    if (remove_disk(label, 0) == 0) {
+        tell_removed(label, "deleted");
+        return;
+    }
     print("Volume ");
     print(label);
     print("not found in database\n");
@@ -176,7 +180,9 @@ void purge_dups() {
             std::memcpy(group, cat.vol[d].label, sizeof group);
             continue;
         }
-        if (remove_disk(group, "- duplicate deleted\n", d) != 0) {
+        if (remove_disk(group, d) == 0) {
+            tell_removed(group, "- duplicate deleted\n");
+        } else {
             message("Error: unable to remove duplicates", 0);
             break;
         }

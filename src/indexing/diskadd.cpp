@@ -280,11 +280,14 @@ void unreadable_disk(disk_run& r) {
 // Room for the disk, the question for the next one and a ready drive.
 disk_result ask_for_disk(disk_run& r) {
     if (cat.nf >= cat.max_files || !file_room()) {
-        // No room for another record: add_file gives the limit message.
-        add_file();
+        // No room for another record: add_file confirms the limit.
+        if (add_file()) tell_limit(LIMIT_FILES);
         return DISK_END;
     }
-    if (disk_limit()) return DISK_END;
+    if (disk_limit()) {
+        tell_limit(LIMIT_DISKS);
+        return DISK_END;
+    }
     if (r.mode != MODE_LIST) {
         std::string p = std::string("\vHit space bar to read next disk from drive ") + r.d +
                         ", any other key if done: ";
@@ -568,7 +571,12 @@ disk_result keep_disk(disk_run& r) {
             cat.sel_valid = 0;
             return DISK_END;
         }
-        if (remove_disk(cat.vol[r.replaced].label, "replaced ", 0))
+        char label[LABEL_LEN + 1];
+        std::memcpy(label, cat.vol[r.replaced].label, LABEL_LEN);
+        label[LABEL_LEN] = '\0';
+        if (remove_disk(label, 0) == 0)
+            tell_removed(label, "replaced ");
+        else
             message("Internal error, unable to remove old disk from database", 0);
     }
     cat.unsaved = 1;
@@ -613,6 +621,16 @@ disk_result index_one(int mode, char d, const std::string& start_path, int* opti
 }
 
 }  // namespace
+
+void tell_removed(const char* label, const char* verb) {
+    char line[LABEL_LEN + 1];
+    std::strncpy(line, label, LABEL_LEN);  // the stored label is at most LABEL_LEN
+    line[LABEL_LEN] = '\0';
+    scr_puts("Volume ", 1);
+    scr_puts(line, 1);
+    scr_puts(" ", 1);
+    scr_puts(verb, 1);
+}
 
 void diskadd(int mode) {
     idx.mode = mode;

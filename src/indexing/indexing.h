@@ -68,6 +68,10 @@ void indexing_reset();
 // Called by the command dispatcher: command 4 with the menu's argument.
 void diskadd(int mode);
 
+// "Volume <label> <verb>" after remove_disk returned 0 (verb as the caller
+// words it, with its own spacing or line end). The label is the stored one.
+void tell_removed(const char* label, const char* verb);
+
 // Walks the tree below dir (a path ending in a backslash, e.g. "A:\PROJ\").
 void tvnifl(const char* dir, int mode, int dirs_only);
 

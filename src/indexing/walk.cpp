@@ -148,19 +148,26 @@ int commit_file(const file_rec& rec) {
     // add_file fails without storing when the array is already full.
     if (cat.nf < cat.max_files) cat.file[cat.nf] = rec;
     int r = add_file();
+    if (r) tell_limit(LIMIT_FILES);
     if (r && cat.nf < cat.max_files) rec_free_texts(cat.file[cat.nf]);
     if (r) stop_flag = 1;
     return r;
 }
 
 int commit_subdir(const char* name) {
-    if (cat.ns >= cat.max_subdirs) return add_subdir() ? (stop_flag = 1, 1) : 0;
+    if (cat.ns >= cat.max_subdirs) {
+        if (add_subdir() == 0) return 0;
+        tell_limit(LIMIT_SUBDIRS);
+        stop_flag = 1;
+        return 1;
+    }
     char* copy = dup_text(name);
     if (!copy) return 2;
     cat.subdir_name[cat.ns] = copy;
     cat.subdir_volume[cat.ns] = cat.nv;
     rec_count slot = cat.ns;
     if (add_subdir()) {
+        tell_limit(LIMIT_SUBDIRS);
         // The entry was dropped: its copy goes with it.
         if (cat.subdir_name[slot] == copy) {
             std::free(copy);

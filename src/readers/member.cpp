@@ -180,7 +180,7 @@ file_rec* member_new(const member_run& r, const char* stored, size_t len, int up
     if (start == n) return nullptr;  // a directory entry: nothing to record
     if (cat.nf >= cat.max_files) {
         // No slot to fill: let the limit check report it and stop.
-        add_file();
+        if (add_file()) tell_limit(LIMIT_FILES);
         ms.full = 1;
         return nullptr;
     }
@@ -197,8 +197,22 @@ file_rec* member_new(const member_run& r, const char* stored, size_t len, int up
 
 int member_full() { return ms.full; }
 
-// At the limit add_file shows its message and ends the disk's indexing.
-int member_commit() { return add_file(); }
+void tell_limit(cat_limit which) {
+    static const char* const what[] = {"files", "subdirectories", "disks"};
+    const unsigned limit = which == LIMIT_FILES     ? cat.max_files
+                           : which == LIMIT_SUBDIRS ? cat.max_subdirs
+                                                    : cat.max_disks;
+    char text[80];
+    std::snprintf(text, sizeof text, "Reached limit of %u %s", limit, what[which]);
+    message(text, 0);
+}
+
+// At the limit add_file ends the disk's indexing; the message is told here.
+int member_commit() {
+    if (add_file() == 0) return 0;
+    tell_limit(LIMIT_FILES);
+    return 1;
+}
 
 int member_memory_low() {
     if (dos_free_memory() >= FREE_MEMORY_FLOOR) return 0;

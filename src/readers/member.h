@@ -99,6 +99,10 @@ file_rec* member_new(const member_run& r, const char* stored, size_t len, int up
                      uint16_t date, uint16_t time, uint32_t size);
 int member_full();     // 1 when the last member_new found no free slot
 int member_commit();   // add_file: 0, or 1 at the limit (READ_STOPPED)
+
+// "Reached limit of N files" (subdirectories, disks): what every caller of
+// add_file, add_subdir and disk_limit shows right after a 1 from them.
+void tell_limit(cat_limit which);
 // Below the 4096-byte free-memory floor: shows "Almost out of memory,
 // directory partially processed", sets stop_flag and returns 1.
 int member_memory_low();

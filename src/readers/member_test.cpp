@@ -116,6 +116,7 @@ TEST(member_new, the_file_limit_stops) {
     ASSERT_NE(member_new(r, "x", 1, MEMBER_UPPER, 0, 0, 0), nullptr);
     EXPECT_EQ(member_commit(), 1);  // the member reaches the limit
     EXPECT_EQ(cat.nf, 1);
+    EXPECT_GE(vcon_find("Reached limit of 2 files"), 0);
     // A catalogue loaded at full capacity has no slot at all: nothing is written.
     cat.nf = cat.max_files;
     EXPECT_EQ(member_new(r, "y", 1, MEMBER_UPPER, 0, 0, 0), nullptr);
