@@ -15,6 +15,7 @@
 
 #include "base/bytes.h"
 #include "drives/image_io.h"
+#include "drives/utf8.h"
 
 // Boot sector with its BIOS parameter block (offsets in bytes):
 //   0 jump    3 OEM name (8)
@@ -524,21 +525,7 @@ struct lfn_chain {
             } else if (c >= 0xD800 && c <= 0xDFFF) {
                 c = 0xFFFD;
             }
-            if (c < 0x80) {
-                out += char(c);
-            } else if (c < 0x800) {
-                out += char(0xC0 | (c >> 6));
-                out += char(0x80 | (c & 0x3F));
-            } else if (c < 0x10000) {
-                out += char(0xE0 | (c >> 12));
-                out += char(0x80 | ((c >> 6) & 0x3F));
-                out += char(0x80 | (c & 0x3F));
-            } else {
-                out += char(0xF0 | (c >> 18));
-                out += char(0x80 | ((c >> 12) & 0x3F));
-                out += char(0x80 | ((c >> 6) & 0x3F));
-                out += char(0x80 | (c & 0x3F));
-            }
+            utf8_append(out, c);
         }
         return out;
     }

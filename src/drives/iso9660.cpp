@@ -18,6 +18,7 @@
 
 #include "drives/alias.h"
 #include "base/bytes.h"
+#include "drives/utf8.h"
 #include "drives/image_io.h"
 
 // The volume descriptors start at byte 32768 (sector 16 of 2048 bytes),
@@ -369,34 +370,17 @@ static std::string record_name(const uint8_t* id, size_t n, bool dir) {
 // UCS-2 (UTF-16) big-endian as UTF-8; an unpaired surrogate is U+FFFD.
 static std::string utf8_of_ucs2be(const uint8_t* p, size_t n) {
     std::string out;
-    auto put = [&out](uint32_t c) {
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    };
     for (size_t i = 0; i + 1 < n; i += 2) {
         uint32_t c = uint32_t(p[i]) << 8 | p[i + 1];
         if (c >= 0xD800 && c <= 0xDBFF && i + 3 < n) {
             uint32_t lo = uint32_t(p[i + 2]) << 8 | p[i + 3];
             if (lo >= 0xDC00 && lo <= 0xDFFF) {
-                put(0x10000 + ((c - 0xD800) << 10) + (lo - 0xDC00));
+                utf8_append(out, 0x10000 + ((c - 0xD800) << 10) + (lo - 0xDC00));
                 i += 2;
                 continue;
             }
         }
-        put(c >= 0xD800 && c <= 0xDFFF ? 0xFFFD : c);
+        utf8_append(out, c >= 0xD800 && c <= 0xDFFF ? 0xFFFD : c);
     }
     return out;
 }
