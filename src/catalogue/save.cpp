@@ -64,6 +64,30 @@ int replace_ext(char* out, size_t size, const char* name, const char* ext) {
 
 namespace {
 
+// The save's output: whole buffers to the temporary file, each stretch of
+// this many bytes handed to the disk as soon as it is written, so that
+// the closing sync waits for the last stretch instead of the whole file
+// (a file smaller than one stretch is written as before). A megabyte
+// measured best against 2 and 4: the disk's cache is flushed in smaller
+// steps while the records are still being encoded.
+constexpr uint64_t SAVE_STRETCH = 1u << 20;
+
+struct save_sink {
+    int h;
+    uint64_t written = 0, handed = 0;
+};
+
+int save_flush(void* ctx, const uint8_t* data, size_t len) {
+    auto* s = static_cast<save_sink*>(ctx);
+    if (db_flush_to_handle(&s->h, data, len) != 0) return -1;
+    s->written += len;
+    if (s->written - s->handed >= SAVE_STRETCH) {
+        dos_write_behind(s->h, s->handed, s->written - s->handed);
+        s->handed = s->written;
+    }
+    return 0;
+}
+
 bool exists(const char* name) {
     dos_dirent e;
     return dos_stat(name, &e) == 0;
@@ -147,7 +171,8 @@ int save_file(const char* name, const char* bak_name, int make_bak, save_report*
     // The stream buffer lives on the heap, not on the stack.
     std::unique_ptr<db_out> out_buffer(new db_out);
     db_out& out = *out_buffer;
-    db_out_init(&out, db_flush_to_handle, &h);
+    save_sink sink{h};
+    db_out_init(&out, save_flush, &sink);
     int wrote = db_write_catalogue(&out, width);
     int closed = dos_close(h);
     // On the disk before it takes the name, or a crash could leave the

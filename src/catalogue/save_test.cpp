@@ -91,6 +91,48 @@ TEST(Save, FailuresLeaveTheOldFiles) {
     }
 }
 
+// A catalogue of several megabytes, written while earlier stretches are
+// handed to the disk, is the bytes the writer encodes, with and without
+// the .BAK (the old file's blocks freed or kept).
+TEST(Save, LargeFileIsTheEncodedBytes) {
+    drive_c c;
+    const uint32_t n = 12000;  // about 5 MB with a long comment on each
+    cat_release();
+    ASSERT_EQ(cat_allocate(n, 10, 10), 0);
+    pad_label(cat.vol[cat.nv++].label, "NEW");
+    const std::string pad(400, '-');
+    for (uint32_t k = 0; k < n; ++k) {
+        file_rec& f = cat.file[k];
+        f = file_rec{};
+        std::snprintf(f.name, sizeof f.name, "F%06u", unsigned(k));
+        std::strcpy(f.ext, k % 3 ? "TXT" : "EXE");
+        f.size = k * 7919u;
+        f.date = uint16_t(k);
+        int ok = 1;
+        rec_set_comment(f, cat_strdup(("comment " + std::to_string(k) + pad).c_str(), &ok));
+        ASSERT_EQ(ok, 1);
+    }
+    cat.nf = n;
+    std::string want;
+    auto mem = std::make_unique<db_out>();
+    db_out_init(
+        mem.get(),
+        [](void* ctx, const uint8_t* d, size_t len) {
+            static_cast<std::string*>(ctx)->append(reinterpret_cast<const char*>(d), len);
+            return 0;
+        },
+        &want);
+    ASSERT_EQ(db_write_catalogue(mem.get()), 0);
+    ASSERT_GT(want.size(), size_t(4) << 20);
+    for (int make_bak : {0, 1, 1}) {
+        save_report r;
+        ASSERT_EQ(save_file("C:\TALVOREN.DIR", "C:\TALVOREN.BAK", make_bak, &r), SAVE_OK);
+        EXPECT_TRUE(slurp(c.dir / "TALVOREN.DIR") == want);
+    }
+    EXPECT_TRUE(slurp(c.dir / "TALVOREN.BAK") == want);
+    EXPECT_EQ(c.listing().find(".$$"), std::string::npos);
+}
+
 TEST(Save, WriteErrorIsReported) {
     settings_defaults(false);
     ASSERT_EQ(cat_allocate(10, 10, 10), 0);

@@ -173,6 +173,11 @@ int64_t dos_filesize(int h);
 // position stays. The bytes copied: fewer than n (even 0) when the host
 // cannot copy between them, the caller then writes the rest itself.
 int64_t dos_copy_range(int dst, int src, uint64_t from, size_t n);
+// Starts the host writing bytes [from, from + n) of a file written through
+// handle h to its disk, without waiting for them: a later sync then waits
+// only for what is still unwritten. Nothing for other handles; a hint, so
+// never an error.
+void dos_write_behind(int h, uint64_t from, uint64_t n);
 int dos_close(int h);                       // 0, or -error (a failed flush)
 int dos_rename(const char* from, const char* to);  // same drive; -DOSE_EXISTS when `to` exists
 int dos_delete(const char* name);

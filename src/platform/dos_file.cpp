@@ -11,6 +11,8 @@
 #include <cstring>
 #include <strings.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -223,6 +225,56 @@ int64_t dos_copy_range(int dst, int src, uint64_t from, size_t n) {
     return int64_t(done);
 }
 
+// The writer hands the disk each stretch as soon as it is written
+// (sync_file_range starts its transfer), and a sync in a thread of ours
+// then pushes it through the disk's own cache, the slow part on this kind
+// of disk; so the closing sync waits for the last stretch only.
+namespace {
+
+void* behind_run(void* arg) {
+    auto* b = static_cast<write_behind*>(arg);
+    b->error = fdatasync(b->fd) == 0 ? 0 : errno;
+    b->done.store(true, std::memory_order_release);
+    return nullptr;
+}
+
+void behind_join(write_behind& b) {
+    if (!b.running) return;
+    pthread_join(b.thread, nullptr);
+    b.running = false;
+    if (b.error && !b.failed) b.failed = b.error;
+}
+
+// A thread that takes no signal: they stay the main program's.
+bool behind_start(write_behind& b, int fd) {
+    b.fd = fd;
+    b.error = 0;
+    b.done.store(false, std::memory_order_relaxed);
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 64 * 1024);
+    b.running = pthread_create(&b.thread, &attr, behind_run, &b) == 0;
+    pthread_attr_destroy(&attr);
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return b.running;
+}
+
+}  // namespace
+
+void dos_write_behind(int h, uint64_t from, uint64_t n) {
+    dos_handle* x = get_handle(h);
+    if (!x || x->kind != HK_HOST || !n) return;
+    sync_file_range(x->fd, off_t(from), off_t(n), SYNC_FILE_RANGE_WRITE);
+    if (!x->behind) x->behind = std::make_unique<write_behind>();
+    write_behind& b = *x->behind;
+    if (b.running && !b.done.load(std::memory_order_acquire)) return;  // the one under way takes this too
+    behind_join(b);
+    behind_start(b, x->fd);  // no thread: the closing sync does it all
+}
+
 int64_t dos_filesize(int h) {
     dos_handle* x = get_handle(h);
     if (!x) return -DOSE_BAD_HANDLE;
@@ -237,7 +289,13 @@ int dos_close(int h) {
     dos_handle* x = get_handle(h);
     if (!x) return -DOSE_BAD_HANDLE;
     int r = 0;
-    if (x->kind == HK_HOST && close(x->fd) != 0 && errno != EINTR) r = crit_errno(errno, 1);
+    if (x->behind) {
+        behind_join(*x->behind);
+        // A sync in the background that failed is this file's write error:
+        // the host reports it once, to that sync, not to a later one.
+        if (x->behind->failed) r = crit_errno(x->behind->failed, 1);
+    }
+    if (x->kind == HK_HOST && close(x->fd) != 0 && errno != EINTR && r == 0) r = crit_errno(errno, 1);
     if (x->kind == HK_PIPE) r = pipe_close(*x);
     *x = dos_handle{};
     return r;

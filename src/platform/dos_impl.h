@@ -8,6 +8,9 @@
 #include "drives/host.h"
 #include "platform/dos.h"
 
+#include <pthread.h>
+
+#include <atomic>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -88,6 +91,17 @@ inline bool is_image(const drive_slot& s) { return s.kind == DK_IMAGE; }
 // ---- Handles (dos_file.cpp) ---------------------------------------------------
 enum handle_kind { HK_FREE = 0, HK_HOST, HK_IMAGE, HK_PIPE, HK_NUL };
 
+// A sync of a file being written, run in a thread of its own so that the
+// writer goes on meanwhile (dos_write_behind); one at a time.
+struct write_behind {
+    pthread_t thread{};
+    bool running = false;           // started and not yet joined
+    std::atomic<bool> done{false};  // set by the thread when its sync returned
+    int fd = -1;
+    int error = 0;                  // the errno of the last sync, set by the thread
+    int failed = 0;                 // the first failure seen: dos_close reports it
+};
+
 struct dos_handle {
     int kind = HK_FREE;
     int fd = -1;                // HK_PIPE: the write end, non-blocking
@@ -98,6 +112,8 @@ struct dos_handle {
     std::shared_ptr<drive_volume> vol;  // HK_IMAGE: the image and the open file in it
     std::shared_ptr<drive_file> file;
     uint64_t pos = 0;
+    // HK_HOST written by dos_write_behind: its background sync.
+    std::unique_ptr<write_behind> behind;
 };
 
 // A free handle number, or -DOSE_NO_HANDLES; the slot it names.

@@ -424,6 +424,38 @@ TEST_F(host_drive, files_by_dos_name_in_a_large_folder) {
     dos_close(h);
 }
 
+// Stretches handed to the disk while the file is still being written (a
+// sync of them may still be under way when the next write comes, or when
+// the file is closed) leave exactly the bytes written, and the close waits
+// for the sync: its result is the close's. Other handles take it as nothing.
+TEST_F(host_drive, write_behind_keeps_the_bytes_and_close_waits_for_it) {
+    for (int every : {1, 3}) {
+        SCOPED_TRACE(every);
+        int h = dos_create("A:\BEHIND.DAT");
+        ASSERT_GE(h, 0);
+        std::string want;
+        uint64_t handed = 0;
+        for (int i = 0; i < 24; ++i) {
+            std::string chunk(40000 + 977 * i, char('a' + i));
+            ASSERT_EQ(dos_write(h, chunk.data(), chunk.size()), int64_t(chunk.size()));
+            want += chunk;
+            if (i % every == 0) {
+                dos_write_behind(h, handed, want.size() - handed);
+                handed = want.size();
+            }
+        }
+        dos_write_behind(h, handed, 0);  // an empty stretch
+        EXPECT_EQ(dos_close(h), 0);
+        EXPECT_TRUE(read_host(root + "/BEHIND.DAT") == want);
+    }
+    int h = dos_open("NUL", DOS_WRITE);
+    ASSERT_GE(h, 0);
+    dos_write_behind(h, 0, 100);
+    EXPECT_EQ(dos_close(h), 0);
+    dos_write_behind(h, 0, 100);  // closed
+    dos_write_behind(-1, 0, 100);
+}
+
 // Names DOS cannot hold are refused before anything is made on the host;
 // over-long parts are cut to 8.3 by every call alike, as DOS cuts them.
 TEST_F(host_drive, names_that_are_not_dos_names) {
