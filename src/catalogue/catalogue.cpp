@@ -232,12 +232,16 @@ static void limit_reached() { cat.index_stopped = 1; }
 // when `zero`; the file records and the selection list are not: every
 // slot is filled whole before it is used (a load writes each record
 // once), and zeroing them first would touch every page twice and make the
-// selection list resident before any selection.
+// selection list resident before any selection. `large` asks for large
+// pages: for growth one record at a time, where they save faults; a
+// reservation ahead of a load leaves them out, as the load maps its pages
+// in one call (cat_populate_files) and fresh large pages cost some hosts
+// more than that.
 template <typename T>
-static bool resize_array(T*& a, uint32_t old_cap, uint32_t cap, bool zero = true) {
+static bool resize_array(T*& a, uint32_t old_cap, uint32_t cap, bool zero, bool large) {
     T* p = static_cast<T*>(std::realloc(a, size_t(cap) * sizeof(T)));
     if (!p) return false;
-    mem_hint_large(p, size_t(cap) * sizeof(T));  // before the new part is touched
+    if (large) mem_hint_large(p, size_t(cap) * sizeof(T));  // before the new part is touched
     if (zero && cap > old_cap) std::memset(static_cast<void*>(p + old_cap), 0, size_t(cap - old_cap) * sizeof(T));
     a = p;
     return true;
@@ -256,48 +260,57 @@ static uint32_t grown_capacity(uint32_t cur, uint64_t need) {
 }
 
 // A failed step leaves the capacity as it was: an array that did grow is
-// only larger than its recorded room.
-static int grow_files(uint64_t need) {
+// only larger than its recorded room. `large`: as resize_array.
+static int grow_files(uint64_t need, bool large) {
     if (need <= cat.max_files) return 0;
     uint32_t cap = grown_capacity(cat.max_files, need);
-    if (!cap || !resize_array(cat.file, cat.max_files, cap, false) ||
-        !resize_array(cat.sel_list, cat.max_files, cap, false))
+    if (!cap || !resize_array(cat.file, cat.max_files, cap, false, large) ||
+        !resize_array(cat.sel_list, cat.max_files, cap, false, large))
         return -1;
     cat.max_files = rec_count(cap);
     return 0;
 }
 
-static int grow_subdirs(uint64_t need) {
+static int grow_subdirs(uint64_t need, bool large) {
     if (need <= cat.max_subdirs) return 0;
     uint32_t cap = grown_capacity(cat.max_subdirs, need);
-    if (!cap || !resize_array(cat.subdir_name, cat.max_subdirs, cap) ||
-        !resize_array(cat.subdir_volume, cat.max_subdirs, cap))
+    if (!cap || !resize_array(cat.subdir_name, cat.max_subdirs, cap, true, large) ||
+        !resize_array(cat.subdir_volume, cat.max_subdirs, cap, true, large))
         return -1;
     cat.max_subdirs = rec_count(cap);
     return 0;
 }
 
-static int grow_disks(uint64_t need) {
+static int grow_disks(uint64_t need, bool large) {
     if (need <= cat.max_disks) return 0;
     uint32_t cap = grown_capacity(cat.max_disks, need);
-    if (!cap || !resize_array(cat.vol, cat.max_disks, cap)) return -1;
+    if (!cap || !resize_array(cat.vol, cat.max_disks, cap, true, large)) return -1;
     cat.max_disks = rec_count(cap);
     return 0;
 }
 
 int cat_reserve(uint64_t files, uint64_t subdirs, uint64_t disks) {
     if constexpr (CAT_EXTENDED) {
-        if (!cat.file || grow_files(files) || grow_subdirs(subdirs) || grow_disks(disks)) return -1;
+        if (!cat.file || grow_files(files, false) || grow_subdirs(subdirs, false) || grow_disks(disks, false))
+            return -1;
         return 0;
     }
     return files <= cat.max_files && subdirs <= cat.max_subdirs && disks <= cat.max_disks ? 0 : -1;
 }
 
+void cat_populate_files(uint32_t first, uint32_t count) {
+    if (!cat.file || first >= cat.max_files) return;
+    if (count > cat.max_files - first) count = cat.max_files - first;
+    mem_populate(cat.file + first, size_t(count) * sizeof(file_rec));
+}
+
 // True when entry n may be filled: within the room, or (extended) after
 // the arrays have grown to hold it.
-static bool file_slot(uint32_t n) { return n < cat.max_files || (CAT_EXTENDED && grow_files(uint64_t(n) + 1) == 0); }
+static bool file_slot(uint32_t n) {
+    return n < cat.max_files || (CAT_EXTENDED && grow_files(uint64_t(n) + 1, true) == 0);
+}
 static bool subdir_slot(uint32_t n) {
-    return n < cat.max_subdirs || (CAT_EXTENDED && grow_subdirs(uint64_t(n) + 1) == 0);
+    return n < cat.max_subdirs || (CAT_EXTENDED && grow_subdirs(uint64_t(n) + 1, true) == 0);
 }
 
 int add_file() {
@@ -331,7 +344,7 @@ int file_room() { return file_slot(uint32_t(cat.nf) + 1); }
 int subdir_room() { return subdir_slot(uint32_t(cat.ns) + 1); }
 
 int disk_limit() {
-    if (cat.nv >= cat.max_disks && !(CAT_EXTENDED && grow_disks(uint64_t(cat.nv) + 1) == 0)) {
+    if (cat.nv >= cat.max_disks && !(CAT_EXTENDED && grow_disks(uint64_t(cat.nv) + 1, true) == 0)) {
         limit_reached();
         return 1;
     }

@@ -177,6 +177,10 @@ int disk_limit();   // before adding a disk; 1 when no more disks fit
 // entries (the arrays only grow). 0, or -1 when memory ran out (the arrays
 // are unchanged). The standard edition: 0 when they fit the capacities.
 int cat_reserve(uint64_t files, uint64_t subdirs, uint64_t disks);
+// Maps in now, in one call, the file slots first .. first+count-1 (within
+// the room) that the caller is about to write whole: a load of a million
+// records then takes no page fault per page of them.
+void cat_populate_files(uint32_t first, uint32_t count);
 int remove_disk(const char* label, rec_index first);  // 1 when none found; silent: the caller tells
 
 // The array part of the allocation step: frees the catalogue and its arrays

@@ -112,8 +112,10 @@ int read_header(db_in* in, load_state& s, load_report* r) {
     // A file whose size can hold the records it announces gets its room in
     // one step instead of doubling record by record; a header that claims
     // more than the file holds (damage) reserves nothing ahead.
-    if (CAT_EXTENDED && in->size > 0 && db_least_size(h) <= in->size)
-        cat_reserve(tf + 1, ts + 1, tv + 1);  // on failure the records still grow as read
+    // The slots the records go to are then mapped in one call, not by a
+    // page fault each.
+    if (CAT_EXTENDED && in->size > 0 && db_least_size(h) <= in->size && cat_reserve(tf + 1, ts + 1, tv + 1) == 0)
+        cat_populate_files(s.D, s.TF - s.D);  // on failure the records still grow as read
     return LOAD_OK;
 }
 
