@@ -24,12 +24,11 @@
 // (v: a variable-length number, 7 bits a byte, low first, high bit = more.)
 #include "readers/libarc.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <dlfcn.h>
 #include <locale.h>
 #include <new>
 #include <string>
@@ -39,6 +38,7 @@
 #include "platform/brk.h"
 #include "base/bytes.h"
 #include "platform/dos.h"
+#include "readers/libarc_lib.h"
 #include "readers/parsers.h"
 #include "ui/keys.h"
 
@@ -159,6 +159,7 @@ bool gzip_header(const byte_source& s, gzip_info& g) {
 // ---- libarchive over a byte source --------------------------------------------
 
 struct la_reader {
+    const libarchive_fns* fn;
     const byte_source* src;
     uint64_t pos;
     uint8_t* block;
@@ -181,12 +182,13 @@ bool interrupted(la_reader& r) {
 // decompressing it anyway (inside a compressed stream): libarchive's own
 // skip would not come back until it is through, whatever was typed.
 int drain(archive* a, la_reader& lr) {
+    const libarchive_fns& f = *lr.fn;
     for (;;) {
         if (interrupted(lr)) return READ_STOPPED;
         const void* buf;
         size_t n;
         la_int64_t off;
-        int rc = archive_read_data_block(a, &buf, &n, &off);
+        int rc = f.archive_read_data_block(a, &buf, &n, &off);
         if (rc == ARCHIVE_EOF) return READ_DONE;
         if (rc < ARCHIVE_WARN) return lr.stopped ? READ_STOPPED : READ_CORRUPTED;
     }
@@ -194,13 +196,14 @@ int drain(archive* a, la_reader& lr) {
 
 la_ssize_t la_read(archive* a, void* ctx, const void** out) {
     la_reader& r = *static_cast<la_reader*>(ctx);
+    const libarchive_fns& f = *r.fn;
     if (interrupted(r)) {
-        archive_set_error(a, EINTR, "stopped");
+        f.archive_set_error(a, EINTR, "stopped");
         return -1;
     }
     int64_t n = src_read(*r.src, r.pos, r.block, BLOCK);
     if (n < 0) {
-        archive_set_error(a, EIO, "read error");
+        f.archive_set_error(a, EIO, "read error");
         return -1;
     }
     r.pos += uint64_t(n);
@@ -229,33 +232,34 @@ la_int64_t la_seek(archive*, void* ctx, la_int64_t offset, int whence) {
 
 // Filters that libarchive may only offer through an outside program are not
 // used: reading a file never starts a program.
-using support_fn = int (*)(archive*);
+using support_fn = int (*libarchive_fns::*)(archive*);
+using F = libarchive_fns;
 const support_fn filters[] = {
-    archive_read_support_filter_gzip, archive_read_support_filter_bzip2, archive_read_support_filter_xz,
-    archive_read_support_filter_lzma, archive_read_support_filter_zstd, archive_read_support_filter_compress,
+    &F::archive_read_support_filter_gzip, &F::archive_read_support_filter_bzip2, &F::archive_read_support_filter_xz,
+    &F::archive_read_support_filter_lzma, &F::archive_read_support_filter_zstd, &F::archive_read_support_filter_compress,
 };
 const support_fn formats[] = {
-    archive_read_support_format_7zip, archive_read_support_format_rar, archive_read_support_format_rar5,
-    archive_read_support_format_tar,  archive_read_support_format_cab, archive_read_support_format_cpio,
-    archive_read_support_format_xar,  archive_read_support_format_raw,
+    &F::archive_read_support_format_7zip, &F::archive_read_support_format_rar, &F::archive_read_support_format_rar5,
+    &F::archive_read_support_format_tar,  &F::archive_read_support_format_cab, &F::archive_read_support_format_cpio,
+    &F::archive_read_support_format_xar,  &F::archive_read_support_format_raw,
 };
 
-archive* new_reader() {
+archive* new_reader(const libarchive_fns& f) {
     unsigned skip = 0;
     for (int attempt = 0; attempt < 2; attempt++) {
-        archive* a = archive_read_new();
+        archive* a = f.archive_read_new();
         if (!a) return nullptr;
         bool redo = false;
-        for (support_fn f : formats) f(a);
+        for (support_fn s : formats) (f.*s)(a);
         for (size_t i = 0; i < sizeof filters / sizeof filters[0]; i++) {
             if (skip & (1u << i)) continue;
-            if (filters[i](a) != ARCHIVE_OK) {
+            if ((f.*filters[i])(a) != ARCHIVE_OK) {
                 skip |= 1u << i;
                 redo = true;
             }
         }
         if (!redo) return a;
-        archive_read_free(a);
+        f.archive_read_free(a);
     }
     return nullptr;
 }
@@ -334,6 +338,7 @@ int fail(const char** why, const char* text, int rc = READ_CORRUPTED) {
 // decompressing (no compressed format here stores it reliably), up to the
 // largest size a record holds.
 int single_file(archive* a, la_reader& lr, const member_run& r) {
+    const libarchive_fns& f = *lr.fn;
     gzip_info g;
     bool gz = gzip_header(*lr.src, g);
     const file_rec& arc = cat.file[r.archive];
@@ -345,7 +350,7 @@ int single_file(archive* a, la_reader& lr, const member_run& r) {
         const void* buf;
         size_t n;
         la_int64_t off;
-        int rc = archive_read_data_block(a, &buf, &n, &off);
+        int rc = f.archive_read_data_block(a, &buf, &n, &off);
         if (rc == ARCHIVE_EOF) break;
         if (rc < ARCHIVE_WARN) return lr.stopped ? READ_STOPPED : READ_CORRUPTED;
         size = uint64_t(off) + n;
@@ -370,59 +375,96 @@ int single_file(archive* a, la_reader& lr, const member_run& r) {
 
 }  // namespace
 
+// ---- The library -------------------------------------------------------------
+
+libarc_state la;
+
+void libarc_reset() {
+    if (la.handle) dlclose(la.handle);
+    la = libarc_state{};
+}
+
+const libarchive_fns* libarchive() {
+    if (!la.tried) {
+        la.tried = 1;
+        // RTLD_LOCAL: its names stay out of the program's; RTLD_NOW: a
+        // function missing from an older copy shows here, not mid-archive.
+        void* h = dlopen(la.soname ? la.soname : TVN_LIBARCHIVE_SONAME, RTLD_NOW | RTLD_LOCAL);
+        libarchive_fns t{};
+        bool all = h != nullptr;
+#define TVN_LIBARCHIVE_LOOKUP(name)                                                  \
+    if (all) {                                                                       \
+        t.name = reinterpret_cast<decltype(t.name)>(dlsym(h, #name));                \
+        all = t.name != nullptr;                                                     \
+    }
+        TVN_LIBARCHIVE_FUNCTIONS(TVN_LIBARCHIVE_LOOKUP)
+#undef TVN_LIBARCHIVE_LOOKUP
+        if (all) {
+            la.handle = h;
+            la.fn = t;
+        } else if (h) {
+            dlclose(h);
+        }
+    }
+    return la.handle ? &la.fn : nullptr;
+}
+
 int libarc_scan(const byte_source& src, const member_run& r, const char* ext, const char** why) {
+    const libarchive_fns* fns = libarchive();
+    if (!fns) return READ_NOT_THIS_FORMAT;
+    const libarchive_fns& f = *fns;
     peek_info k = peek(src);
     if (k.encrypted_headers) return fail(why, LIBARC_ENCRYPTED);
     uint8_t* block = scan_buffer(BLOCK);
     if (!block) return member_out_of_memory(r);
     locale_scope loc;
-    archive* a = new_reader();
+    archive* a = new_reader(f);
     if (!a) return member_out_of_memory(r);
-    la_reader lr{&src, 0, block, 0, std::chrono::steady_clock::now() + POLL_INTERVAL};
-    archive_read_set_callback_data(a, &lr);
-    archive_read_set_read_callback(a, la_read);
-    archive_read_set_skip_callback(a, la_skip);
-    archive_read_set_seek_callback(a, la_seek);
+    la_reader lr{&f, &src, 0, block, 0, std::chrono::steady_clock::now() + POLL_INTERVAL};
+    f.archive_read_set_callback_data(a, &lr);
+    f.archive_read_set_read_callback(a, la_read);
+    f.archive_read_set_skip_callback(a, la_skip);
+    f.archive_read_set_seek_callback(a, la_seek);
     int rc = READ_DONE;
     bool any = false;
-    bool opened = archive_read_open1(a) == ARCHIVE_OK;
+    bool opened = f.archive_read_open1(a) == ARCHIVE_OK;
     if (!opened) {
         rc = READ_CORRUPTED;
     } else {
         for (;;) {
             archive_entry* e;
-            int h = archive_read_next_header(a, &e);
+            int h = f.archive_read_next_header(a, &e);
             if (h == ARCHIVE_EOF) break;
             if (h < ARCHIVE_WARN) {
                 rc = READ_CORRUPTED;
                 break;
             }
-            if (archive_format(a) == ARCHIVE_FORMAT_RAW) {
+            if (f.archive_format(a) == ARCHIVE_FORMAT_RAW) {
                 // A compressed file that holds no archive: one file, where
                 // the extension says so; anything else is not an archive.
-                bool compressed = archive_filter_count(a) > 1;
+                bool compressed = f.archive_filter_count(a) > 1;
                 rc = !any && compressed && single_file_ext(ext) ? single_file(a, lr, r) : READ_CORRUPTED;
                 any = true;
                 break;
             }
             any = true;
-            if (archive_entry_filetype(e) == AE_IFDIR) continue;
-            const char* path = archive_entry_pathname(e);
-            if (!path) path = archive_entry_pathname_utf8(e);
+            if (f.archive_entry_filetype(e) == AE_IFDIR) continue;
+            const char* path = f.archive_entry_pathname(e);
+            if (!path) path = f.archive_entry_pathname_utf8(e);
             if (!path) path = "_";  // a name that cannot be read still counts as a member
             const file_rec& arc = cat.file[r.archive];
             uint16_t date = arc.date, time = arc.time;
-            if (archive_entry_mtime_is_set(e)) dos_pack_time(int64_t(archive_entry_mtime(e)), &date, &time);
-            la_int64_t size = archive_entry_size_is_set(e) ? archive_entry_size(e) : 0;
+            if (f.archive_entry_mtime_is_set(e)) dos_pack_time(int64_t(f.archive_entry_mtime(e)), &date, &time);
+            la_int64_t size = f.archive_entry_size_is_set(e) ? f.archive_entry_size(e) : 0;
             rc = record(r, path, std::strlen(path), date, time, uint64_t(size < 0 ? 0 : size));
-            if (rc == READ_DONE && archive_filter_count(a) > 1) rc = drain(a, lr);
+            if (rc == READ_DONE && f.archive_filter_count(a) > 1) rc = drain(a, lr);
             if (rc != READ_DONE) break;
         }
     }
     if (lr.stopped) rc = READ_STOPPED;
     // (asked only once a format has been chosen: libarchive needs one)
-    bool encrypted = opened && archive_format(a) != 0 && archive_read_has_encrypted_entries(a) == 1;
-    archive_read_free(a);
+    bool encrypted = opened && f.archive_format(a) != 0 && f.archive_read_has_encrypted_entries(a) == 1;
+    f.archive_read_free(a);
     if (rc == READ_CORRUPTED) {
         if (encrypted && !any) return fail(why, LIBARC_ENCRYPTED);
         return fail(why, k.volume ? LIBARC_VOLUME : LIBARC_CORRUPT);
@@ -465,6 +507,17 @@ reader_fn extra_reader(const char* ext) {
 bool extra_archive_ext(const char* ext) { return extra_reader(ext) != nullptr; }
 
 int libarcadd(const char* mask, const char* name, int setting) {
+    if (!libarchive()) {
+        // Without the library the archive stays the plain file it was
+        // recorded as: said once, at the first such archive, with the name
+        // of the library to install.
+        if (!la.told) {
+            la.told = 1;
+            member_report("\vCannot load ", la.soname ? la.soname : TVN_LIBARCHIVE_SONAME,
+                          ": 7z, RAR, tar, CAB, cpio and xar files are recorded without their members\n");
+        }
+        return READ_NOT_THIS_FORMAT;
+    }
     if (!ask_extract(name)) return READ_DECLINED;
     member_run r = member_start("libarcadd", setting);
     int h = open_member_file(mask, name);

@@ -14,17 +14,24 @@ reader_fn extra_reader(const char* ext);
 // 15): the extensions above; false for all under TVNCLASSIC=1.
 bool extra_archive_ext(const char* ext);
 
-// Entry points, keeping the contract of reader.h.
+// Entry points, keeping the contract of reader.h. libarcadd opens
+// libarchive the first time it is called; where it cannot be loaded it says
+// so once and returns READ_NOT_THIS_FORMAT, the file recorded as a plain one.
 int libarcadd(const char* mask, const char* name, int setting);
 int isoadd(const char* mask, const char* name, int setting);
 
 // The parsers behind them, fed a byte source so tests and fuzz targets run
 // them from memory. ext: the archive's extension (it decides whether a
 // compressed file may hold a single file rather than an archive). They
-// return a reader result; on READ_CORRUPTED *why (when given) is the text
+// return a reader result (READ_NOT_THIS_FORMAT, nothing recorded, when
+// libarchive cannot be loaded); on READ_CORRUPTED *why (when given) is the text
 // of the corrupted message.
 int libarc_scan(const byte_source& src, const member_run& r, const char* ext, const char** why = nullptr);
 int iso_scan(const byte_source& src, const member_run& r, const char** why = nullptr);
+
+// Forgets libarchive (closed, to be opened again when next needed) and
+// the message about it: the start-up state.
+void libarc_reset();
 
 // The texts that follow the path in the corrupted message.
 inline constexpr const char LIBARC_CORRUPT[] = " is corrupted or not an archive\n";

@@ -22,6 +22,7 @@
 #include "platform/term.h"
 #include "readers/entry_fixture.h"
 #include "readers/libarc.h"
+#include "readers/libarc_lib.h"
 #include "readers/test_catalogue.h"
 
 namespace {
@@ -476,6 +477,44 @@ TEST_F(libarc_entry, corrupted_message_and_result) {
     EXPECT_EQ(run(isoadd, "BASIC.ISO"), READ_DONE);
     EXPECT_EQ(members(), 5u + 5u);
     EXPECT_EQ(run(libarcadd, "NONE.7Z"), READ_CANNOT_OPEN);
+}
+
+// Without libarchive (not installed, or a copy lacking a function the
+// reader calls) its archives are plain files: nothing recorded after them,
+// one message for the run naming the library, nothing asked; once it can be
+// loaded again the same archive is read.
+TEST_F(libarc_entry, without_the_library_archives_are_plain_files) {
+    struct forget {
+        ~forget() { libarc_reset(); }
+    } after;
+    put("BASIC.7Z", fixture("basic.7z"));
+    put("BASIC.TGZ", fixture("basic.tgz"));
+    cfg.flag[F_ASK_EXTRACT] = 1;  // no question comes: the test would hang at it
+    for (const char* missing : {"libtvn-absent.so.0", "libz.so.1"}) {
+        libarc_reset();
+        la.soname = missing;
+        scr_clear(1);
+        size_t before = members();
+        EXPECT_EQ(run(libarcadd, "BASIC.7Z"), READ_NOT_THIS_FORMAT) << missing;
+        EXPECT_EQ(run(libarcadd, "BASIC.TGZ"), READ_NOT_THIS_FORMAT) << missing;
+        EXPECT_EQ(members(), before) << missing;
+        std::string screen = vcon_screen(), text = std::string("Cannot load ") + missing + ": 7z, RAR, tar, CAB";
+        size_t at = screen.find(text);
+        EXPECT_NE(at, std::string::npos) << screen;
+        EXPECT_EQ(screen.find("Cannot load", at + 1), std::string::npos) << screen;
+        // The parser alone, as the fuzz target calls it.
+        bytes b = fixture("basic.7z");
+        tc->archive("BASIC.7Z");
+        EXPECT_EQ(libarc_scan(memory_source(b.data(), b.size()), member_start("libarcadd", 1), "7Z"),
+                  READ_NOT_THIS_FORMAT)
+            << missing;
+        EXPECT_EQ(members(), before) << missing;
+    }
+    libarc_reset();
+    cfg.flag[F_ASK_EXTRACT] = 0;
+    size_t before = members();
+    EXPECT_EQ(run(libarcadd, "BASIC.7Z"), READ_DONE);
+    EXPECT_GT(members(), before);
 }
 
 // A zstd frame of the bytes, made by libarchive's writer.
