@@ -8,7 +8,8 @@
 // texts (peak_B_per_rec, text_B_per_rec, and above_text_B_per_rec the
 // difference). The _texts variants give every record both texts.
 // save_vs_dd times the whole save (temporary file, sync of file and
-// folder, rename) against dd bs=1M conv=fsync of the same file.
+// folder, rename; _bak keeping the old file as the .BAK, as the program
+// does by default) against dd bs=1M conv=fsync of the same file.
 // The files live in a temporary folder removed at exit.
 //
 // On the (shared, busy) development machine, whose speed changes by up to
@@ -33,6 +34,12 @@
 // texts (was 54-56), 66.9 with both texts on every record (the pairs, 16
 // bytes each, and their table's growth). save_vs_dd: the save command's
 // file steps 1.10-1.25 x dd conv=fsync elapsed, 1.21-1.31 with both texts.
+// With each megabyte handed to the disk and synced in the background while
+// the rest is encoded (dos_write_behind), medians of five repetitions, four
+// runs side by side with the build before: 0.86-0.95 x dd (was 1.04-1.13),
+// with both texts 0.91-0.95 (was 1.14-1.25), keeping a .BAK 0.92-1.03.
+// Both sides pay some 15 ms for freeing the old copy's blocks (the disk is
+// mounted with discard) and about 26 ms for its cache flush of 32 MB.
 // Before: the record comparison took about 50 ns a comparison and more
 // as the catalogue outgrew the caches; the loader read 2 KiB at a time and
 // grew its arrays by doubling as records came; the writer put every field
@@ -375,7 +382,10 @@ void vs_cp(benchmark::State& state, bool all_texts) {
 // The whole save command's file steps (temporary file, its sync and the
 // folder's, rename) against dd writing the same file with conv=fsync, in
 // turn within each iteration: save_x_dd is the ratio of their wall times.
-void vs_dd(benchmark::State& state, bool all_texts) {
+// Both replace a file of the same size in the same folder, so both pay
+// for freeing the old copy's blocks (the save when the name's old file or
+// the old .BAK goes, dd when it truncates its copy).
+void vs_dd(benchmark::State& state, bool all_texts, int make_bak = 0) {
     uint32_t n = uint32_t(state.range(0));
     build(n, all_texts);
     std::string from = (files().dir / "BIG.TVN").string(), to = "of=" + (files().dir / "COPY.TVN").string();
@@ -384,7 +394,7 @@ void vs_dd(benchmark::State& state, bool all_texts) {
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         save_report r;
-        if (save_file(DB_NAME, "C:\\BIG.BAK", 0, &r) != SAVE_OK) state.SkipWithError("save failed");
+        if (save_file(DB_NAME, "C:\\BIG.BAK", make_bak, &r) != SAVE_OK) state.SkipWithError("save failed");
         save += seconds_since(t0);
         char* argv[] = {const_cast<char*>("dd"), in.data(), to.data(), const_cast<char*>("bs=1M"),
                         const_cast<char*>("conv=fsync"), const_cast<char*>("status=none"), nullptr};
@@ -404,6 +414,9 @@ void vs_dd(benchmark::State& state, bool all_texts) {
 }
 
 void BM_save_vs_dd(benchmark::State& state) { vs_dd(state, false); }
+// As the program saves by default: the old file kept as the .BAK, the
+// .BAK before it erased.
+void BM_save_vs_dd_bak(benchmark::State& state) { vs_dd(state, false, 1); }
 // Every record with a comment and a category.
 void BM_save_vs_dd_texts(benchmark::State& state) { vs_dd(state, true); }
 
@@ -474,6 +487,7 @@ BENCHMARK(BM_cp)->Apply(sizes)->UseRealTime();
 BENCHMARK(BM_vs_cp)->Apply(sizes)->UseRealTime();
 BENCHMARK(BM_save_vs_dd)->Apply(sizes)->UseRealTime();
 BENCHMARK(BM_save_vs_dd_texts)->Apply(sizes)->UseRealTime();
+BENCHMARK(BM_save_vs_dd_bak)->Apply(sizes)->UseRealTime();
 BENCHMARK(BM_vs_cp_texts)->Apply(sizes)->UseRealTime();
 BENCHMARK(BM_load_memory)->Apply(sizes)->Iterations(1);
 BENCHMARK(BM_load_memory_texts)->Apply(sizes)->Iterations(1);
