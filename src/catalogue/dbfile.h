@@ -411,6 +411,27 @@ inline int db_take_raw(db_in* in, int width, int release1, db_raw_record* r) {
     return 1;
 }
 
+// memcpy of a few bytes without a call: the companions copy a million
+// records of about 30 bytes each. Overlapping moves of 16 or 8 bytes,
+// never past either end.
+inline void db_copy_small(uint8_t* d, const uint8_t* s, size_t n) {
+    if (n >= 16 && n <= 32) {
+        std::memcpy(d, s, 16);
+        std::memcpy(d + n - 16, s + n - 16, 16);
+    } else if (n > 32 && n <= 64) {
+        std::memcpy(d, s, 16);
+        std::memcpy(d + 16, s + 16, 16);
+        std::memcpy(d + n - 32, s + n - 32, 16);
+        std::memcpy(d + n - 16, s + n - 16, 16);
+    } else if (n >= 4 && n < 16) {
+        size_t k = n >= 8 ? 8 : 4;
+        std::memcpy(d, s, k);
+        std::memcpy(d + n - k, s + n - k, k);
+    } else {
+        std::memcpy(d, s, n);
+    }
+}
+
 // Writes the record's bytes with its disk and parent replaced (the member
 // bit kept): what db_put_file and the text copies would write for it; then
 // tail_len bytes of tail (merge's common category after a shortened record).
@@ -421,7 +442,7 @@ inline int db_put_raw(db_out* out, int width, const db_raw_record& r, uint32_t v
     // The usual case: patched in place in the output's buffer.
     bool room = !out->error && sizeof out->buf - out->len >= r.size + tail_len;
     uint8_t* b = room ? out->buf + out->len : tmp;
-    std::memcpy(b, r.bytes, room ? r.size : fixed);
+    db_copy_small(b, r.bytes, room ? r.size : fixed);
     uint32_t bit = db_member_bit(width), v = (volume & (bit - 1)) | (r.member ? bit : 0);
     if (width == DB_EXTENDED) {
         put32le(b + DB_FILE_VOLUME, v);
@@ -431,13 +452,77 @@ inline int db_put_raw(db_out* out, int width, const db_raw_record& r, uint32_t v
         put16le(b + db_file_parent(width), uint16_t(parent));
     }
     if (room) {
-        if (tail_len) std::memcpy(b + r.size, tail, tail_len);
+        db_copy_small(b + r.size, reinterpret_cast<const uint8_t*>(tail), tail_len);
         out->len += r.size + tail_len;
         return 0;
     }
     db_write(out, tmp, fixed);
     db_write(out, r.bytes + fixed, r.size - fixed);
     return tail_len ? db_write(out, tail, tail_len) : (out->error ? -1 : 0);
+}
+
+// ---- Plain records in bulk --------------------------------------------------
+// Most records of a catalogue without comments are plain: both text fields
+// blank, the name and the extension each ended by a NUL in their last
+// byte. Such a record passes db_take_raw's test and is
+// db_file_fixed_size + 2 bytes; the companions run through them in a loop
+// of their own.
+constexpr size_t db_plain_size(int width) { return db_file_fixed_size(width) + 2; }
+template <int W>
+inline bool db_plain(const uint8_t* b) {
+    constexpr size_t fixed = db_file_fixed_size(W);
+    constexpr size_t name_end = size_t(DB_FILE_NAME) + DB_NAME_LEN - 1, ext_end = size_t(DB_FILE_EXT) + DB_EXT_LEN - 1;
+    return (b[name_end] | b[ext_end]) == 0 && b[fixed] == ' ' && b[fixed + 1] == ' ';
+}
+// The disk field (member bit included) and the parent of the record at b.
+template <int W>
+inline uint32_t db_raw_volume(const uint8_t* b) {
+    return W == DB_EXTENDED ? get32le(b + DB_FILE_VOLUME) : get16le(b + DB_FILE_VOLUME);
+}
+template <int W>
+inline uint32_t db_raw_parent(const uint8_t* b) {
+    const uint8_t* p = b + db_file_parent(W);
+    return W == DB_EXTENDED ? get32le(p) : get16le(p);
+}
+// Replaces the disk field (member bit included) and the parent at b.
+template <int W>
+inline void db_raw_patch(uint8_t* b, uint32_t volume, uint32_t parent) {
+    if (W == DB_EXTENDED) {
+        put32le(b + DB_FILE_VOLUME, volume);
+        put32le(b + db_file_parent(W), parent);
+    } else {
+        put16le(b + DB_FILE_VOLUME, uint16_t(volume));
+        put16le(b + db_file_parent(W), uint16_t(parent));
+    }
+}
+// Bytes a plain record's writer may read at it and write at its output:
+// whole 16-byte moves, past the record but within the window and buffer.
+enum { DB_PLAIN_MOVE = 32 };
+static_assert(db_plain_size(DB_EXTENDED) <= DB_PLAIN_MOVE);
+
+// The plain records lying one after another in in's window, at most n,
+// each written by put(record, dst, k) straight into out's buffer (k counts
+// from 0): put returns the bytes it wrote at dst (at most `room`, which
+// must be DB_PLAIN_MOVE or more), or 0 to leave the record unread. The
+// record has DB_PLAIN_MOVE bytes readable. Returns the records taken.
+template <int W, class Put>
+inline uint32_t db_plain_run(db_in* in, db_out* out, uint32_t n, size_t room, Put&& put) {
+    if (out->error) return 0;
+    const uint8_t* p = in->data + in->pos;
+    const uint8_t* end = in->data + in->len;
+    uint8_t* d = out->buf + out->len;
+    uint8_t* dend = out->buf + sizeof out->buf;
+    uint32_t k = 0;
+    while (k < n && size_t(end - p) >= DB_PLAIN_MOVE && size_t(dend - d) >= room && db_plain<W>(p)) {
+        size_t wrote = put(p, d, k);
+        if (!wrote) break;
+        p += db_plain_size(W);
+        d += wrote;
+        ++k;
+    }
+    in->pos = size_t(p - in->data);
+    out->len = size_t(d - out->buf);
+    return k;
 }
 
 // Records passed through unchanged to one output, gathered while they lie

@@ -102,7 +102,8 @@ int mark_copy(db_in* in, int width, uint32_t nv, uint32_t ns, uint32_t nf, db_ou
             if (rc != 0) return MARK_WRITE_ERROR;
             continue;
         }
-        if (db_put_file(out, width, f) != 0) return MARK_WRITE_ERROR;
+        // A renamed dummy record goes after the records gathered before it.
+        if (db_run_flush(out, &run) != 0 || db_put_file(out, width, f) != 0) return MARK_WRITE_ERROR;
         if (whole) {
             // The text fields as they are.
             size_t fixed = db_file_fixed_size(width);

@@ -37,11 +37,12 @@ std::string files(const fx::db& d) {
 }
 
 // The copy over memory, with the count patched as the program does.
-// With by_byte the input is fed a byte at a time (no record copied as bytes).
-int mark_bytes(const std::string& input, std::string* out, uint32_t* k, bool by_byte = false) {
+// With feed the input is fed that many bytes at a time (1: no record
+// copied as bytes); else it is all in memory.
+int mark_bytes(const std::string& input, std::string* out, uint32_t* k, size_t feed = 0) {
     db_in in;
     fx::trickle t;
-    fx::open_in(&in, input, by_byte ? &t : nullptr);
+    fx::open_in(&in, input, feed ? &t : nullptr, feed);
     db_header h;
     db_get_header(&in, &h);  // damage shows in the copy
     int width = h.width;
@@ -61,15 +62,22 @@ int mark_bytes(const std::string& input, std::string* out, uint32_t* k, bool by_
 
 }  // namespace
 
-// Records copied as bytes give what reading them field by field gives.
+// Records copied as bytes (plain ones in bulk) give what reading them
+// field by field gives, also with records cut at the window's ends.
 TEST(MarkCopy, BytesCopiedAsTheFieldsWouldBeWritten) {
     for (int width : {DB_STANDARD, DB_EXTENDED}) {
-        std::string input = fx::odd_records(width), by_record, by_field;
-        uint32_t k1 = 0, k2 = 0;
-        EXPECT_EQ(mark_bytes(input, &by_record, &k1), MARK_OK);
-        EXPECT_EQ(mark_bytes(input, &by_field, &k2, true), MARK_OK);
-        EXPECT_EQ(k1, k2);
-        EXPECT_EQ(by_record, by_field) << width;
+        for (const std::string& input : {fx::odd_records(width), fx::many_records(width)}) {
+            std::string by_field;
+            uint32_t k1 = 0;
+            EXPECT_EQ(mark_bytes(input, &by_field, &k1, 1), MARK_OK);
+            for (size_t feed : {size_t(0), size_t(1000), size_t(4093)}) {
+                std::string by_record;
+                uint32_t k2 = 0;
+                EXPECT_EQ(mark_bytes(input, &by_record, &k2, feed), MARK_OK);
+                EXPECT_EQ(k1, k2);
+                EXPECT_EQ(fx::difference(by_record, by_field), "") << width << " feed " << feed;
+            }
+        }
     }
 }
 

@@ -47,10 +47,11 @@ struct image {
     fx::trickle feed;
 };
 
-// With by_byte the input is fed a byte at a time (no record copied as bytes).
-void open_image(image* m, const std::string& bytes, bool by_byte = false) {
+// With feed the input is fed that many bytes at a time (1: no record
+// copied as bytes); else it is all in memory.
+void open_image(image* m, const std::string& bytes, size_t feed = 0) {
     m->bytes = bytes;
-    fx::open_in(&m->in, m->bytes, by_byte ? &m->feed : nullptr);
+    fx::open_in(&m->in, m->bytes, feed ? &m->feed : nullptr, feed);
     db_header h;
     db_get_header(&m->in, &h);  // damage shows in the merge
     m->width = h.width;
@@ -61,10 +62,10 @@ void open_image(image* m, const std::string& bytes, bool by_byte = false) {
 
 // The two sections of the merge over memory images.
 int merge_bytes(const std::string& x, const std::string& y, const char* cat_a, const char* cat_b, std::string* out,
-                int* width = nullptr, std::vector<std::string>* dups = nullptr, bool by_byte = false) {
+                int* width = nullptr, std::vector<std::string>* dups = nullptr, size_t feed = 0) {
     image p, q;
-    open_image(&p, x, by_byte);
-    open_image(&q, y, by_byte);
+    open_image(&p, x, feed);
+    open_image(&q, y, feed);
     merge_input a{&p.in, p.width, p.n[0], p.n[1], p.n[2], cat_a};
     merge_input b{&q.in, q.width, q.n[0], q.n[1], q.n[2], cat_b};
     int w = merge_width(a, b);
@@ -86,17 +87,24 @@ int merge_bytes(const std::string& x, const std::string& y, const char* cat_a, c
 }  // namespace
 
 // Records copied as bytes (the second input's renumbered in place, a
-// common category added) give what reading them field by field gives.
+// common category added, plain ones in bulk) give what reading them field
+// by field gives, also with records cut at the window's ends.
 TEST(MergeWrite, BytesCopiedAsTheFieldsWouldBeWritten) {
     for (int wa : {DB_STANDARD, DB_EXTENDED})
         for (int wb : {DB_STANDARD, DB_EXTENDED})
-            for (const char* common : {static_cast<const char*>(nullptr), "", "common"}) {
-                std::string by_record, by_field;
-                std::string a = fx::odd_records(wa), b = fx::odd_records(wb);
-                EXPECT_EQ(merge_bytes(a, b, common, common, &by_record), MERGE_OK);
-                EXPECT_EQ(merge_bytes(a, b, common, common, &by_field, nullptr, nullptr, true), MERGE_OK);
-                EXPECT_EQ(by_record, by_field) << wa << wb << (common ? common : "(none)");
-            }
+            for (int many : {0, 1})
+                for (const char* common : {static_cast<const char*>(nullptr), "", "common"}) {
+                    std::string a = many ? fx::many_records(wa, 1) : fx::odd_records(wa);
+                    std::string b = many ? fx::many_records(wb, 2) : fx::odd_records(wb);
+                    std::string by_field;
+                    EXPECT_EQ(merge_bytes(a, b, common, common, &by_field, nullptr, nullptr, 1), MERGE_OK);
+                    for (size_t feed : {size_t(0), size_t(1000), size_t(4093)}) {
+                        std::string by_record;
+                        EXPECT_EQ(merge_bytes(a, b, common, common, &by_record, nullptr, nullptr, feed), MERGE_OK);
+                        EXPECT_EQ(fx::difference(by_record, by_field), "")
+                            << wa << wb << many << (common ? common : "(none)") << " feed " << feed;
+                    }
+                }
 }
 
 TEST(MergeWrite, SecondInputFollowsTheFirst) {

@@ -31,12 +31,132 @@ struct run {
     uint32_t before[2];
 };
 
-// Number of items before index p (counting from `base`) that went to output x.
-uint32_t before_in(const std::vector<run>& runs, const uint8_t* assign, uint32_t p, int x) {
-    auto it = std::upper_bound(runs.begin(), runs.end(), p,
-                               [](uint32_t v, const run& r) { return v < r.first; });
-    const run& r = *(it - 1);  // callers ensure p >= runs[0].first
+// Number of items before index p that went to output x, r the run holding p.
+uint32_t before_at(const run& r, const uint8_t* assign, uint32_t p, int x) {
     return r.before[x] + (assign[r.vol] == x ? p - r.first : 0);
+}
+
+// The run holding index p (callers ensure p >= runs[0].first). Records
+// point mostly into the run the last one did: that one is tried first.
+inline const run& run_of(const std::vector<run>& runs, uint32_t p, size_t* hint) {
+    size_t h = *hint;
+    if (h < runs.size() && runs[h].first <= p && (h + 1 == runs.size() || p < runs[h + 1].first)) return runs[h];
+    auto it = std::upper_bound(runs.begin(), runs.end(), p, [](uint32_t v, const run& r) { return v < r.first; });
+    *hint = size_t(it - runs.begin()) - 1;
+    return *(it - 1);
+}
+
+// The file records, with the width a constant: the loop runs a million times.
+template <int W>
+int split_files(db_in* in, uint32_t nv, uint32_t ns, uint32_t nf, const uint8_t* assign, const uint32_t* vol_new,
+                const std::vector<run>& subruns, db_out* out[2], split_counts res[2]) {
+    std::vector<run> fileruns;
+    uint32_t fcount[2] = {0, 0};
+    size_t sub_hint = 0;
+    // Records whose bytes pass through (most, with their disk and parent
+    // renumbered in place) are copied as bytes, unchanged ones in runs.
+    db_run runs[2] = {{nullptr, 0}, {nullptr, 0}};
+    // The plain records of the disk being read, renumbered in bulk: its
+    // output, its new number, and what its members' and its folders'
+    // parents move down by (folders of the run at sub_lo, sub_len long).
+    struct {
+        bool on;
+        int o;
+        uint32_t at;  // index of the lane's first record
+        uint32_t vol, vol_new, first, member_shift, sub_lo, sub_len, sub_shift;
+    } lane{};
+    constexpr uint32_t bit = db_member_bit(W);
+    // The checks and numbers of the loop below, for one plain record.
+    auto put = [&](const uint8_t* b, uint8_t* d, uint32_t k) -> size_t {
+        uint32_t v = db_raw_volume<W>(b), parent = db_raw_parent<W>(b), i = lane.at + k;
+        if ((v & (bit - 1)) != lane.vol) return 0;
+        if (v & bit) {
+            if (parent - lane.first >= i - lane.first) return 0;
+            parent -= lane.member_shift;
+        } else if (parent != 0) {
+            if (parent - lane.sub_lo >= lane.sub_len) return 0;
+            parent -= lane.sub_shift;
+        }
+        std::memcpy(d, b, DB_PLAIN_MOVE);
+        db_raw_patch<W>(d, lane.vol_new | (v & bit), parent);
+        return db_plain_size(W);
+    };
+    for (uint32_t i = 0; i < nf; ++i) {
+        if (lane.on) {
+            int o = lane.o;
+            if (db_run_flush(out[o], &runs[o]) != 0) return SPLIT_WRITE_ERROR;
+            lane.at = i;
+            uint32_t k = db_plain_run<W>(in, out[o], nf - i, DB_PLAIN_MOVE, put);
+            fcount[o] += k;
+            res[o].nf += k;
+            i += k;
+            if (i == nf) break;
+        }
+        db_raw_record raw{};
+        db_file f;
+        bool whole = db_take_raw(in, W, 0, &raw) != 0;
+        if (whole) {
+            f.volume = raw.volume;
+            f.member = raw.member;
+            f.parent = raw.parent;
+        } else {
+            for (int o = 0; o < 2; ++o)
+                if (db_run_flush(out[o], &runs[o]) != 0) return SPLIT_WRITE_ERROR;
+            if (db_get_file(in, W, &f) != 0) return SPLIT_READ_ERROR;
+        }
+        if (f.volume >= nv || (!fileruns.empty() && f.volume < fileruns.back().vol)) return SPLIT_READ_ERROR;
+        if (fileruns.empty() || f.volume != fileruns.back().vol)
+            fileruns.push_back(run{i, f.volume, {fcount[0], fcount[1]}});
+        int o = assign[f.volume] ? 1 : 0;
+        if (f.member) {
+            // The archive record comes earlier on the same disk.
+            if (f.parent >= i || f.parent < fileruns.back().first) return SPLIT_READ_ERROR;
+            f.parent -= before_at(fileruns.back(), assign, f.parent, 1 - o);
+        } else if (f.parent != 0) {
+            if (f.parent >= ns) return SPLIT_READ_ERROR;
+            f.parent -= before_at(run_of(subruns, f.parent, &sub_hint), assign, f.parent, 1 - o);
+        }
+        f.volume = vol_new[f.volume];
+        if (whole) {
+            int rc = f.volume == raw.volume && f.parent == raw.parent
+                         ? db_run_add(out[o], &runs[o], raw)
+                         : (db_run_flush(out[o], &runs[o]), db_put_raw(out[o], W, raw, f.volume, f.parent));
+            if (rc != 0) return SPLIT_WRITE_ERROR;
+        } else {
+            if (db_put_file(out[o], W, f) != 0) return SPLIT_WRITE_ERROR;
+            for (int t = 0; t < 2; ++t) {
+                int r = util_copy_text(in, out[o], DB_COMMENT_BOUND);
+                if (r) return r == 1 ? SPLIT_READ_ERROR : SPLIT_WRITE_ERROR;
+            }
+        }
+        ++fcount[o];
+        ++res[o].nf;
+        // What the records after this one need, while they are on its disk
+        // and in the folders of the run it pointed into: the same numbers
+        // as above. A member's archive is in the disk's own run, so nothing
+        // of that run went to the other output before it; a folder of a
+        // disk going to the other output would move with the record's
+        // index and is left to this loop. Unchanged records are left to
+        // the runs above.
+        const run& r = fileruns.back();
+        int x = 1 - o;
+        lane.o = o;
+        lane.vol = r.vol;
+        lane.vol_new = vol_new[r.vol];
+        lane.first = r.first;
+        lane.member_shift = r.before[x];
+        lane.sub_lo = lane.sub_len = lane.sub_shift = 0;
+        if (sub_hint < subruns.size() && assign[subruns[sub_hint].vol] != x) {
+            const run& sr = subruns[sub_hint];
+            lane.sub_lo = sr.first;
+            lane.sub_len = (sub_hint + 1 < subruns.size() ? subruns[sub_hint + 1].first : ns) - sr.first;
+            lane.sub_shift = sr.before[x];
+        }
+        lane.on = lane.vol_new != r.vol || lane.member_shift != 0 || lane.sub_shift != 0;
+    }
+    for (int o = 0; o < 2; ++o)
+        if (db_run_flush(out[o], &runs[o]) != 0) return SPLIT_WRITE_ERROR;
+    return SPLIT_OK;
 }
 
 }  // namespace
@@ -79,57 +199,8 @@ int split_write(db_in* in, int width, const db_volume* vols, uint32_t nv, uint32
     for (int o = 0; o < 2; ++o)
         if (out[o]->error) return SPLIT_WRITE_ERROR;
 
-    std::vector<run> fileruns;
-    uint32_t fcount[2] = {0, 0};
-    // Records whose bytes pass through (most, with their disk and parent
-    // renumbered in place) are copied as bytes, unchanged ones in runs.
-    db_run runs[2] = {{nullptr, 0}, {nullptr, 0}};
-    for (uint32_t i = 0; i < nf; ++i) {
-        db_raw_record raw{};
-        db_file f;
-        bool whole = db_take_raw(in, width, 0, &raw) != 0;
-        if (whole) {
-            f.volume = raw.volume;
-            f.member = raw.member;
-            f.parent = raw.parent;
-        } else {
-            for (int o = 0; o < 2; ++o)
-                if (db_run_flush(out[o], &runs[o]) != 0) return SPLIT_WRITE_ERROR;
-            if (db_get_file(in, width, &f) != 0) return SPLIT_READ_ERROR;
-        }
-        if (f.volume >= nv || (!fileruns.empty() && f.volume < fileruns.back().vol)) return SPLIT_READ_ERROR;
-        if (fileruns.empty() || f.volume != fileruns.back().vol)
-            fileruns.push_back(run{i, f.volume, {fcount[0], fcount[1]}});
-        int o = assign[f.volume] ? 1 : 0;
-        if (f.member) {
-            // The archive record comes earlier on the same disk.
-            if (f.parent >= i || f.parent < fileruns.back().first) return SPLIT_READ_ERROR;
-            f.parent -= before_in(fileruns, assign, f.parent, 1 - o);
-        } else if (f.parent != 0) {
-            if (f.parent >= ns) return SPLIT_READ_ERROR;
-            f.parent -= before_in(subruns, assign, f.parent, 1 - o);
-        }
-        f.volume = vol_new[f.volume];
-        if (whole) {
-            int rc = f.volume == raw.volume && f.parent == raw.parent
-                         ? db_run_add(out[o], &runs[o], raw)
-                         : (db_run_flush(out[o], &runs[o]), db_put_raw(out[o], width, raw, f.volume, f.parent));
-            if (rc != 0) return SPLIT_WRITE_ERROR;
-            ++fcount[o];
-            ++res[o].nf;
-            continue;
-        }
-        if (db_put_file(out[o], width, f) != 0) return SPLIT_WRITE_ERROR;
-        for (int t = 0; t < 2; ++t) {
-            int r = util_copy_text(in, out[o], DB_COMMENT_BOUND);
-            if (r) return r == 1 ? SPLIT_READ_ERROR : SPLIT_WRITE_ERROR;
-        }
-        ++fcount[o];
-        ++res[o].nf;
-    }
-    for (int o = 0; o < 2; ++o)
-        if (db_run_flush(out[o], &runs[o]) != 0) return SPLIT_WRITE_ERROR;
-    return SPLIT_OK;
+    return width == DB_EXTENDED ? split_files<DB_EXTENDED>(in, nv, ns, nf, assign, vol_new.data(), subruns, out, res)
+                                : split_files<DB_STANDARD>(in, nv, ns, nf, assign, vol_new.data(), subruns, out, res);
 }
 
 void split_sort(uint32_t* order, const db_volume* vols, uint32_t nv, int option) {

@@ -39,12 +39,13 @@ void patch(std::string* s, int width, const split_counts& n) {
 }
 
 // Runs the writer over an input image; the outputs get their final counts.
-// With by_byte the input is fed a byte at a time (no record copied as bytes).
+// With feed the input is fed that many bytes at a time (1: no record
+// copied as bytes); else it is all in memory.
 int split_bytes(const std::string& input, const std::vector<uint8_t>& assign, std::string out[2],
-                bool by_byte = false) {
+                size_t feed = 0) {
     db_in in;
     fx::trickle t;
-    fx::open_in(&in, input, by_byte ? &t : nullptr);
+    fx::open_in(&in, input, feed ? &t : nullptr, feed);
     db_header h;
     EXPECT_EQ(db_get_header(&in, &h), DB_HEADER_OK);
     int width = h.width;
@@ -86,16 +87,32 @@ std::string files(const fx::db& d) {
 
 }  // namespace
 
-// Records copied as bytes (renumbered in place) give what reading them
-// field by field gives, whichever disks go where.
+// Records copied as bytes (renumbered in place, plain ones in bulk) give
+// what reading them field by field gives, whichever disks go where, also
+// with records cut at the window's ends.
 TEST(SplitWrite, BytesCopiedAsTheFieldsWouldBeWritten) {
     for (int width : {DB_STANDARD, DB_EXTENDED}) {
-        std::string input = fx::odd_records(width);
-        for (const std::vector<uint8_t>& assign : {std::vector<uint8_t>{0, 0, 0}, {1, 0, 1}, {0, 1, 0}, {1, 1, 0}}) {
-            std::string by_record[2], by_field[2];
-            EXPECT_EQ(split_bytes(input, assign, by_record), SPLIT_OK);
-            EXPECT_EQ(split_bytes(input, assign, by_field, true), SPLIT_OK);
-            for (int o = 0; o < 2; ++o) EXPECT_EQ(by_record[o], by_field[o]) << width << " output " << o;
+        for (const std::string& input : {fx::odd_records(width), fx::many_records(width)}) {
+            uint8_t disks = uint8_t(input == fx::odd_records(width) ? 3 : 7);
+            std::vector<std::vector<uint8_t>> assigns = {std::vector<uint8_t>(disks, 0), std::vector<uint8_t>(disks, 1)};
+            for (uint8_t v = 0; v < disks; ++v) {
+                assigns.push_back(std::vector<uint8_t>(disks, 0));
+                assigns.back()[v] = 1;
+                assigns.push_back(std::vector<uint8_t>(disks, 1));
+                assigns.back()[v] = 0;
+            }
+            assigns.push_back({1, 0, 1, 0, 1, 0, 1});
+            assigns.back().resize(disks);
+            for (const std::vector<uint8_t>& assign : assigns) {
+                std::string by_field[2];
+                EXPECT_EQ(split_bytes(input, assign, by_field, 1), SPLIT_OK);
+                for (size_t feed : {size_t(0), size_t(1000), size_t(4093)}) {
+                    std::string by_record[2];
+                    EXPECT_EQ(split_bytes(input, assign, by_record, feed), SPLIT_OK);
+                    for (int o = 0; o < 2; ++o)
+                        EXPECT_EQ(fx::difference(by_record[o], by_field[o]), "") << width << " feed " << feed << " output " << o;
+                }
+            }
         }
     }
 }

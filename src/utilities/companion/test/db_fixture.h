@@ -5,6 +5,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -109,25 +111,78 @@ inline std::string bytes(const db& d) {
 
 // An input fed one byte at a time: no record ever lies whole in the
 // stream's window, so the companions read every record field by field
-// instead of copying its bytes. Their outputs must not differ.
+// instead of copying its bytes. Their outputs must not differ. Fed in
+// larger steps, records and runs are cut at the window's ends instead.
 struct trickle {
     const std::string* s;
-    size_t at;
+    size_t at, step;
 };
 inline long trickle_fill(void* ctx, uint8_t* buf, size_t cap) {
     auto* t = static_cast<trickle*>(ctx);
     if (cap == 0 || t->at >= t->s->size()) return 0;
-    buf[0] = uint8_t((*t->s)[t->at++]);
-    return 1;
+    size_t n = std::min({cap, t->step, t->s->size() - t->at});
+    std::memcpy(buf, t->s->data() + t->at, n);
+    t->at += n;
+    return long(n);
 }
-// in over s: whole in memory, or with t one byte at a time.
-inline void open_in(db_in* in, const std::string& s, trickle* t) {
+// in over s: whole in memory, or with t `step` bytes at a time.
+inline void open_in(db_in* in, const std::string& s, trickle* t, size_t step = 1) {
     if (!t) {
         db_in_memory(in, reinterpret_cast<const uint8_t*>(s.data()), s.size());
         return;
     }
-    *t = trickle{&s, 0};
+    *t = trickle{&s, 0, step};
     db_in_source(in, trickle_fill, t, s.size());
+}
+
+// Some thousands of records as a catalogue has them, most of them plain
+// (no texts): seven disks, the third without folders, files in their
+// disk's folders or the root, archives with members, now and then a
+// comment or a category, a folder of the first disk, a dummy record at a
+// disk's start, a name of eight characters. What every companion accepts.
+inline std::string many_records(int width, uint32_t seed = 1) {
+    db d;
+    d.width = width;
+    std::mt19937 rnd(seed);
+    auto pick = [&rnd](uint32_t n) { return uint32_t(rnd() % n); };
+    const uint32_t disks = 7;
+    std::vector<std::vector<uint32_t>> folders(disks);
+    d.subs.push_back({0, "Root"});
+    for (uint32_t v = 0; v < disks; ++v) {
+        char label[12];
+        std::snprintf(label, sizeof label, "DISK%u", v);
+        d.vols.push_back(vol(label));
+        for (uint32_t j = 0, n = v == 2 ? 0 : 2 + pick(4); j < n; ++j) {
+            folders[v].push_back(uint32_t(d.subs.size()));
+            d.subs.push_back({v, "\\D" + std::to_string(v) + "\\F" + std::to_string(j)});
+        }
+    }
+    for (uint32_t v = 0; v < disks; ++v) {
+        if (v == 4) d.files.push_back(f("DUMMY_EN", "TRY", v, 0));
+        int64_t archive = -1;
+        for (uint32_t k = 0, n = 200 + pick(600); k < n; ++k) {
+            char name[12];
+            std::snprintf(name, sizeof name, pick(50) ? "F%u" : "LONGNAME", k);
+            uint32_t r = pick(100), parent = 0;
+            if (r < 8 && archive >= 0) {
+                d.files.push_back(f(name, "C", v, uint32_t(archive), 1));
+                continue;
+            }
+            if (r < 10 || folders[v].empty()) parent = 0;
+            else if (r < 14) parent = folders[0][pick(uint32_t(folders[0].size()))];  // the first disk's folder
+            else parent = folders[v][pick(uint32_t(folders[v].size()))];
+            bool arc = r >= 14 && r < 20;
+            d.files.push_back(f(name, arc ? "ZIP" : "TXT", v, parent));
+            if (arc) archive = int64_t(d.files.size() - 1);
+            file& x = d.files.back();
+            x.size = rnd();
+            x.date = uint16_t(rnd());
+            x.time = uint16_t(rnd());
+            if (pick(20) == 0) x.comment = c("comment " + std::to_string(k));
+            if (pick(30) == 0) x.category = c("cat");
+        }
+    }
+    return bytes(d);
 }
 
 // Records of every kind a companion may copy as bytes or must read field
@@ -217,6 +272,26 @@ inline bool parse(const std::string& s, db* d) {
     }
     uint8_t extra;
     return db_read(&in, &extra, 1) == 0;
+}
+
+// "" when a and b are the same bytes, else where they first differ (a
+// whole database would fill the screen).
+inline std::string difference(const std::string& a, const std::string& b) {
+    if (a == b) return "";
+    size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+    auto near = [at](const std::string& s) {
+        std::string t;
+        for (size_t i = at < 8 ? 0 : at - 8; i < at + 24 && i < s.size(); ++i) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%02x", unsigned(uint8_t(s[i])));
+            t += hex;
+            t += i + 1 == at ? '|' : ' ';
+        }
+        return t;
+    };
+    return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size()) + ", first difference at " +
+           std::to_string(at) + ": " + near(a) + "/ " + near(b);
 }
 
 inline std::string slurp(const fs::path& p) {
