@@ -53,34 +53,51 @@ char* cat_strdup(const char* text, int* ok) {
 
 // Blocks start small (a few texts typed or read) and double up to 4 MiB,
 // so a large load makes few blocks and cat_in_arena has few to look at.
+// A block is mapped in 1 MiB steps ahead of the texts written to it: one
+// call instead of a page fault for each page.
 const size_t TEXT_BLOCK_MIN = 16 * 1024;
 const size_t TEXT_BLOCK_MAX = 4 * 1024 * 1024;
+const size_t MAP_AHEAD = 1024 * 1024;
 
 static char* block_text(text_block* b) { return reinterpret_cast<char*>(b + 1); }
+
+// A new block of `size` bytes of room as the newest one, or null when
+// memory ran out.
+static text_block* new_block(size_t size) {
+    if (cat.text_index_count == cat.text_index_room) {
+        size_t room = cat.text_index_room ? cat.text_index_room * 2 : 16;
+        auto* grown = static_cast<text_block**>(std::realloc(cat.text_index, room * sizeof(text_block*)));
+        if (!grown) return nullptr;
+        cat.text_index = grown;
+        cat.text_index_room = room;
+    }
+    auto* nb = static_cast<text_block*>(std::malloc(sizeof(text_block) + size));
+    if (!nb) return nullptr;
+    text_block** end = cat.text_index + cat.text_index_count;
+    text_block** at = std::upper_bound(cat.text_index, end, nb, std::less<text_block*>());
+    std::memmove(at + 1, at, size_t(end - at) * sizeof(text_block*));
+    *at = nb;
+    ++cat.text_index_count;
+    nb->next = cat.texts;
+    nb->size = size;
+    nb->used = 0;
+    nb->mapped = 0;
+    cat.texts = nb;
+    return nb;
+}
 
 char* cat_arena_text(const char* s, size_t n) {
     text_block* b = cat.texts;
     if (!b || b->size - b->used < n + 1) {
-        size_t size = b ? (b->size >= TEXT_BLOCK_MAX ? b->size : b->size * 2) : TEXT_BLOCK_MIN;
+        // After a load's large block the blocks go on at the largest size.
+        size_t size = b ? std::min(b->size * 2, TEXT_BLOCK_MAX) : TEXT_BLOCK_MIN;
         if (size < n + 1) size = n + 1;
-        if (cat.text_index_count == cat.text_index_room) {
-            size_t room = cat.text_index_room ? cat.text_index_room * 2 : 16;
-            auto* grown = static_cast<text_block**>(std::realloc(cat.text_index, room * sizeof(text_block*)));
-            if (!grown) return nullptr;
-            cat.text_index = grown;
-            cat.text_index_room = room;
-        }
-        auto* nb = static_cast<text_block*>(std::malloc(sizeof(text_block) + size));
-        if (!nb) return nullptr;
-        text_block** end = cat.text_index + cat.text_index_count;
-        text_block** at = std::upper_bound(cat.text_index, end, nb, std::less<text_block*>());
-        std::memmove(at + 1, at, size_t(end - at) * sizeof(text_block*));
-        *at = nb;
-        ++cat.text_index_count;
-        nb->next = b;
-        nb->size = size;
-        nb->used = 0;
-        cat.texts = b = nb;
+        if (!(b = new_block(size))) return nullptr;
+    }
+    if (b->used + n + 1 > b->mapped) {
+        size_t to = std::min(b->size, b->used + n + 1 + MAP_AHEAD);
+        mem_populate(block_text(b) + b->mapped, to - b->mapped);
+        b->mapped = to;
     }
     char* p = block_text(b) + b->used;
     std::memcpy(p, s, n);
@@ -125,6 +142,29 @@ static void release_arena() {
 static char pair_free_mark_byte;
 static char* const pair_free_mark = &pair_free_mark_byte;
 
+const uint32_t PAIRS_MAX = 0xFFFFFFFEu;  // indexes + 1 fit file_rec::texts_
+
+// The pair table with room for `room` entries (at most PAIRS_MAX); false
+// when memory ran out (the table is unchanged).
+static bool pairs_resize(uint64_t room) {
+    if (room > PAIRS_MAX) room = PAIRS_MAX;
+    auto* grown = static_cast<text_pair*>(std::realloc(cat.text_pairs, size_t(room) * sizeof(text_pair)));
+    if (!grown) return false;
+    cat.text_pairs = grown;
+    cat.pairs_room = uint32_t(room);
+    // Only the entries in use are sure to be mapped in the moved table.
+    cat.pairs_mapped = cat.pairs_used;
+    return true;
+}
+
+void cat_reserve_texts(uint64_t bytes, uint64_t pairs) {
+    if (pairs > PAIRS_MAX - cat.pairs_used) pairs = PAIRS_MAX - cat.pairs_used;
+    if (pairs && cat.pairs_used + pairs > cat.pairs_room) pairs_resize(cat.pairs_used + pairs);
+    // Below a block's largest size the arena's own growth does as well.
+    text_block* b = cat.texts;
+    if (bytes > TEXT_BLOCK_MAX && bytes <= SIZE_MAX / 2 && !(b && b->size - b->used >= bytes)) new_block(size_t(bytes));
+}
+
 // A pair with no texts for a record, its index + 1, or 0 when memory ran out.
 static uint32_t pair_new() {
     if (uint32_t i = cat.pairs_free) {
@@ -134,13 +174,15 @@ static uint32_t pair_new() {
         return i;
     }
     if (cat.pairs_used == cat.pairs_room) {
-        if (cat.pairs_room >= 0xFFFFFFFEu) return 0;
+        if (cat.pairs_room >= PAIRS_MAX) return 0;
         uint64_t room = cat.pairs_room ? uint64_t(cat.pairs_room) * 2 : 64;
-        if (room > 0xFFFFFFFEu) room = 0xFFFFFFFEu;
-        auto* grown = static_cast<text_pair*>(std::realloc(cat.text_pairs, size_t(room) * sizeof(text_pair)));
-        if (!grown) return 0;
-        cat.text_pairs = grown;
-        cat.pairs_room = uint32_t(room);
+        if (!pairs_resize(room)) return 0;
+    }
+    if (cat.pairs_used == cat.pairs_mapped) {
+        // Mapped in ahead, like the arena's blocks.
+        uint32_t to = uint32_t(std::min<uint64_t>(cat.pairs_room, uint64_t(cat.pairs_used) + MAP_AHEAD / sizeof(text_pair)));
+        mem_populate(cat.text_pairs + cat.pairs_used, size_t(to - cat.pairs_used) * sizeof(text_pair));
+        cat.pairs_mapped = to;
     }
     text_pair& p = cat.text_pairs[cat.pairs_used++];
     p.text[0] = p.text[1] = nullptr;
@@ -197,7 +239,7 @@ static void release_pairs() {
     }
     std::free(cat.text_pairs);
     cat.text_pairs = nullptr;
-    cat.pairs_used = cat.pairs_room = cat.pairs_free = 0;
+    cat.pairs_used = cat.pairs_room = cat.pairs_free = cat.pairs_mapped = 0;
 }
 
 void free_catalogue() {

@@ -80,6 +80,7 @@ struct text_block {
     text_block* next;  // the block filled before this one
     size_t size;       // bytes of text room after the header
     size_t used;
+    size_t mapped;     // bytes of room mapped in ahead of use (cat_arena_text)
 };
 
 struct catalogue_state {
@@ -105,6 +106,7 @@ struct catalogue_state {
     text_pair* text_pairs;    // the records' texts (file_rec::texts_); released by free_catalogue
     uint32_t pairs_used, pairs_room;  // entries handed out (some may be free again), room
     uint32_t pairs_free;      // first free entry + 1, 0 none
+    uint32_t pairs_mapped;    // entries mapped in ahead of use (pair_new)
 };
 
 extern catalogue_state cat;
@@ -203,6 +205,12 @@ char* cat_strdup(const char* text, int* ok);
 // null when memory ran out. Arena texts are never freed one by one: their
 // blocks go when the catalogue is freed.
 char* cat_arena_text(const char* s, size_t n);
+// Room ahead for a load's texts: at most `bytes` of arena text
+// (terminators included) for at most `pairs` records that have one. A
+// load then fills one block and one table instead of growing them step
+// by step; what cannot be had is left to grow as usual. The pages are
+// mapped as they fill, so a bound well above the need costs no memory.
+void cat_reserve_texts(uint64_t bytes, uint64_t pairs);
 // Frees a record's comment or category: a heap text is freed, an arena
 // text left to its block. Every free or replacement of a record's text
 // goes through here.

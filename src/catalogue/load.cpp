@@ -325,6 +325,22 @@ int read_files(db_in* in, load_state& s, load_report* r) {
     s.member_warned = false;
     s.keep = cfg.num[N_MAX_COMMENT];
     if (s.keep > COMMENT_KEEP_MAX) s.keep = COMMENT_KEEP_MAX;
+    // Every text kept takes at least its own bytes of the file and a line
+    // feed (its terminator), beyond the least the records take without
+    // texts, and a record keeps at most a comment and a category: the
+    // bound on the room the texts need, reserved ahead.
+    uint64_t done = in->at + in->pos;
+    if (in->size > done && s.TF > s.D) {
+        uint64_t records = s.TF - s.D;
+        uint64_t least = records * db_file_least_size(s.width, r->release1);
+        uint64_t rest = in->size - done;
+        if (rest > least) {
+            uint64_t bytes = rest - least;
+            uint64_t most = records * (s.keep + 1 + (r->release1 ? 0 : DB_CATEGORY_BOUND));
+            if (bytes > most) bytes = most;
+            cat_reserve_texts(bytes, bytes / 2 < records ? bytes / 2 : records);
+        }
+    }
     return s.width == DB_EXTENDED ? read_files_of<DB_EXTENDED>(in, s, r) : read_files_of<DB_STANDARD>(in, s, r);
 }
 

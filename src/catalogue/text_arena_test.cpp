@@ -118,3 +118,27 @@ TEST(TextArena, MergeLoadsAddToTheArenaAndAFailedOneKeepsTheTexts) {
     EXPECT_EQ(cat.nf, 6);
     EXPECT_STREQ(rec_comment(cat.file[0]), "comment 0.0");
 }
+
+TEST(TextArena, ALargeLoadFillsOneBlockSizedFromTheFile) {
+    fresh c;
+    cfg.num[N_MAX_COMMENT] = 1023;
+    // About 4.9 MB of texts: more than the largest block the arena grows.
+    build(3, 1300, 250);
+    for (uint32_t k = 0; k < cat.nf; ++k)
+        rec_set_comment(cat.file[k], heap((std::to_string(k) + std::string(1000, 'c')).c_str()));
+    roundtrip::snapshot before = roundtrip::take();
+    std::string file = roundtrip::save();
+    ASSERT_EQ(roundtrip::load(file), LOAD_OK);
+    roundtrip::expect_same(before, roundtrip::take());
+    expect_all_in_arena();
+    EXPECT_EQ(roundtrip::save(), file);
+    // The texts take exactly the room the file's size gave them.
+    ASSERT_EQ(cat.text_index_count, 1u);
+    EXPECT_EQ(cat.texts->used, cat.texts->size);
+    // A text typed afterwards starts a block of the usual size.
+    char* typed = cat_arena_text("typed", 5);
+    ASSERT_NE(typed, nullptr);
+    EXPECT_EQ(cat.text_index_count, 2u);
+    EXPECT_LE(cat.texts->size, size_t(4) << 20);
+    EXPECT_TRUE(cat_in_arena(typed));
+}
