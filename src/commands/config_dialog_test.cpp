@@ -46,6 +46,7 @@ protected:
     }
     void TearDown() override {
         dos_map_drive('T' - 'A', nullptr);
+        keys_reset();  // a key pushed for a message that did not come
         vcon_detach();
         std::filesystem::remove_all(dir);
         settings_defaults(false);

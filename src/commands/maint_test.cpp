@@ -33,9 +33,10 @@ struct disk {
 // subdirectory holding one more file, so renumbering shows.
 struct MaintTest : ::testing::Test {
     void SetUp() override {
+        screen_reset();
         settings_defaults(false);
         vcon_attach(25, 80);  // stays attached: the binary's other tests use it too
-        screen_reset();
+        keys_reset();  // keys typed ahead by an earlier test would answer this one's prompts
         prompt_reset();
         int16_t m = METHOD_VGA;
         display_setup(&m);

@@ -44,7 +44,6 @@ void settings_defaults(bool low_memory) {
     spec_list_free(cfg.exceptions);
     // The display set-up runs before the defaults and has already chosen
     // the screen writing method and the colour flag; those stay.
-    const settings_state before = cfg;
     cfg = settings_state{};
 
     static const flag_index on[] = {
@@ -53,11 +52,12 @@ void settings_defaults(bool low_memory) {
         F_CATEGORY,
     };
     for (flag_index f : on) cfg.flag[f] = 1;
-    if (cfg_hooks.display_set_up && cfg_hooks.display_set_up()) {
-        cfg.num[N_SCREEN_METHOD] = before.num[N_SCREEN_METHOD];
-        cfg.num[N_VIDEO_SEGMENT] = before.num[N_VIDEO_SEGMENT];
-        cfg.screen_method_choice = before.screen_method_choice;
-        cfg.flag[F_USE_COLOUR] = before.flag[F_USE_COLOUR];
+    display_choices shown{};
+    if (cfg_hooks.display_choice && cfg_hooks.display_choice(&shown)) {
+        cfg.num[N_SCREEN_METHOD] = shown.method;
+        cfg.num[N_VIDEO_SEGMENT] = shown.segment;
+        cfg.screen_method_choice = int16_t(shown.method);
+        if (shown.colour >= 0) cfg.flag[F_USE_COLOUR] = shown.colour;
     }
 
     struct { number_index n; uint16_t v; } static const numbers[] = {

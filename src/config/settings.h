@@ -204,10 +204,17 @@ char flag_to_char(int16_t v);
 enum screen_method_code { METHOD_DOS = 0, METHOD_MDA, METHOD_CGA, METHOD_EGA, METHOD_VGA, METHOD_COUNT };
 extern const uint16_t video_segments[METHOD_COUNT];  // the text screen's segment per method
 
+// What the display set-up chose; colour -1 where it chose none.
+struct display_choices {
+    uint16_t method, segment;
+    int16_t colour;
+};
+
 // What the settings need to know from the layers above. Null: not known yet.
 struct settings_hooks {
-    // True once the display set-up has chosen the screen method and colour
-    // flag; the display fills this in when it first sets up.
-    bool (*display_set_up)();
+    // Once the display set-up has chosen the screen method (and, where it
+    // detected the display, the colour flag), fills in those choices and
+    // returns true; the display fills this in when it first sets up.
+    bool (*display_choice)(display_choices*);
 };
 extern settings_hooks cfg_hooks;

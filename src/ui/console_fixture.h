@@ -15,10 +15,10 @@
 
 struct console_fixture : ::testing::Test {
     void SetUp() override {
+        screen_reset();  // before the defaults, which keep a display's choices
         settings_defaults(false);
         dos_setenv("TVNDISP", "");
         vcon_attach(25, 80);
-        screen_reset();
         keys_reset();
         prompt_reset();
         int16_t m = -1;

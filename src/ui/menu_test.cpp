@@ -26,6 +26,7 @@ int record(int code, int arg) {
 class Menus : public ::testing::Test {
 protected:
     void SetUp() override {
+        screen_reset();  // no display set up by an earlier test: its colour is not this one's
         settings_defaults(false);
         keys_reset();  // no keys typed ahead by an earlier test
         vcon_attach(25, 80);

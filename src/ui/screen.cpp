@@ -529,6 +529,7 @@ void scr_sync_cursor() {
 char display_detect() {
     // A terminal stands for a colour VGA; anything else gets the stream.
     if (con_is_terminal()) {
+        scr.detected_colour = 1;
         cfg.flag[F_USE_COLOUR] = 1;
         return 'V';
     }
@@ -542,11 +543,13 @@ void display_setup(int16_t* method) {
         scr.cga_off = 0x01;
         scr.cga_on = 0x2D;
         scr.detected_method = 0;
+        scr.detected_colour = -1;
         const char* env = dos_getenv("TVNDISP");
         char letter;
         if (env && *env) {
             letter = env[0];
-            cfg.flag[F_USE_COLOUR] = letter != 'M';  // a monochrome adapter has no colour
+            scr.detected_colour = letter != 'M';  // a monochrome adapter has no colour
+            cfg.flag[F_USE_COLOUR] = scr.detected_colour;
         } else {
             letter = display_detect();
         }
@@ -594,8 +597,15 @@ void display_setup(int16_t* method) {
     if (was_stream && m != METHOD_DOS) con_invalidate();
     if (scr.cursor_pos >= cell_count() * 2) scr.cursor_pos = 0;
     scr.set_up = 1;
-    // From now on the defaults keep the display's choices (while scr says so).
-    cfg_hooks.display_set_up = [] { return scr.set_up != 0; };
+    // From now on the defaults keep the display's choices (while scr says
+    // so): the ones it made, not what the settings were changed to since.
+    cfg_hooks.display_choice = [](display_choices* c) {
+        if (!scr.set_up) return false;
+        c->method = scr.screen_method;
+        c->segment = scr.video_segment;
+        c->colour = scr.detected_colour;
+        return true;
+    };
 }
 
 void display_leave() {

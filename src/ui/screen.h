@@ -43,6 +43,7 @@ struct screen_state {
     uint16_t menu_intact;        // 0 forces a full menu redraw
     uint16_t cur_row, cur_col;   // results of scr_where
     uint16_t detected_method, detected_segment;  // restored by display_leave
+    int16_t detected_colour = -1;  // the colour flag the detection chose; -1: none detected
     int set_up;                  // display_setup has run at least once
     int stream_mid_line;         // the output stream is not at the start of a line
     uint32_t scrolls;            // cell scrolls so far (prompt text moves up with them)

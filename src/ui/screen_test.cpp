@@ -210,6 +210,34 @@ TEST_F(ScreenTest, DisplayVariableChoosesMethodAndColour) {
     EXPECT_EQ(scr.screen_method, METHOD_DOS);
 }
 
+// The defaults keep what the display set-up chose, not what the settings
+// were changed to since; a display that detected nothing leaves the
+// default colour, and one reset is no display at all.
+TEST_F(ScreenTest, DefaultsKeepTheDisplaysChoicesOnly) {
+    struct { const char* tvndisp; int16_t method; bool reset_first; int changed; int colour; int16_t choice; } cases[] = {
+        {"M", -1, false, 1, 0, METHOD_MDA},        // detected monochrome, then switched on
+        {"C", -1, false, 0, 1, METHOD_CGA},        // detected colour, then switched off
+        {"", METHOD_VGA, true, 0, 1, METHOD_VGA},  // set up without detection
+    };
+    for (auto& c : cases) {
+        if (c.reset_first) screen_reset();
+        dos_setenv("TVNDISP", c.tvndisp);
+        int16_t m = c.method;
+        display_setup(&m);
+        cfg.flag[F_USE_COLOUR] = int16_t(c.changed);
+        cfg.screen_method_choice = METHOD_EGA;  // chosen in the menu, not set up yet
+        settings_defaults(false);
+        EXPECT_EQ(cfg.flag[F_USE_COLOUR], c.colour) << c.tvndisp;
+        EXPECT_EQ(cfg.screen_method_choice, c.choice) << c.tvndisp;
+        EXPECT_EQ(cfg.num[N_SCREEN_METHOD], c.choice) << c.tvndisp;
+    }
+    screen_reset();
+    cfg.flag[F_USE_COLOUR] = 0;
+    settings_defaults(false);
+    EXPECT_EQ(cfg.flag[F_USE_COLOUR], 1);
+    dos_setenv("TVNDISP", "");
+}
+
 TEST_F(ScreenTest, StreamMethodWritesAnsiStrings) {
     int16_t m = METHOD_DOS;
     display_setup(&m);
