@@ -391,20 +391,34 @@ void vs_dd(benchmark::State& state, bool all_texts, int make_bak = 0) {
     std::string from = (files().dir / "BIG.TVN").string(), to = "of=" + (files().dir / "COPY.TVN").string();
     std::string in = "if=" + from;
     double save = 0, copy = 0;
-    for (auto _ : state) {
+    auto run_save = [&] {
         auto t0 = std::chrono::steady_clock::now();
         save_report r;
         if (save_file(DB_NAME, "C:\\BIG.BAK", make_bak, &r) != SAVE_OK) state.SkipWithError("save failed");
         save += seconds_since(t0);
+    };
+    auto run_dd = [&] {
         char* argv[] = {const_cast<char*>("dd"), in.data(), to.data(), const_cast<char*>("bs=1M"),
                         const_cast<char*>("conv=fsync"), const_cast<char*>("status=none"), nullptr};
         pid_t pid;
         int status = 0;
-        t0 = std::chrono::steady_clock::now();
+        auto t0 = std::chrono::steady_clock::now();
         if (posix_spawnp(&pid, "dd", nullptr, nullptr, argv, environ) != 0 || waitpid(pid, &status, 0) < 0 ||
             status != 0)
             state.SkipWithError("dd failed");
         copy += seconds_since(t0);
+    };
+    // Each goes first in every other iteration, so neither always finds
+    // the disk as the other left it (the first save makes dd's input).
+    uint64_t i = 0;
+    for (auto _ : state) {
+        if (i++ % 2 == 0) {
+            run_save();
+            run_dd();
+        } else {
+            run_dd();
+            run_save();
+        }
     }
     files().saved = n;
     files().saved_texts = all_texts;
