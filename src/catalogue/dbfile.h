@@ -556,3 +556,28 @@ inline int db_run_add(db_out* out, db_run* run, const db_raw_record& r) {
     run->in = r.in;
     return rc;
 }
+
+// The plain records lying one after another in in's window, at most n,
+// while keep(record, k) says they pass through unchanged (k counts from
+// 0): added to run, which is written first when they do not follow it.
+// Returns the records taken; a write error is left in out->error.
+template <int W, class Keep>
+inline uint32_t db_plain_pass(db_in* in, db_out* out, db_run* run, uint32_t n, Keep&& keep) {
+    const uint8_t* start = in->data + in->pos;
+    const uint8_t* p = start;
+    size_t avail = in->len - in->pos;
+    uint32_t k = 0;
+    while (k < n && avail - size_t(p - start) >= db_plain_size(W) && db_plain<W>(p) && keep(p, k)) {
+        p += db_plain_size(W);
+        ++k;
+    }
+    if (k) {
+        db_raw_record r{};
+        r.bytes = start;
+        r.size = size_t(p - start);
+        r.in = in;
+        db_run_add(out, run, r);
+        in->pos += r.size;
+    }
+    return k;
+}

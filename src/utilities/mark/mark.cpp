@@ -31,8 +31,117 @@ int put_id_entry(db_out* out, int width, uint32_t volume, uint32_t parent) {
 
 }  // namespace
 
-int mark_copy(db_in* in, int width, uint32_t nv, uint32_t ns, uint32_t nf, db_out* out, uint32_t* added) {
+namespace {
+
+// The file records, with the width a constant: the loop runs a million times.
+template <int W>
+int mark_files(db_in* in, uint32_t nf, db_out* out, uint32_t* added) {
     uint32_t k = 0;
+    uint32_t prev_volume = NONE, prev_parent = NONE;
+    // Records whose bytes pass through unchanged are copied in runs; a
+    // member whose archive moved gets its parent patched in its bytes.
+    db_run run{nullptr, 0};
+    constexpr uint32_t bit = db_member_bit(W);
+    // Plain records that need no entry before them (the disk and folder of
+    // the one before, or a member) in bulk: as runs while no entry has
+    // been added, else copied with the members' parents moved down.
+    auto same_place = [&](uint32_t v, uint32_t parent) {
+        return (v & (bit - 1)) == prev_volume && ((v & bit) || parent == 0 || parent == prev_parent);
+    };
+    auto keep = [&](const uint8_t* b, uint32_t) { return same_place(db_raw_volume<W>(b), db_raw_parent<W>(b)); };
+    auto put = [&](const uint8_t* b, uint8_t* d, uint32_t) -> size_t {
+        uint32_t v = db_raw_volume<W>(b), parent = db_raw_parent<W>(b);
+        if (!same_place(v, parent)) return 0;
+        if (v & bit) {
+            parent += k;
+            if (W == DB_STANDARD && parent > 0xFFFF) return 0;
+        }
+        std::memcpy(d, b, DB_PLAIN_MOVE);
+        db_raw_patch<W>(d, v, parent);
+        return db_plain_size(W);
+    };
+    for (uint32_t i = 0; i < nf; ++i) {
+        if (!(W == DB_STANDARD && uint64_t(nf) + k > 0xFFFF)) {
+            uint32_t n = 0;
+            if (k == 0) {
+                n = db_plain_pass<W>(in, out, &run, nf - i, keep);
+            } else if (db_run_flush(out, &run) == 0) {
+                n = db_plain_run<W>(in, out, nf - i, DB_PLAIN_MOVE, put);
+            }
+            if (out->error) return MARK_WRITE_ERROR;
+            i += n;
+            if (i == nf) break;
+        }
+        db_raw_record raw{};
+        db_file f;
+        bool whole = db_take_raw(in, W, 0, &raw) != 0;
+        if (whole) {
+            f.volume = raw.volume;
+            f.member = raw.member;
+            f.parent = raw.parent;
+        } else {
+            if (db_run_flush(out, &run) != 0) return MARK_WRITE_ERROR;
+            if (db_get_file(in, W, &f) != 0) return MARK_READ_ERROR;
+        }
+        const char* name = whole ? reinterpret_cast<const char*>(raw.bytes + DB_FILE_NAME) : f.name;
+        const char* ext = whole ? reinterpret_cast<const char*>(raw.bytes + DB_FILE_EXT) : f.ext;
+        bool renamed = false;
+        uint32_t v = f.volume;
+        if (v != prev_volume) {
+            prev_volume = v;
+            prev_parent = NONE;
+            if (std::strcmp(name, "DUMMY_EN") == 0 && std::strcmp(ext, "TRY") == 0) {
+                if (whole) db_decode_file(raw.bytes, W, &f);
+                std::memset(f.name, 0, sizeof f.name);
+                std::memset(f.ext, 0, sizeof f.ext);
+                std::strcpy(f.ext, "ID");
+                name = f.name;
+                renamed = true;
+            }
+            if (name[0]) {
+                db_run_flush(out, &run);
+                put_id_entry(out, W, v, 0);
+                ++k;
+            }
+        }
+        if (!f.member && f.parent != 0 && f.parent != prev_parent) {
+            prev_parent = f.parent;
+            if (name[0]) {
+                db_run_flush(out, &run);
+                put_id_entry(out, W, v, f.parent);
+                ++k;
+            }
+        }
+        // The archive record has moved down by the entries inserted before it.
+        if (f.member) f.parent += k;
+        if (W == DB_STANDARD && (uint64_t(nf) + k > 0xFFFF || f.parent > 0xFFFF)) return MARK_TOO_MANY;
+        if (whole && !renamed) {
+            int rc = f.parent == raw.parent ? db_run_add(out, &run, raw)
+                                            : (db_run_flush(out, &run), db_put_raw(out, W, raw, f.volume, f.parent));
+            if (rc != 0) return MARK_WRITE_ERROR;
+            continue;
+        }
+        // A renamed dummy record goes after the records gathered before it.
+        if (db_run_flush(out, &run) != 0 || db_put_file(out, W, f) != 0) return MARK_WRITE_ERROR;
+        if (whole) {
+            // The text fields as they are.
+            size_t fixed = db_file_fixed_size(W);
+            if (db_write(out, raw.bytes + fixed, raw.size - fixed) != 0) return MARK_WRITE_ERROR;
+            continue;
+        }
+        int r = util_copy_text(in, out, DB_COMMENT_BOUND);
+        if (r == 0) r = util_copy_text(in, out, DB_CATEGORY_BOUND);
+        if (r) return r == 1 ? MARK_READ_ERROR : MARK_WRITE_ERROR;
+    }
+    if (db_run_flush(out, &run) != 0) return MARK_WRITE_ERROR;
+    if (W == DB_EXTENDED && uint64_t(nf) + k > 0xFFFFFFFFu) return MARK_TOO_MANY;
+    *added = k;
+    return MARK_OK;
+}
+
+}  // namespace
+
+int mark_copy(db_in* in, int width, uint32_t nv, uint32_t ns, uint32_t nf, db_out* out, uint32_t* added) {
     *added = 0;
     db_put_header(out, width, DB_VERSION, nv, ns, nf);
     for (uint32_t v = 0; v < nv; ++v) {
@@ -48,76 +157,7 @@ int mark_copy(db_in* in, int width, uint32_t nv, uint32_t ns, uint32_t nf, db_ou
     }
     if (out->error) return MARK_WRITE_ERROR;
 
-    uint32_t prev_volume = NONE, prev_parent = NONE;
-    // Records whose bytes pass through unchanged are copied in runs; a
-    // member whose archive moved gets its parent patched in its bytes.
-    db_run run{nullptr, 0};
-    for (uint32_t i = 0; i < nf; ++i) {
-        db_raw_record raw{};
-        db_file f;
-        bool whole = db_take_raw(in, width, 0, &raw) != 0;
-        if (whole) {
-            f.volume = raw.volume;
-            f.member = raw.member;
-            f.parent = raw.parent;
-        } else {
-            if (db_run_flush(out, &run) != 0) return MARK_WRITE_ERROR;
-            if (db_get_file(in, width, &f) != 0) return MARK_READ_ERROR;
-        }
-        const char* name = whole ? reinterpret_cast<const char*>(raw.bytes + DB_FILE_NAME) : f.name;
-        const char* ext = whole ? reinterpret_cast<const char*>(raw.bytes + DB_FILE_EXT) : f.ext;
-        bool renamed = false;
-        uint32_t v = f.volume;
-        if (v != prev_volume) {
-            prev_volume = v;
-            prev_parent = NONE;
-            if (std::strcmp(name, "DUMMY_EN") == 0 && std::strcmp(ext, "TRY") == 0) {
-                if (whole) db_decode_file(raw.bytes, width, &f);
-                std::memset(f.name, 0, sizeof f.name);
-                std::memset(f.ext, 0, sizeof f.ext);
-                std::strcpy(f.ext, "ID");
-                name = f.name;
-                renamed = true;
-            }
-            if (name[0]) {
-                db_run_flush(out, &run);
-                put_id_entry(out, width, v, 0);
-                ++k;
-            }
-        }
-        if (!f.member && f.parent != 0 && f.parent != prev_parent) {
-            prev_parent = f.parent;
-            if (name[0]) {
-                db_run_flush(out, &run);
-                put_id_entry(out, width, v, f.parent);
-                ++k;
-            }
-        }
-        // The archive record has moved down by the entries inserted before it.
-        if (f.member) f.parent += k;
-        if (width == DB_STANDARD && (uint64_t(nf) + k > 0xFFFF || f.parent > 0xFFFF)) return MARK_TOO_MANY;
-        if (whole && !renamed) {
-            int rc = f.parent == raw.parent ? db_run_add(out, &run, raw)
-                                            : (db_run_flush(out, &run), db_put_raw(out, width, raw, f.volume, f.parent));
-            if (rc != 0) return MARK_WRITE_ERROR;
-            continue;
-        }
-        // A renamed dummy record goes after the records gathered before it.
-        if (db_run_flush(out, &run) != 0 || db_put_file(out, width, f) != 0) return MARK_WRITE_ERROR;
-        if (whole) {
-            // The text fields as they are.
-            size_t fixed = db_file_fixed_size(width);
-            if (db_write(out, raw.bytes + fixed, raw.size - fixed) != 0) return MARK_WRITE_ERROR;
-            continue;
-        }
-        int r = util_copy_text(in, out, DB_COMMENT_BOUND);
-        if (r == 0) r = util_copy_text(in, out, DB_CATEGORY_BOUND);
-        if (r) return r == 1 ? MARK_READ_ERROR : MARK_WRITE_ERROR;
-    }
-    if (db_run_flush(out, &run) != 0) return MARK_WRITE_ERROR;
-    if (width == DB_EXTENDED && uint64_t(nf) + k > 0xFFFFFFFFu) return MARK_TOO_MANY;
-    *added = k;
-    return MARK_OK;
+    return width == DB_EXTENDED ? mark_files<DB_EXTENDED>(in, nf, out, added) : mark_files<DB_STANDARD>(in, nf, out, added);
 }
 
 // ---- The program ----------------------------------------------------------------

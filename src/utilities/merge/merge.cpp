@@ -52,6 +52,133 @@ int merge_volumes(merge_input* a, merge_input* b, db_out* out, int width, char* 
     return MERGE_OK;
 }
 
+namespace {
+
+// The file records of input i (0 first, 1 second), with the width of the
+// output a constant: the loop runs a million times.
+template <int W>
+int merge_files(merge_input* m, const merge_input* a, int i, db_out* out, int width) {
+    char text[DB_COMMENT_BOUND + 1];
+    // Records of the output's width are copied as bytes: the first
+    // input's in runs, the second's with their disk and parent
+    // renumbered in place; a blank category given the common one.
+    bool raw_ok = m->width == width;
+    db_run run{nullptr, 0, nullptr};
+    // What a blank category becomes: the marker, the common one, its line feed.
+    char tail[DB_CATEGORY_BOUND + 2];
+    size_t tail_len = 0;
+    if (m->category) tail_len = size_t(std::snprintf(tail, sizeof tail, "C%s\n", m->category));
+    bool tail_whole = tail_len < sizeof tail;
+    // Plain records in bulk, with the same checks and numbers as below:
+    // the first input's without a common category as runs, the others
+    // copied, renumbered, with the common category after their comment.
+    constexpr uint32_t bit = db_member_bit(W);
+    constexpr size_t fixed = db_file_fixed_size(W);
+    // By value: the record stores may alias anything reached by a pointer.
+    const uint32_t nv = m->nv, ns = m->ns, vol_shift = i ? a->nv : 0, member_shift = i ? a->nf : 0,
+                   sub_shift = i ? a->ns - 1 : 0;
+    uint32_t at = 0;
+    auto valid = [nv, ns](uint32_t v, uint32_t parent, uint32_t n) {
+        return (v & (bit - 1)) < nv && ((v & bit) ? parent < n : parent < ns);
+    };
+    auto keep = [&valid, &at](const uint8_t* b, uint32_t k) {
+        return valid(db_raw_volume<W>(b), db_raw_parent<W>(b), at + k);
+    };
+    // The common category in 16-byte moves where it fits them.
+    uint8_t tail16[16] = {};
+    const bool add = m->category != nullptr, short_tail = tail_len <= sizeof tail16;
+    if (short_tail) std::memcpy(tail16, tail, tail_len);
+    const size_t out_size = add ? fixed + 1 + tail_len : db_plain_size(W);
+    auto put = [=, &at](const uint8_t* b, uint8_t* d, uint32_t k) -> size_t {
+        uint32_t v = db_raw_volume<W>(b), parent = db_raw_parent<W>(b);
+        if (!valid(v, parent, at + k)) return 0;
+        if (v & bit) parent += member_shift;
+        else if (parent != 0) parent += sub_shift;
+        std::memcpy(d, b, DB_PLAIN_MOVE);
+        db_raw_patch<W>(d, (((v & (bit - 1)) + vol_shift) & (bit - 1)) | (v & bit), parent);
+        if (add && short_tail) std::memcpy(d + fixed + 1, tail16, sizeof tail16);
+        else if (add) std::memcpy(d + fixed + 1, tail, tail_len);
+        return out_size;
+    };
+    bool pass = i == 0 && !add, lane = raw_ok && (!add || tail_whole);
+    size_t room = std::max<size_t>(DB_PLAIN_MOVE, fixed + 1 + std::max(tail_len, sizeof tail16));
+    for (uint32_t n = 0; n < m->nf; ++n) {
+        if (lane) {
+            at = n;
+            uint32_t k = pass ? db_plain_pass<W>(m->in, out, &run, m->nf - n, keep)
+                              : (db_run_flush(out, &run), db_plain_run<W>(m->in, out, m->nf - n, room, put));
+            if (out->error) return MERGE_WRITE;
+            n += k;
+            if (n == m->nf) break;
+        }
+        db_raw_record raw{};
+        db_file f;
+        bool whole = raw_ok && db_take_raw(m->in, W, 0, &raw) != 0;
+        if (whole) {
+            f.volume = raw.volume;
+            f.member = raw.member;
+            f.parent = raw.parent;
+        } else {
+            if (db_run_flush(out, &run) != 0) return MERGE_WRITE;
+            if (db_get_file(m->in, m->width, &f) != 0) return read_error(i);
+        }
+        // Numbers beyond the input's own tables would spill into the
+        // member bit or point outside the merged file.
+        if (f.volume >= m->nv || (f.member ? f.parent >= n : f.parent >= m->ns)) return read_error(i);
+        if (i == 1) {
+            f.volume += a->nv;
+            if (f.member) f.parent += a->nf;
+            else if (f.parent != 0) f.parent += a->ns - 1;
+        }
+        if (whole) {
+            // The category field comes last: one blank, or a line.
+            bool add_category = m->category && raw.bytes[raw.size - 1] == ' ';
+            int rc;
+            if (add_category && tail_whole) {
+                db_run_flush(out, &run);
+                --raw.size;
+                rc = db_put_raw(out, W, raw, f.volume, f.parent, tail, tail_len);
+            } else if (add_category) {
+                db_run_flush(out, &run);
+                --raw.size;
+                db_put_raw(out, W, raw, f.volume, f.parent);
+                db_write(out, "C", 1);
+                rc = write_line(m->category, out);
+            } else if (f.volume == raw.volume && f.parent == raw.parent) {
+                rc = db_run_add(out, &run, raw);
+            } else {
+                db_run_flush(out, &run);
+                rc = db_put_raw(out, W, raw, f.volume, f.parent);
+            }
+            if (rc != 0) return MERGE_WRITE;
+            continue;
+        }
+        if (db_put_file(out, width, f) != 0) return MERGE_WRITE;
+        int r = util_copy_text(m->in, out, DB_COMMENT_BOUND);
+        if (r) return r == 1 ? read_error(i) : MERGE_WRITE;
+        uint8_t marker;
+        if (db_read(m->in, &marker, 1) != 1) return read_error(i);
+        if (marker == ' ') {
+            if (m->category) {
+                db_write(out, "C", 1);
+                write_line(m->category, out);
+            } else {
+                db_write(out, " ", 1);
+            }
+        } else {
+            long len = db_read_line(m->in, text, DB_CATEGORY_BOUND);
+            if (len < 0) return read_error(i);
+            db_write(out, "C", 1);
+            write_line(text, out);
+        }
+        if (out->error) return MERGE_WRITE;
+    }
+    if (db_run_flush(out, &run) != 0) return MERGE_WRITE;
+    return MERGE_OK;
+}
+
+}  // namespace
+
 int merge_records(merge_input* a, merge_input* b, db_out* out, int width) {
     merge_input* ins[2] = {a, b};
     char path[DB_PATH_BOUND];
@@ -65,83 +192,10 @@ int merge_records(merge_input* a, merge_input* b, db_out* out, int width) {
             if (db_put_subdir(out, width, i ? vol + a->nv : vol, path) != 0) return MERGE_WRITE;
         }
     }
-    char text[DB_COMMENT_BOUND + 1];
     for (int i = 0; i < 2; ++i) {
-        merge_input* m = ins[i];
-        // Records of the output's width are copied as bytes: the first
-        // input's in runs, the second's with their disk and parent
-        // renumbered in place; a blank category given the common one.
-        bool raw_ok = m->width == width;
-        db_run run{nullptr, 0, nullptr};
-        // What a blank category becomes: the marker, the common one, its line feed.
-        char tail[DB_CATEGORY_BOUND + 2];
-        size_t tail_len = 0;
-        if (m->category) tail_len = size_t(std::snprintf(tail, sizeof tail, "C%s\n", m->category));
-        bool tail_whole = tail_len < sizeof tail;
-        for (uint32_t n = 0; n < m->nf; ++n) {
-            db_raw_record raw{};
-            db_file f;
-            bool whole = raw_ok && db_take_raw(m->in, m->width, 0, &raw) != 0;
-            if (whole) {
-                f.volume = raw.volume;
-                f.member = raw.member;
-                f.parent = raw.parent;
-            } else {
-                if (db_run_flush(out, &run) != 0) return MERGE_WRITE;
-                if (db_get_file(m->in, m->width, &f) != 0) return read_error(i);
-            }
-            // Numbers beyond the input's own tables would spill into the
-            // member bit or point outside the merged file.
-            if (f.volume >= m->nv || (f.member ? f.parent >= n : f.parent >= m->ns)) return read_error(i);
-            if (i == 1) {
-                f.volume += a->nv;
-                if (f.member) f.parent += a->nf;
-                else if (f.parent != 0) f.parent += a->ns - 1;
-            }
-            if (whole) {
-                // The category field comes last: one blank, or a line.
-                bool add_category = m->category && raw.bytes[raw.size - 1] == ' ';
-                int rc;
-                if (add_category && tail_whole) {
-                    db_run_flush(out, &run);
-                    --raw.size;
-                    rc = db_put_raw(out, width, raw, f.volume, f.parent, tail, tail_len);
-                } else if (add_category) {
-                    db_run_flush(out, &run);
-                    --raw.size;
-                    db_put_raw(out, width, raw, f.volume, f.parent);
-                    db_write(out, "C", 1);
-                    rc = write_line(m->category, out);
-                } else if (f.volume == raw.volume && f.parent == raw.parent) {
-                    rc = db_run_add(out, &run, raw);
-                } else {
-                    db_run_flush(out, &run);
-                    rc = db_put_raw(out, width, raw, f.volume, f.parent);
-                }
-                if (rc != 0) return MERGE_WRITE;
-                continue;
-            }
-            if (db_put_file(out, width, f) != 0) return MERGE_WRITE;
-            int r = util_copy_text(m->in, out, DB_COMMENT_BOUND);
-            if (r) return r == 1 ? read_error(i) : MERGE_WRITE;
-            uint8_t marker;
-            if (db_read(m->in, &marker, 1) != 1) return read_error(i);
-            if (marker == ' ') {
-                if (m->category) {
-                    db_write(out, "C", 1);
-                    write_line(m->category, out);
-                } else {
-                    db_write(out, " ", 1);
-                }
-            } else {
-                long len = db_read_line(m->in, text, DB_CATEGORY_BOUND);
-                if (len < 0) return read_error(i);
-                db_write(out, "C", 1);
-                write_line(text, out);
-            }
-            if (out->error) return MERGE_WRITE;
-        }
-        if (db_run_flush(out, &run) != 0) return MERGE_WRITE;
+        int r = width == DB_EXTENDED ? merge_files<DB_EXTENDED>(ins[i], a, i, out, width)
+                                     : merge_files<DB_STANDARD>(ins[i], a, i, out, width);
+        if (r != MERGE_OK) return r;
     }
     return MERGE_OK;
 }
