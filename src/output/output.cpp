@@ -201,7 +201,8 @@ void out_putc(int c, int to_screen) {
 
 // ---- Choosing the destination -----------------------------------------------
 
-int check_new_file(const char* name) {
+int check_new_file(const char* name, std::string* asked_id) {
+    if (asked_id) asked_id->clear();
     char copy[OUT_NAME_MAX + 8];
     std::snprintf(copy, sizeof copy, "%s", name);
     if (name_has_blank(copy)) return 1;
@@ -212,12 +213,41 @@ int check_new_file(const char* name) {
     int h = dos_open_disk_file(copy, DOS_READ);
     if (h >= 0) {
         dos_close(h);
+        // The file asked about, so that no other one put at the name
+        // while the questions go on is overwritten in its place.
+        std::string id;
+        if (dos_file_id(copy, &id) != 0) id.clear();
         std::snprintf(prog.work_buffer, WORK_BUFFER_SIZE, "File %s already exists, OK to overwrite it (Y/N)? ", copy);
         prompt_puts(prog.work_buffer);
         if (!ask_yn(-1)) return 1;
+        if (asked_id) *asked_id = id.empty() ? "?" : id;
     }
     return 0;
 }
+
+namespace {
+
+// The disk file as the user answered: a name that was free is created new,
+// never through a link nor over a file that took the name since (that one
+// is asked about now); an existing file is emptied only while it is still
+// the one asked about. -DOSE_EXISTS also when the user says No now.
+int open_disk_output(std::string& asked, int* refused) {
+    *refused = 0;
+    if (dos_is_device(out.name)) return dos_create(out.name);
+    if (asked.empty()) {
+        int h = dos_create_new(out.name);
+        if (h != -DOSE_EXISTS || crit_error) return h;
+        crit_remove();
+        *refused = check_new_file(out.name, &asked);
+        crit_install();
+        // Nothing to ask about: what holds the name is no file the
+        // listing shows (a dangling link, a FIFO).
+        if (*refused || asked.empty()) return h;
+    }
+    return dos_overwrite(out.name, asked.c_str());
+}
+
+}  // namespace
 
 int choose_output(int force_screen, int full_screen, int allow_export) {
     close_output();
@@ -236,6 +266,7 @@ int choose_output(int force_screen, int full_screen, int allow_export) {
     out.screen_more = 0;
 
     int key = 'S';
+    std::string asked;  // identity of the existing file the user agreed to overwrite
     if (!force_screen) {
         for (;;) {
             prompt_puts(allow_export ? "Output to Printer, Screen, Disk or Export (P/S/D/E)? "
@@ -287,7 +318,7 @@ int choose_output(int force_screen, int full_screen, int allow_export) {
             }
             std::snprintf(out.name, sizeof out.name, "%s", name);
             std::free(name);
-            if (check_new_file(out.name) == 0) break;
+            if (check_new_file(out.name, &asked) == 0) break;
         }
         if (!out.export_on) {
             out.postscript_on = cfg.flag[F_USE_POSTSCRIPT] && cfg.flag[F_DISK_POSTSCRIPT];
@@ -303,7 +334,12 @@ int choose_output(int force_screen, int full_screen, int allow_export) {
     out.line_width -= out.left_margin;
     if (key != 'P' && Readychk(out.name)) return OUT_CANCELLED;
     crit_install();
-    int h = dos_create(out.name);
+    int refused = 0;
+    int h = key == 'P' ? dos_create(out.name) : open_disk_output(asked, &refused);
+    if (refused) {
+        crit_remove();
+        return OUT_CANCELLED;
+    }
     if (h < 0 || crit_error) {
         if (h >= 0) dos_close(h);
         open_failed(out.name);

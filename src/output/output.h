@@ -49,7 +49,9 @@ void output_state_reset();  // out alone
 // Opens the destination of a product. OUT_READY or OUT_CANCELLED.
 int choose_output(int force_screen, int full_screen, int allow_export);
 // 0 accepted, 1 refused (blank in the name, drive not ready, no overwrite).
-int check_new_file(const char* name);
+// asked_id, when given, gets the identity (dos_file_id) of the existing file
+// the user agreed to overwrite, else is emptied.
+int check_new_file(const char* name, std::string* asked_id = nullptr);
 
 // Starts a new page: clears the screen or fills and feeds the paper, writes
 // the title line with date and page number.

@@ -164,6 +164,11 @@ int dos_create(const char* name);           // create or truncate, write; the fi
 // Creates a new file only, never through a link: -DOSE_EXISTS when any
 // entry (a file, a link, a directory, a FIFO, a device name) holds the name.
 int dos_create_new(const char* name);
+// Empties and opens for writing the existing file a name stands for (through
+// a link, as dos_create), only while it is still the file whose identity
+// (dos_file_id) is given: -DOSE_EXISTS when another file holds the name now,
+// -DOSE_NOT_FOUND when none does.
+int dos_overwrite(const char* name, const char* id);
 int64_t dos_read(int h, void* buf, size_t n);        // bytes read (0 at end), or -error
 int64_t dos_write(int h, const void* buf, size_t n); // bytes written, or -error
 int64_t dos_seek(int h, int64_t offset, int from);   // new position, or -error

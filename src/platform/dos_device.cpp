@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -160,8 +161,21 @@ int open_device(const char* dev) {
     }
     // Unmapped: a file named after the device in the working directory, so
     // printed output is never lost. Appended: each job follows the last.
-    if (target.empty()) target = dos.start_dir + "/" + dev + ".PRN";
-    int fd = open_regular(target, O_WRONLY | O_CREAT | O_APPEND);
+    // That name is the program's own choice, not the user's: a link put
+    // there (of either kind) is refused rather than written through; a
+    // TVNDEVICES file is the user's and opens as named.
+    int flags = O_WRONLY | O_CREAT | O_APPEND;
+    bool own_name = target.empty();
+    if (own_name) {
+        target = dos.start_dir + "/" + dev + ".PRN";
+        flags |= O_NOFOLLOW;
+    }
+    int fd = open_regular(target, flags);
+    struct stat st;
+    if (fd >= 0 && own_name && (fstat(fd, &st) != 0 || st.st_nlink > 1)) {
+        close(fd);
+        fd = -1;
+    }
     if (fd < 0) return raise_crit(CRIT_WRITE_FAULT);
     x = dos_handle{};
     x.kind = HK_HOST;

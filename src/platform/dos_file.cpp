@@ -110,9 +110,11 @@ int dos_open_disk_file(const char* name, int mode) {
 }
 
 // A file by DOS name, opened for writing: an existing one truncated, or
-// with only_new refused (-DOSE_EXISTS) whatever holds the name.
-static int create_file(const char* name, bool only_new) {
-    if (const char* dev = device_of(name)) return only_new ? -DOSE_EXISTS : open_device(dev);
+// with only_new refused (-DOSE_EXISTS) whatever holds the name, or with
+// same_id emptied only while it is still that file (-DOSE_EXISTS when
+// another one holds the name, -DOSE_NOT_FOUND when none does).
+static int create_file(const char* name, bool only_new, const char* same_id = nullptr) {
+    if (const char* dev = device_of(name)) return only_new || same_id ? -DOSE_EXISTS : open_device(dev);
     dos_path p;
     int r = parse_path(name, p);
     if (r < 0) return r;
@@ -125,13 +127,31 @@ static int create_file(const char* name, bool only_new) {
     host_ent ent;
     r = host_resolve(s.host, p.parts, dir, ent);
     if (r < 0 && r != -DOSE_NOT_FOUND) return r;
+    if (r < 0 && same_id) return r;
     int h = new_handle();
     if (h < 0) return h;
     int fd;
     if (r == 0) {
         if (only_new) return -DOSE_EXISTS;
         if (ent.d.attr & DOS_A_DIR) return -DOSE_DENIED;
-        fd = open_regular(dir + "/" + ent.host, O_RDWR | O_TRUNC);
+        if (same_id) {
+            // Opened first and emptied after the check, so a file swapped
+            // in at the name meanwhile is never touched.
+            fd = open_regular(dir + "/" + ent.host, O_RDWR);
+            if (fd < 0) return open_error(errno);
+            struct stat st;
+            if (fstat(fd, &st) != 0 || host_id(uint64_t(st.st_dev), uint64_t(st.st_ino)) != same_id) {
+                close(fd);
+                return -DOSE_EXISTS;
+            }
+            if (ftruncate(fd, 0) != 0) {
+                int e = errno;
+                close(fd);
+                return crit_errno(e);
+            }
+        } else {
+            fd = open_regular(dir + "/" + ent.host, O_RDWR | O_TRUNC);
+        }
     } else {
         // A new file gets the DOS name asked for; O_EXCL keeps us off any
         // host entry the listing hides (a FIFO, a link of any kind).
@@ -148,6 +168,8 @@ static int create_file(const char* name, bool only_new) {
 int dos_create(const char* name) { return create_file(name, false); }
 
 int dos_create_new(const char* name) { return create_file(name, true); }
+
+int dos_overwrite(const char* name, const char* id) { return create_file(name, false, id); }
 
 
 int64_t dos_read(int h, void* buf, size_t n) {

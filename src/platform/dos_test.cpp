@@ -385,6 +385,45 @@ TEST_F(host_drive, files_by_dos_name) {
     EXPECT_EQ(dos_chdir("A:\\"), 0);
 }
 
+// Overwriting a file the user was asked about: emptied and written while it
+// is that file (through the user's link too), refused untouched once
+// another file or a link to one holds the name.
+TEST_F(host_drive, overwrite_only_the_file_asked_about) {
+    std::string id, link_id;
+    write_file(root + "/LIST.TXT", "old listing");
+    ASSERT_EQ(dos_file_id("A:\\LIST.TXT", &id), 0);
+    int h = dos_overwrite("A:\\LIST.TXT", id.c_str());
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(dos_write(h, "new", 3), 3);
+    EXPECT_EQ(dos_close(h), 0);
+    EXPECT_EQ(read_host(root + "/LIST.TXT"), "new");
+
+    ASSERT_EQ(dos_file_id("A:\\FILELINK.TXT", &link_id), 0);  // the user's link to README.TXT
+    ASSERT_GE(h = dos_overwrite("A:\\FILELINK.TXT", link_id.c_str()), 0);
+    EXPECT_EQ(dos_close(h), 0);
+    EXPECT_EQ(read_host(root + "/README.TXT"), "");
+
+    write_file(root + "/victim", "someone else's");
+    for (bool as_link : {false, true}) {
+        // Put in its place while the old one still exists, so it cannot
+        // take the old one's inode number.
+        if (as_link) {
+            ASSERT_EQ(symlink("victim", (root + "/LIST.NEW").c_str()), 0);
+        } else {
+            write_file(root + "/LIST.NEW", "another file");
+        }
+        ASSERT_EQ(rename((root + "/LIST.NEW").c_str(), (root + "/LIST.TXT").c_str()), 0);
+        dos_reset();  // the folder is read again
+        EXPECT_EQ(dos_overwrite("A:\\LIST.TXT", id.c_str()), -DOSE_EXISTS) << as_link;
+        EXPECT_EQ(read_host(root + "/victim"), "someone else's");
+        if (!as_link) EXPECT_EQ(read_host(root + "/LIST.TXT"), "another file");
+    }
+    unlink((root + "/LIST.TXT").c_str());
+    dos_reset();
+    EXPECT_EQ(dos_overwrite("A:\\LIST.TXT", id.c_str()), -DOSE_NOT_FOUND);
+    EXPECT_EQ(dos_overwrite("NUL", id.c_str()), -DOSE_EXISTS);
+}
+
 // A folder large enough to be searched through its index of DOS names:
 // every name found, aliases and lower case too, a missing one not, and a
 // name made afterwards found once the folder is read again.
