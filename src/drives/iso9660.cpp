@@ -430,6 +430,29 @@ static std::string rock_ridge_name(iso_volume& v, const uint8_t* d, size_t rl, s
     return name;
 }
 
+// One step through a directory's bytes (both trees are laid out alike):
+// 1 with the record at pos in d, its length rl and its identifier's length
+// nl, and pos past it; 0 at the end; -1 when the record is damaged (shorter
+// than the fixed part, across its sector or past the directory, with no
+// identifier or one past the record). A length byte of 0 ends the sector.
+static int next_record(const std::vector<uint8_t>& buf, size_t& pos, const uint8_t*& d, size_t& rl, size_t& nl) {
+    while (pos < buf.size()) {
+        d = buf.data() + pos;
+        size_t left_in_sector = SECTOR - pos % SECTOR;
+        rl = d[REC_LEN];
+        if (rl == 0) {
+            pos += left_in_sector;
+            continue;
+        }
+        if (rl < REC_MIN || rl > left_in_sector || pos + rl > buf.size()) return -1;
+        nl = d[REC_NAME_LEN];
+        if (nl == 0 || REC_NAME + nl > rl) return -1;
+        pos += rl;
+        return 1;
+    }
+    return 0;
+}
+
 // A directory's records as long-name matching needs them: no "." and
 // "..", no associated files, one record per file. False when it cannot
 // be read or is damaged.
@@ -450,18 +473,12 @@ static bool raw_dir(iso_volume& v, const iso_segment& seg, std::vector<raw_recor
     if (read_exact(v, seg.offset, buf.data(), buf.size()) != ISO_OK) return false;
     v.extra_bytes += seg.length;
     bool open_multi = false;
-    for (size_t pos = 0; pos < buf.size();) {
-        const uint8_t* d = buf.data() + pos;
-        size_t left_in_sector = SECTOR - pos % SECTOR;
-        size_t rl = d[REC_LEN];
-        if (rl == 0) {
-            pos += left_in_sector;
-            continue;
-        }
-        if (rl < REC_MIN || rl > left_in_sector || pos + rl > buf.size()) return false;
-        size_t nl = d[REC_NAME_LEN];
-        if (nl == 0 || REC_NAME + nl > rl) return false;
-        pos += rl;
+    const uint8_t* d;
+    size_t rl, nl;
+    for (size_t pos = 0;;) {
+        int step = next_record(buf, pos, d, rl, nl);
+        if (step < 0) return false;
+        if (step == 0) break;
         uint8_t flags = d[REC_FLAGS];
         bool is_dir = flags & FLAG_DIR;
         if (nl == 1 && (d[REC_NAME] == 0 || d[REC_NAME] == 1)) continue;
@@ -608,19 +625,12 @@ static int load_dir(iso_volume& v, uint32_t extent, const iso_segment& seg, iso_
     std::vector<std::string> rr;  // Rock Ridge names, when long names are read
     iso_entry self{}, parent{};
     bool have_self = false, have_parent = false, open_multi = false;
-    size_t pos = 0;
-    while (pos < buf.size()) {
-        const uint8_t* d = buf.data() + pos;
-        size_t left_in_sector = SECTOR - pos % SECTOR;
-        size_t rl = d[REC_LEN];
-        if (rl == 0) {
-            pos += left_in_sector;
-            continue;
-        }
-        if (rl < REC_MIN || rl > left_in_sector || pos + rl > buf.size()) return ISO_SECTOR_NOT_FOUND;
-        size_t nl = d[REC_NAME_LEN];
-        if (nl == 0 || REC_NAME + nl > rl) return ISO_SECTOR_NOT_FOUND;
-        pos += rl;
+    const uint8_t* d;
+    size_t rl, nl;
+    for (size_t pos = 0;;) {
+        int step = next_record(buf, pos, d, rl, nl);
+        if (step < 0) return ISO_SECTOR_NOT_FOUND;
+        if (step == 0) break;
         uint8_t flags = d[REC_FLAGS];
         bool is_dir = flags & FLAG_DIR;
         iso_entry e{};
