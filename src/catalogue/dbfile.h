@@ -525,6 +525,34 @@ inline uint32_t db_plain_run(db_in* in, db_out* out, uint32_t n, size_t room, Pu
     return k;
 }
 
+// A subdirectory entry lying whole in in's window, taken as bytes when
+// db_put_subdir would write the same bytes for it (its line ends within
+// the bound and holds no NUL): 1, with its disk in *volume and the entry
+// in *r (its parent field unused); the input moved past it. Else 0 and
+// nothing is read: read it with db_get_subdir.
+inline int db_take_raw_subdir(db_in* in, int width, uint32_t* volume, db_raw_record* r) {
+    size_t w = db_count_width(width), avail = in->len - in->pos;
+    if (avail <= w) return 0;
+    const uint8_t* b = in->data + in->pos;
+    size_t look = avail - w < size_t(DB_PATH_BOUND) ? avail - w : size_t(DB_PATH_BOUND);
+    const void* lf = std::memchr(b + w, '\n', look);
+    if (!lf) return 0;
+    size_t n = size_t(static_cast<const uint8_t*>(lf) - (b + w));
+    if (std::memchr(b + w, 0, n)) return 0;
+    *volume = width == DB_EXTENDED ? get32le(b) : get16le(b);
+    *r = db_raw_record{b, w + n + 1, *volume, 0, 0, in};
+    in->pos += r->size;
+    return 1;
+}
+// The entry with its disk replaced: what db_put_subdir writes for it.
+inline int db_put_raw_subdir(db_out* out, int width, const db_raw_record& r, uint32_t volume) {
+    uint8_t v[4];
+    put32le(v, volume);
+    size_t w = db_count_width(width);
+    db_write(out, v, w);
+    return db_write(out, r.bytes + w, r.size - w);
+}
+
 // Records passed through unchanged to one output, gathered while they lie
 // one after another in the input's window and written with one call.
 struct db_run {

@@ -150,12 +150,19 @@ int mark_copy(db_in* in, int width, uint32_t nv, uint32_t ns, uint32_t nf, db_ou
         db_put_volume(out, width, vol);
     }
     char path[DB_PATH_BOUND];
+    db_run run{nullptr, 0, nullptr};  // entries passing through as bytes
     for (uint32_t s = 0; s < ns; ++s) {
         uint32_t vol;
+        db_raw_record raw;
+        if (db_take_raw_subdir(in, width, &vol, &raw)) {
+            db_run_add(out, &run, raw);
+            continue;
+        }
+        db_run_flush(out, &run);
         if (db_get_subdir(in, width, &vol, path) != 0) return MARK_READ_ERROR;
         db_put_subdir(out, width, vol, path);
     }
-    if (out->error) return MARK_WRITE_ERROR;
+    if (db_run_flush(out, &run) != 0) return MARK_WRITE_ERROR;
 
     return width == DB_EXTENDED ? mark_files<DB_EXTENDED>(in, nf, out, added) : mark_files<DB_STANDARD>(in, nf, out, added);
 }

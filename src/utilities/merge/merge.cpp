@@ -184,13 +184,24 @@ int merge_records(merge_input* a, merge_input* b, db_out* out, int width) {
     char path[DB_PATH_BOUND];
     for (int i = 0; i < 2; ++i) {
         merge_input* m = ins[i];
+        // Entries of the output's width as bytes: the first input's as runs.
+        db_run run{nullptr, 0, nullptr};
         for (uint32_t s = 0; s < m->ns; ++s) {
             uint32_t vol;
-            if (db_get_subdir(m->in, m->width, &vol, path) != 0) return read_error(i);
+            db_raw_record raw;
+            bool whole = m->width == width && db_take_raw_subdir(m->in, m->width, &vol, &raw);
+            if (!whole) {
+                if (db_run_flush(out, &run) != 0) return MERGE_WRITE;
+                if (db_get_subdir(m->in, m->width, &vol, path) != 0) return read_error(i);
+            }
             if (i == 1 && s == 0) continue;  // one "Root" is enough
             if (s > 0 && vol >= m->nv) return read_error(i);
-            if (db_put_subdir(out, width, i ? vol + a->nv : vol, path) != 0) return MERGE_WRITE;
+            int rc = !whole  ? db_put_subdir(out, width, i ? vol + a->nv : vol, path)
+                     : i == 0 ? db_run_add(out, &run, raw)
+                              : db_put_raw_subdir(out, width, raw, vol + a->nv);
+            if (rc != 0) return MERGE_WRITE;
         }
+        if (db_run_flush(out, &run) != 0) return MERGE_WRITE;
     }
     for (int i = 0; i < 2; ++i) {
         int r = width == DB_EXTENDED ? merge_files<DB_EXTENDED>(ins[i], a, i, out, width)

@@ -186,13 +186,16 @@ int split_write(db_in* in, int width, const db_volume* vols, uint32_t nv, uint32
     std::vector<run> subruns;
     uint32_t count[2] = {0, 0};
     for (uint32_t i = 1; i < ns; ++i) {
-        if (db_get_subdir(in, width, &vol, path) != 0) return SPLIT_READ_ERROR;
+        db_raw_record raw;
+        bool whole = db_take_raw_subdir(in, width, &vol, &raw);
+        if (!whole && db_get_subdir(in, width, &vol, path) != 0) return SPLIT_READ_ERROR;
         // Entries of one disk are contiguous and disks ascend; anything else
         // cannot be renumbered and would index past the volume table.
         if (vol >= nv || (!subruns.empty() && vol < subruns.back().vol)) return SPLIT_READ_ERROR;
         if (subruns.empty() || vol != subruns.back().vol) subruns.push_back(run{i, vol, {count[0], count[1]}});
         int o = assign[vol] ? 1 : 0;
-        db_put_subdir(out[o], width, vol_new[vol], path);
+        if (whole) db_put_raw_subdir(out[o], width, raw, vol_new[vol]);
+        else db_put_subdir(out[o], width, vol_new[vol], path);
         ++count[o];
         ++res[o].ns;
     }

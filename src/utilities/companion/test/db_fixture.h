@@ -189,12 +189,13 @@ inline std::string many_records(int width, uint32_t seed = 1) {
 // by field: plain ones, renumbered links, a member, a name and an
 // extension without a NUL, a NUL inside a comment and a category, a
 // marker other than ' ' and 'C', texts at their bounds, a dummy record.
-// Three disks, a folder each.
+// Three disks, a folder each; the last one has two more, a NUL in one's
+// path and the other's as long as a path line can be.
 inline std::string odd_records(int width) {
     db d;
     d.width = width;
     d.vols = {vol("ONE"), vol("TWO"), vol("THREE")};
-    d.subs = {{0, "Root"}, {0, "\\A"}, {1, "\\B"}, {2, "\\C"}};
+    d.subs = {{0, "Root"}, {0, "\\A"}, {1, "\\B"}, {2, "\\C"}, {2, "\\N\x01UL"}, {2, std::string(DB_PATH_BOUND - 1, 'p')}};
     d.files = {f("ROOT", "TXT", 0, 0), f("NONULNAM", "", 0, 1), f("E", "QQQ", 0, 1), f("ARC", "ZIP", 0, 1),
                f("MEM", "C", 0, 3, 1), f("DUMMY_EN", "TRY", 1, 0), f("B1", "", 1, 2), f("B2", "", 1, 2),
                f("C1", "", 2, 3), f("C2", "", 2, 0), f("ARC2", "ZIP", 2, 3), f("M2", "", 2, 10, 1)};
