@@ -61,12 +61,13 @@ int iso_scan(const byte_source& src, const member_run& r, const char** why) {
                 continue;
             }
             // A file whose data lies beyond the end of the image file: the
-            // image was cut short, and the listing ends there.
+            // image was cut short, and the listing ends there. An empty
+            // extent holds nothing to lose, wherever it points.
             iso_file data;
             std::string dos = f.dos + "\\" + e.name;
             if (iso_file_open(v, dos.c_str(), data) != ISO_OK) return READ_CORRUPTED;
             for (const iso_segment& g : data.segments)
-                if (g.offset + g.length > src.size) return READ_CORRUPTED;
+                if (g.length > 0 && g.offset + g.length > src.size) return READ_CORRUPTED;
             if (r.setting != 1) continue;
             file_rec* m = member_new(r, e.name, std::strlen(e.name), MEMBER_UPPER, e.date, e.time, e.size);
             if (member_full()) return READ_STOPPED;
@@ -76,7 +77,10 @@ int iso_scan(const byte_source& src, const member_run& r, const char** why) {
         }
         for (size_t i = subs.size(); i-- > 0;) todo.push_back(std::move(subs[i]));
     }
-    return iso_total_bytes(v) > src.size ? READ_CORRUPTED : READ_DONE;
+    // Damage is what the image lists lying past the file's end (folders
+    // fail to list above, files are checked one by one): a volume size
+    // that counts padding sectors a copy left out is none, as on a drive.
+    return READ_DONE;
 }
 
 int isoadd(const char* mask, const char* name, int setting) {

@@ -6,6 +6,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -271,6 +272,59 @@ TEST(libarc_scan, truncated_copies_are_corrupted_and_keep_what_was_read) {
     bytes tar = fixture("basic.tar");
     tar.resize(3000);
     EXPECT_EQ(scan(tar, "BASIC.TAR").members.size(), 3u);
+}
+
+// A CD image is damaged where something it lists lies past the file's end,
+// not where only its padding is missing: the volume size still counts the
+// padding sectors a copy left out, and an empty file's extent may point
+// anywhere (nothing of it is read). A cut through a file's data is damage.
+TEST(libarc_scan, cd_images_without_their_padding_are_whole) {
+    utc_zone utc;
+    enum { SECTOR = 2048, PVD_VOLUME_BLOCKS = 16 * SECTOR + 80, PAD = 150 };
+    auto put_both_endian = [](bytes& b, size_t at, uint32_t v) {
+        for (int i = 0; i < 4; i++) {
+            b[at + size_t(i)] = uint8_t(v >> (8 * i));
+            b[at + 7 - size_t(i)] = uint8_t(v >> (8 * i));
+        }
+    };
+    auto unpadded = [&](const char* f) {
+        bytes b = fixture(f);
+        put_both_endian(b, PVD_VOLUME_BLOCKS, uint32_t(b.size() / SECTOR + PAD));
+        return b;
+    };
+    // basic.iso: DEEP.BIN, the last file, holds 3000 bytes from sector 29.
+    const size_t deep_end = 29 * SECTOR + 3000;
+    bytes empty_far = unpadded("basic.iso");
+    const char empty_name[] = "EMPTY.DAT;1";
+    auto at = std::search(empty_far.begin() + 23 * SECTOR, empty_far.begin() + 24 * SECTOR, empty_name,
+                          empty_name + std::strlen(empty_name));
+    ASSERT_NE(at, empty_far.begin() + 24 * SECTOR);
+    put_both_endian(empty_far, size_t(at - empty_far.begin()) - 33 + 2, 100);  // inside the volume, past the file
+    bytes cut_data = unpadded("basic.iso");
+    cut_data.resize(deep_end - 1000);
+    bytes cut_after_data = unpadded("basic.iso");
+    cut_after_data.resize(deep_end);
+    struct row { const char* what; const bytes* image; const char* dos; const char* whole; int rc; };
+    const bytes basic = unpadded("basic.iso"), joliet = unpadded("joliet.iso");
+    const row rows[] = {
+        {"padding missing", &basic, "BASIC.ISO", "basic.iso", READ_DONE},
+        {"padding missing, Joliet names", &joliet, "JOLIET.ISO", "joliet.iso", READ_DONE},
+        {"an empty file's extent past the end", &empty_far, "BASIC.ISO", "basic.iso", READ_DONE},
+        {"the last sector cut after its file's data", &cut_after_data, "BASIC.ISO", "basic.iso", READ_DONE},
+        {"cut through the last file's data", &cut_data, "BASIC.ISO", "basic.iso", READ_CORRUPTED},
+    };
+    for (const row& t : rows) {
+        run_result all = scan(fixture(t.whole), t.dos);
+        ASSERT_EQ(all.rc, READ_DONE) << t.whole;
+        run_result r = scan(*t.image, t.dos);
+        EXPECT_EQ(r.rc, t.rc) << t.what;
+        if (t.rc != READ_DONE) continue;
+        ASSERT_EQ(r.members.size(), all.members.size()) << t.what;
+        for (size_t i = 0; i < r.members.size(); i++) {
+            EXPECT_EQ(r.members[i].name, all.members[i].name) << t.what;
+            EXPECT_EQ(r.members[i].comment, all.members[i].comment) << t.what;
+        }
+    }
 }
 
 // The gzip header's comment is the archive's comment, when comments are
