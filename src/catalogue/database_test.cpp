@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/roundtrip_fixture.h"
 #include "config/settings.h"
 
 namespace {
@@ -776,4 +777,37 @@ TEST(DbFormat, RecordTakenInPlaceAgreesWithTheFieldReaders) {
     db_text_ref c, k;
     EXPECT_EQ(db_take_record(&in, DB_STANDARD, 0, &f, &c, &k), -1);
     EXPECT_EQ(in.pos, 0u);
+}
+
+// The loop for records wholly in the window and the reader for the rest
+// give the same catalogue, events and saved file: a file of odd records
+// loaded from one buffer and a byte at a time, alone and merged.
+TEST(DbLoad, RecordsInTheWindowAsReadPieceByPiece) {
+    builder b;
+    auto odd = [&b](const bytes& name, const bytes& ext, uint32_t vol, uint32_t parent, const bytes& texts = "  ") {
+        b.raw(name).raw(ext).u16(0x2A21).u16(0x6000).u32(77).u16(vol).u16(parent).raw(texts);
+    };
+    b.header(2, 3, 17).vol("A").vol("B").sub(0, "Root").sub(0, "\\A1").sub(1, "\\B1");
+    b.file("COMMAND", 0, 0);
+    odd("ABCDEFGHI", "TXTX", 0, 1);                      // fields without a terminator
+    odd(bytes("AB\0garbag", 9), bytes("T\0Z\0", 4), 0, 1);  // bytes after the terminator
+    b.file("ARC", 1, 2).file("M1", 1 | MEMBER_BIT, 3);   // a good member
+    b.file("M2", 0 | MEMBER_BIT, 3);                     // on the wrong disk
+    b.file("M3", 1 | MEMBER_BIT, 9).file("M4", 1 | MEMBER_BIT, 4);  // archive later; a member
+    b.file("WRONG", 1, 1).file("BEYOND", 1, 7);          // folders of another disk, past the table
+    b.file("NODISK", 5, 0).file("M5", 1 | MEMBER_BIT, 10);  // no such disk; its member
+    b.file("TEXTS", 0, 0, "a comment", "a category").file("M6", 0 | MEMBER_BIT, 12);
+    odd(bytes("NUL\0\0\0\0\0\0", 9), bytes("TXT", 4), 0, 0, bytes("Cx\0y\n ", 6));  // a NUL in a comment
+    b.file("CATONLY", 1, 2, nullptr, "c").file("LAST", 1, 2);
+    for (int merge : {0, 1}) {
+        std::string shown[2];
+        for (size_t step : {size_t(0), size_t(1)}) {
+            fresh c;
+            load_report first;
+            if (merge) ASSERT_EQ(load_bytes(sample(), 0, &first), LOAD_OK);
+            shown[step] = roundtrip::load_and_show(b.b, merge, step);
+        }
+        EXPECT_NE(shown[0].find("result 0\n"), std::string::npos) << shown[0];
+        EXPECT_EQ(shown[0], shown[1]) << "merge " << merge;
+    }
 }

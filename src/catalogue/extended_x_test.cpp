@@ -343,3 +343,49 @@ TEST(ExtendedLoad, EndAtTheEdgeOfTheArraysIsTakenBack) {
 }
 
 }  // namespace
+
+// Records of 32-bit fields read from the window as piece by piece: odd
+// names, members whose links need repair, folders of another disk, a disk
+// that does not exist, texts between them; alone and merged.
+TEST(ExtendedLoad, RecordsInTheWindowAsReadPieceByPiece) {
+    std::string file;
+    {
+        fresh f;
+        add_disk("A");
+        add_disk("B");
+        add_dir(0, "\\A1");
+        add_dir(1, "\\B1");
+        struct odd { const char* name; uint32_t volume, parent; bool texts; };
+        const odd rows[] = {
+            {"ABCDEFGHI", 0, 1, false}, {"ARC", 1, 2, false}, {"M1", 1 | MEMBER_BIT, 1, false},
+            {"M2", 0 | MEMBER_BIT, 1, false}, {"M3", 1 | MEMBER_BIT, 9, false}, {"M4", 1 | MEMBER_BIT, 2, true},
+            {"WRONG", 1, 1, false}, {"BEYOND", 1, 70000, false}, {"NODISK", 70000, 0, false},
+            {"M5", 1 | MEMBER_BIT, 8, false}, {"TEXTS", 0, 0, true}, {"M6", 0 | MEMBER_BIT, 10, false},
+            {"LAST", 1, 2, false},
+        };
+        for (const odd& o : rows) {
+            file_rec& r = cat.file[cat.nf];
+            r = file_rec{};
+            std::memcpy(r.name, o.name, std::min(std::strlen(o.name), sizeof r.name));
+            std::memcpy(r.ext, "TXTX", 4);
+            r.size = 0xFFFFFFFFu;
+            r.volume = o.volume;
+            r.parent = o.parent;
+            int ok = 1;
+            if (o.texts) rec_set_comment(r, cat_strdup("a comment", &ok));
+            if (o.texts) rec_set_category(r, cat_strdup("a category", &ok));
+            ASSERT_EQ(add_file(), 0);
+        }
+        file = roundtrip::save();
+    }
+    for (int merge : {0, 1}) {
+        std::string shown[2];
+        for (size_t step : {size_t(0), size_t(1)}) {
+            fresh f;
+            if (merge) ASSERT_EQ(roundtrip::load(file), LOAD_OK);
+            shown[step] = roundtrip::load_and_show(file, merge, step);
+        }
+        EXPECT_NE(shown[0].find("result 0\n"), std::string::npos) << shown[0];
+        EXPECT_EQ(shown[0], shown[1]) << "merge " << merge;
+    }
+}

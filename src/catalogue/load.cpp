@@ -154,13 +154,10 @@ int read_subdirs(db_in* in, load_state& s, load_report* r) {
     return LOAD_OK;
 }
 
-// The fixed part f of file record k, renumbered behind the records of a
-// merge, stored in its slot.
-[[gnu::always_inline]] inline int store_file_fixed(load_state& s, uint32_t k, const db_file& f) {
-    if (k >= cat.max_files && cat_reserve(uint64_t(k) + 1, 0, 0) != 0) return LOAD_NO_MEMORY;
-    file_rec& rec = cat.file[k];
+// The fixed part f of a file record in its slot rec, renumbered behind
+// the records of a merge.
+[[gnu::always_inline]] inline void fill_record(const load_state& s, file_rec& rec, const db_file& f) {
     rec = file_rec{};
-    ++s.files_stored;
     std::memcpy(rec.name, f.name, sizeof rec.name);
     std::memcpy(rec.ext, f.ext, sizeof rec.ext);
     rec.date = f.date;
@@ -179,6 +176,13 @@ int read_subdirs(db_in* in, load_state& s, load_report* r) {
     if (disk >= MEMBER_BIT) disk = DISK_MASK;  // out of range, never a valid disk
     rec.volume = rec_index(disk | (f.member ? MEMBER_BIT : 0));
     rec.parent = clamp_index(parent);
+}
+
+// The fixed part f of file record k stored in its slot.
+[[gnu::always_inline]] inline int store_file_fixed(load_state& s, uint32_t k, const db_file& f) {
+    if (k >= cat.max_files && cat_reserve(uint64_t(k) + 1, 0, 0) != 0) return LOAD_NO_MEMORY;
+    ++s.files_stored;
+    fill_record(s, cat.file[k], f);
     return LOAD_OK;
 }
 
@@ -279,13 +283,46 @@ int read_files_of(db_in* in, load_state& s, load_report* r) {
         const uint8_t* p = in->data + in->pos;
         const uint8_t* end = in->data + in->len;
         uint32_t first = k, last = s.TF < cat.max_files ? s.TF : cat.max_files;
-        while (k < last && size_t(end - p) >= blank && p[fixed] != 'C' && (release1 || p[fixed + 1] != 'C')) {
-            db_file f;
-            db_decode_file(p, W, &f);
-            store_file_fixed(s, k, f);
-            check_links(s, k, r);
-            p += blank;
-            ++k;
+        if (k < last && size_t(end - p) >= blank) {
+            // As many as the window holds whole, so the loop tests only
+            // the markers; the state it keeps in registers goes back to s
+            // around the rare records check_links must see.
+            uint64_t whole = uint64_t(end - p) / blank;
+            if (whole < last - k) last = k + uint32_t(whole);
+            file_rec* files = cat.file;
+            const rec_index* subdir_volume = cat.subdir_volume;
+            const uint32_t TS = s.TS, TV = s.TV;
+            uint32_t U = s.U;
+            bool check_subdirs = s.check_subdirs;
+            while (k < last && p[fixed] != 'C' && (release1 || p[fixed + 1] != 'C')) {
+                // Written in place: a record built aside and copied would
+                // be read back wider than it was written, which stalls.
+                file_rec& rec = files[k];
+                db_file f;
+                db_decode_file(p, W, &f);
+                fill_record(s, rec, f);
+                uint32_t disk = disk_of(rec);
+                bool plain_ok = !is_member(rec) && (!check_subdirs || rec.parent == 0 ||
+                                                    (rec.parent < TS && subdir_volume[rec.parent] == rec.volume));
+                // A member of the last disk whose archive is an earlier
+                // plain record of that disk.
+                bool member_ok = is_member(rec) && disk == U && rec.parent < k && !is_member(files[rec.parent]) &&
+                                 files[rec.parent].volume == U;
+                if (plain_ok || member_ok) {
+                    if (disk < TV) U = disk;
+                } else {
+                    s.U = U;
+                    s.check_subdirs = check_subdirs;
+                    check_links(s, k, r);
+                    U = s.U;
+                    check_subdirs = s.check_subdirs;
+                }
+                p += blank;
+                ++k;
+            }
+            s.U = U;
+            s.check_subdirs = check_subdirs;
+            s.files_stored += k - first;
         }
         in->pos = size_t(p - in->data);
         if (k > first) r->prog_f = int32_t(k - 1);

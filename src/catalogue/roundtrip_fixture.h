@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -79,6 +80,40 @@ inline int load(const std::string& data, int merge = 0) {
     db_in_memory(&in, reinterpret_cast<const uint8_t*>(data.data()), data.size());
     load_report r;
     return db_load(&in, merge, &r);
+}
+
+// The load through a fill callback handing over `step` bytes at a time
+// (the window then never holds a whole record when step is 1), or from
+// one buffer when step is 0; the result, and the catalogue, the events
+// and the saved bytes after it as one text to compare.
+inline std::string load_and_show(const std::string& data, int merge, size_t step) {
+    struct source {
+        const std::string* d;
+        size_t at, step;
+    } src{&data, 0, step};
+    auto fill = [](void* ctx, uint8_t* buf, size_t cap) -> long {
+        auto* c = static_cast<source*>(ctx);
+        size_t n = std::min({c->step, cap, c->d->size() - c->at});
+        std::memcpy(buf, c->d->data() + c->at, n);
+        c->at += n;
+        return long(n);
+    };
+    static db_in in;  // its buffer is large: not on the stack
+    if (step)
+        db_in_source(&in, fill, &src, data.size());
+    else
+        db_in_memory(&in, reinterpret_cast<const uint8_t*>(data.data()), data.size());
+    load_report r;
+    std::string shown = "result " + std::to_string(db_load(&in, merge, &r)) + "\n";
+    for (const load_event& e : r.events) shown += "event " + std::to_string(e.kind) + " " + e.label + "\n";
+    for (uint32_t k = 0; k < cat.nf; ++k) {
+        const file_rec& f = cat.file[k];
+        shown += std::string(f.name, sizeof f.name) + std::string(f.ext, sizeof f.ext) + " " +
+                 std::to_string(f.date) + " " + std::to_string(f.time) + " " + std::to_string(f.size) + " " +
+                 std::to_string(f.volume) + " " + std::to_string(f.parent) + " [" + text(rec_comment(f)) + "] [" +
+                 text(rec_category(f)) + "] " + std::to_string(f.mark) + "\n";
+    }
+    return shown + save();
 }
 
 inline db_header header_of(const std::string& data) {
