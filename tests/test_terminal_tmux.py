@@ -156,25 +156,31 @@ class Terminal(unittest.TestCase):
         self.assertIn(" 001B 0078 4800", s.text())
 
     def test_terminals_that_cannot_show_the_screens(self):
-        cases = [
-            (["env", "-u", "TERM", TALVOREN], "TERM is not set"),
-            (["env", "TERM=dumb", TALVOREN], "TERM=dumb cannot place the cursor"),
-            (["env", "TERM=no-such-terminal", TALVOREN], "TERM=no-such-terminal is unknown to terminfo"),
-            (["sh", "-c", "exec " + TALVOREN + " >out"], "TALVOREN needs a terminal; in scripts use tvn,"),
-            (["sh", "-c", "exec " + TALVOREN + " </dev/null"], "TALVOREN needs a terminal; in scripts use tvn,"),
-        ]
-        for argv, line in cases:
-            with self.subTest(line=line):
-                s = self.session(argv, after_exit="true")
-                self.assertTrue(s.wait_exit())
-                self.assertEqual(s.exit_status(), 2)
-                text = s.text()
-                self.assertIn(line, text)
-                self.assertEqual(len([l for l in text.split("\n") if l.strip()]), 2, text)  # the line and the mark
-                s.close()
+        # The main program and tvnkeys refuse alike, each naming itself.
+        for program, name, no_terminal in [
+                (TALVOREN, "TALVOREN", "TALVOREN needs a terminal; in scripts use tvn,"),
+                (bin_path("tvnkeys"), "tvnkeys", "tvnkeys needs a terminal")]:
+            cases = [
+                (["env", "-u", "TERM", program], "TERM is not set; %s needs" % name),
+                (["env", "TERM=dumb", program], "TERM=dumb cannot place the cursor; %s needs" % name),
+                (["env", "TERM=no-such-terminal", program], "TERM=no-such-terminal is unknown to terminfo"),
+                (["sh", "-c", "exec " + program + " >out"], no_terminal),
+                (["sh", "-c", "exec " + program + " </dev/null"], no_terminal),
+            ]
+            for argv, line in cases:
+                with self.subTest(line=line):
+                    s = self.session(argv, after_exit="true")
+                    self.assertTrue(s.wait_exit())
+                    self.assertEqual(s.exit_status(), 2)
+                    text = s.text()
+                    self.assertIn(line, text)
+                    self.assertEqual(len([l for l in text.split("\n") if l.strip()]), 2, text)  # the line and the mark
+                    s.close()
         # A method chosen in TVNDISP is taken as it is.
         s = self.session(["env", "TERM=dumb", TALVOREN], env={"TVNDISP": "V"})
         s.wait_for("Configuration unchanged")
+        s = self.session(["env", "TERM=dumb", bin_path("tvnkeys")], env={"TVNDISP": "V"})
+        s.wait_for("press keys")
 
     def test_no_terminal_in_a_pipeline(self):
         r = subprocess.run([TALVOREN], stdin=subprocess.DEVNULL, capture_output=True, timeout=10,

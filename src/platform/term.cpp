@@ -857,18 +857,27 @@ bool terminfo_knows(const char* name, int* dirs_seen) {
 
 }  // namespace
 
-const char* con_unusable() {
-    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
-        return "TALVOREN needs a terminal; in scripts use tvn, tvnsplit, tvnmerge or tvnmark";
+const char* con_unusable(const char* program, const char* instead) {
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+        if (instead) std::snprintf(term.why, sizeof term.why, "%s needs a terminal; in scripts use %s", program, instead);
+        else std::snprintf(term.why, sizeof term.why, "%s needs a terminal", program);
+        return term.why;
+    }
     const char* t = std::getenv("TERM");
-    if (!t || !*t) return "TERM is not set; TALVOREN needs a full-screen terminal (or a method in TVNDISP)";
+    if (!t || !*t) {
+        std::snprintf(term.why, sizeof term.why,
+                      "TERM is not set; %s needs a full-screen terminal (or a method in TVNDISP)", program);
+        return term.why;
+    }
     // The name as printable text, cut short: it is shown, never sent as it is.
     char name[21];
     size_t n = 0;
     for (const char* p = t; *p && n < sizeof name - 1; p++) name[n++] = (*p > ' ' && *p < 0x7F) ? *p : '?';
     name[n] = 0;
     if (std::strcmp(t, "dumb") == 0) {
-        return "TERM=dumb cannot place the cursor; TALVOREN needs a full-screen terminal";
+        std::snprintf(term.why, sizeof term.why, "TERM=dumb cannot place the cursor; %s needs a full-screen terminal",
+                      program);
+        return term.why;
     }
     int dirs_seen = 0;
     bool plain = std::strchr(t, '/') == nullptr && std::strlen(t) < 256 && std::strcmp(t, ".") != 0 &&

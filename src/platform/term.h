@@ -18,8 +18,10 @@ int con_open();
 // Why the real terminal cannot show the screens, in one line shorter than
 // 80 columns, or null when it can: standard input or output is not a terminal, or TERM is unset,
 // "dumb" or unknown to the system's terminfo (looked up as curses does;
-// with no terminfo folder at all any name passes).
-const char* con_unusable();
+// with no terminfo folder at all any name passes). The line names the
+// program, and without a terminal what to use instead (null: nothing).
+const char* con_unusable(const char* program = "TALVOREN",
+                         const char* instead = "tvn, tvnsplit, tvnmerge or tvnmark");
 // SIGXFSZ and SIGPIPE ignored, so writes fail with EFBIG and EPIPE (con_open
 // does this for every program, with or without a terminal).
 void con_ignore_write_signals();

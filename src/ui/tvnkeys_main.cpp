@@ -1,6 +1,8 @@
 // tvnkeys: shows the code of each key typed, inside a double-line box, to
 // check a terminal's keys and line drawing. 'q' quits.
 #include "config/settings.h"
+#include "platform/dos.h"
+#include "platform/term.h"
 #include "ui/keys.h"
 #include "ui/screen.h"
 
@@ -28,6 +30,15 @@ void draw_box(int left, int top, int width, int height) {
 }  // namespace
 
 int main() {
+    // As the main program: where the screen cannot show, one line and exit
+    // status 2, unless TVNDISP names a method, which is taken as it is.
+    const char* method_set = dos_getenv("TVNDISP");
+    if (!method_set || !*method_set) {
+        if (const char* why = con_unusable("tvnkeys", nullptr)) {
+            std::fprintf(stderr, "%s\n", why);
+            return 2;
+        }
+    }
     settings_defaults(false);
     int16_t method = -1;
     display_setup(&method);
