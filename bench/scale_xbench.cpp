@@ -7,6 +7,7 @@
 // load added, per record, beside the bytes of the comment and category
 // texts (peak_B_per_rec, text_B_per_rec, and above_text_B_per_rec the
 // difference). The _texts variants give every record both texts.
+// load_texts: the load with every record holding both texts.
 // save_vs_dd times the whole save (temporary file, sync of file and
 // folder, rename; _bak keeping the old file as the .BAK, as the program
 // does by default) against dd bs=1M conv=fsync of the same file.
@@ -288,9 +289,9 @@ void BM_save_file(benchmark::State& state) {
     per_record(state, n);
 }
 
-void BM_load(benchmark::State& state) {
+void load(benchmark::State& state, bool all_texts) {
     uint32_t n = uint32_t(state.range(0));
-    ensure_saved(n);
+    ensure_saved(n, all_texts);
     for (auto _ : state) {
         // Into an empty catalogue at its starting size, as the program
         // loads its database.
@@ -303,6 +304,9 @@ void BM_load(benchmark::State& state) {
     }
     per_record(state, n);
 }
+
+void BM_load(benchmark::State& state) { load(state, false); }
+void BM_load_texts(benchmark::State& state) { load(state, true); }
 
 // cp of the file just saved, as a child process like any shell would run it.
 void BM_cp(benchmark::State& state) {
@@ -497,6 +501,7 @@ BENCHMARK(BM_encode)->Apply(sizes);
 BENCHMARK(BM_encode_texts)->Apply(sizes);
 BENCHMARK(BM_save_file)->Apply(sizes)->UseRealTime();
 BENCHMARK(BM_load)->Apply(sizes)->UseRealTime();
+BENCHMARK(BM_load_texts)->Apply(sizes)->UseRealTime();
 BENCHMARK(BM_cp)->Apply(sizes)->UseRealTime();
 BENCHMARK(BM_vs_cp)->Apply(sizes)->UseRealTime();
 BENCHMARK(BM_save_vs_dd)->Apply(sizes)->UseRealTime();

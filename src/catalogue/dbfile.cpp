@@ -71,17 +71,6 @@ size_t db_read(db_in* in, void* out, size_t n) {
     return done;
 }
 
-long db_take_line(db_in* in, const char** text, size_t bound) {
-    size_t avail = in->len - in->pos, look = avail < bound ? avail : bound;
-    const uint8_t* at = in->data + in->pos;
-    const void* lf = look ? std::memchr(at, '\n', look) : nullptr;
-    if (!lf) return -1;
-    size_t n = size_t(static_cast<const uint8_t*>(lf) - at);
-    *text = reinterpret_cast<const char*>(at);
-    in->pos += n + 1;
-    return long(n);
-}
-
 long db_read_line(db_in* in, char* out, size_t bound) {
     // The usual cases: the line feed, or bound bytes without one, in the window.
     const char* line;

@@ -125,7 +125,17 @@ long db_read_line(db_in* in, char* out, size_t bound);
 // there (valid until the next read; not terminated), the input moves past
 // it and its length is returned. Otherwise nothing is read and the result
 // is -1: read the line with db_read_line.
-long db_take_line(db_in* in, const char** text, size_t bound);
+// Inline: a load of a million texts takes one each.
+inline long db_take_line(db_in* in, const char** text, size_t bound) {
+    size_t avail = in->len - in->pos, look = avail < bound ? avail : bound;
+    const uint8_t* at = in->data + in->pos;
+    const void* lf = look ? std::memchr(at, '\n', look) : nullptr;
+    if (!lf) return -1;
+    size_t n = size_t(static_cast<const uint8_t*>(lf) - at);
+    *text = reinterpret_cast<const char*>(at);
+    in->pos += n + 1;
+    return long(n);
+}
 
 // ---- Output ------------------------------------------------------------
 // A flush callback returns 0, or -1 on a write error.

@@ -257,7 +257,10 @@ int read_comment(db_in* in, load_state& s, file_rec& rec, load_report* r) {
 // The category field: its marker and, after 'C', the text.
 int read_category(db_in* in, load_state& s, file_rec& rec) {
     uint8_t marker;
-    if (db_read(in, &marker, 1) != 1) return LOAD_READ_ERROR;
+    if (const uint8_t* b = db_take(in, 1))
+        marker = *b;
+    else if (db_read(in, &marker, 1) != 1)
+        return LOAD_READ_ERROR;
     if (marker != 'C') return LOAD_OK;
     const char* text;
     size_t n;
