@@ -437,7 +437,7 @@ inline void db_copy_small(uint8_t* d, const uint8_t* s, size_t n) {
         size_t k = n >= 8 ? 8 : 4;
         std::memcpy(d, s, k);
         std::memcpy(d + n - k, s + n - k, k);
-    } else {
+    } else if (n) {  // s may be null when n is 0
         std::memcpy(d, s, n);
     }
 }

@@ -20,13 +20,22 @@ namespace {
 
 const uint32_t NONE = 0xFFFFFFFFu;
 
-int put_id_entry(db_out* out, int width, uint32_t volume, uint32_t parent) {
+// The entry's bytes at d: a plain record named ".ID" (db_plain_size).
+template <int W>
+void encode_id_entry(uint8_t* d, uint32_t volume, uint32_t parent) {
     db_file e{};
     std::strcpy(e.ext, "ID");
     e.volume = volume;
     e.parent = parent;
-    db_put_file(out, width, e);
-    return db_write(out, "  ", 2);  // no comment, no category
+    db_encode_file(d, W, e);
+    d[db_file_fixed_size(W)] = d[db_file_fixed_size(W) + 1] = ' ';  // no comment, no category
+}
+
+template <int W>
+int put_id_entry(db_out* out, uint32_t volume, uint32_t parent) {
+    uint8_t b[db_plain_size(W)];
+    encode_id_entry<W>(b, volume, parent);
+    return db_write(out, b, sizeof b);
 }
 
 }  // namespace
@@ -49,16 +58,25 @@ int mark_files(db_in* in, uint32_t nf, db_out* out, uint32_t* added) {
         return (v & (bit - 1)) == prev_volume && ((v & bit) || parent == 0 || parent == prev_parent);
     };
     auto keep = [&](const uint8_t* b, uint32_t) { return same_place(db_raw_volume<W>(b), db_raw_parent<W>(b)); };
+    // A record in a folder other than the one before's gets its entry
+    // first, as below, unless its name is empty.
     auto put = [&](const uint8_t* b, uint8_t* d, uint32_t) -> size_t {
         uint32_t v = db_raw_volume<W>(b), parent = db_raw_parent<W>(b);
-        if (!same_place(v, parent)) return 0;
-        if (v & bit) {
+        size_t at = 0;
+        if (!same_place(v, parent)) {
+            if ((v & (bit - 1)) != prev_volume || (v & bit) || !b[DB_FILE_NAME]) return 0;
+            if (W == DB_STANDARD && uint64_t(nf) + k + 1 > 0xFFFF) return 0;
+            encode_id_entry<W>(d, prev_volume, parent);
+            prev_parent = parent;
+            ++k;
+            at = db_plain_size(W);
+        } else if (v & bit) {
             parent += k;
             if (W == DB_STANDARD && parent > 0xFFFF) return 0;
         }
-        std::memcpy(d, b, DB_PLAIN_MOVE);
-        db_raw_patch<W>(d, v, parent);
-        return db_plain_size(W);
+        std::memcpy(d + at, b, DB_PLAIN_MOVE);
+        db_raw_patch<W>(d + at, v, parent);
+        return at + db_plain_size(W);
     };
     for (uint32_t i = 0; i < nf; ++i) {
         if (!(W == DB_STANDARD && uint64_t(nf) + k > 0xFFFF)) {
@@ -66,7 +84,7 @@ int mark_files(db_in* in, uint32_t nf, db_out* out, uint32_t* added) {
             if (k == 0) {
                 n = db_plain_pass<W>(in, out, &run, nf - i, keep);
             } else if (db_run_flush(out, &run) == 0) {
-                n = db_plain_run<W>(in, out, nf - i, DB_PLAIN_MOVE, put);
+                n = db_plain_run<W>(in, out, nf - i, db_plain_size(W) + DB_PLAIN_MOVE, put);
             }
             if (out->error) return MARK_WRITE_ERROR;
             i += n;
@@ -100,7 +118,7 @@ int mark_files(db_in* in, uint32_t nf, db_out* out, uint32_t* added) {
             }
             if (name[0]) {
                 db_run_flush(out, &run);
-                put_id_entry(out, W, v, 0);
+                put_id_entry<W>(out, v, 0);
                 ++k;
             }
         }
@@ -108,7 +126,7 @@ int mark_files(db_in* in, uint32_t nf, db_out* out, uint32_t* added) {
             prev_parent = f.parent;
             if (name[0]) {
                 db_run_flush(out, &run);
-                put_id_entry(out, W, v, f.parent);
+                put_id_entry<W>(out, v, f.parent);
                 ++k;
             }
         }
