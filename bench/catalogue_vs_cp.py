@@ -82,13 +82,14 @@ recs_disk = {}
 
 
 # Runs a program and writes its CPU seconds (user + system) to a file:
-# tmux starts it, so its usage cannot be read by this process.
+# tmux starts it, so its usage cannot be read by this process. Started as
+# cp is (subprocess: vfork and exec), so its time holds no copy and teardown
+# of this process's memory (a plain fork charged the program ~1.3 ms here).
 WRAP = """
-import os, sys
-pid = os.fork()
-if pid == 0:
-    os.execv(sys.argv[2], sys.argv[2:])
-_, status, ru = os.wait4(pid, 0)
+import os, subprocess, sys
+p = subprocess.Popen(sys.argv[2:])
+_, status, ru = os.wait4(p.pid, 0)
+p.returncode = os.waitstatus_to_exitcode(status)
 with open(sys.argv[1], "w") as f:
     f.write("%r %d %d" % (ru.ru_utime + ru.ru_stime, os.waitstatus_to_exitcode(status), ru.ru_maxrss))
 """
