@@ -245,7 +245,7 @@ static void release_pairs() {
 void free_catalogue() {
     if (cat.subdir_name)
         for (uint32_t i = 0; i < cat.ns; ++i) {
-            std::free(cat.subdir_name[i]);
+            cat_free_text(cat.subdir_name[i]);
             cat.subdir_name[i] = nullptr;
         }
     // The texts go by their pairs, not record by record: no pass over a
@@ -258,7 +258,7 @@ void free_catalogue() {
 
 void init_root() {
     if (!cat.subdir_name || cat.max_subdirs == 0) return;
-    std::free(cat.subdir_name[0]);
+    cat_free_text(cat.subdir_name[0]);
     int ok = 1;
     cat.subdir_name[0] = cat_strdup("Root", &ok);
     cat.subdir_volume[0] = 0;
@@ -375,7 +375,7 @@ int add_subdir() {
             ++cat.ns;
             return 0;
         }
-        std::free(cat.subdir_name[cat.ns]);  // the dropped entry's path copy
+        cat_free_text(cat.subdir_name[cat.ns]);  // the dropped entry's path copy
         cat.subdir_name[cat.ns] = nullptr;
     }
     limit_reached();
@@ -428,7 +428,7 @@ int remove_disk(const char* label, rec_index first) {
         rec_index v = cat.subdir_volume[j];
         if (v == b) {
             if (m == 0) first_dropped = j;
-            std::free(cat.subdir_name[j]);
+            cat_free_text(cat.subdir_name[j]);
             ++m;
             continue;
         }

@@ -86,7 +86,7 @@ struct text_block {
 struct catalogue_state {
     vol_rec* vol;
     file_rec* file;
-    char** subdir_name;       // entry 0 is always "Root"
+    char** subdir_name;       // entry 0 is always "Root"; heap or arena texts (cat_free_text)
     rec_index* subdir_volume;
     sel_entry* sel_list;      // file index below the top bit, which is a paging flag of the listings
     rec_count nv, ns, nf;
@@ -211,9 +211,9 @@ char* cat_arena_text(const char* s, size_t n);
 // by step; what cannot be had is left to grow as usual. The pages are
 // mapped as they fill, so a bound well above the need costs no memory.
 void cat_reserve_texts(uint64_t bytes, uint64_t pairs);
-// Frees a record's comment or category: a heap text is freed, an arena
-// text left to its block. Every free or replacement of a record's text
-// goes through here.
+// Frees a record's comment or category, or a subdirectory's path: a heap
+// text is freed, an arena text left to its block. Every free or
+// replacement of such a text goes through here.
 void cat_free_text(char* text);
 // 1 when text lies in the text arena.
 int cat_in_arena(const char* text);

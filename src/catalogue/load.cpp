@@ -26,13 +26,6 @@ struct load_state {
     char line[DB_COMMENT_BOUND];
 };
 
-char* copy_text(const char* s) {
-    size_t n = std::strlen(s) + 1;
-    char* p = static_cast<char*>(std::malloc(n));
-    if (p) std::memcpy(p, s, n);
-    return p;
-}
-
 void label_of(char out[LABEL_LEN + 1], uint32_t disk, uint32_t tv) {
     if (disk < tv)
         std::memcpy(out, cat.vol[disk].label, LABEL_LEN + 1);
@@ -54,7 +47,7 @@ void undo(const load_state& s) {
     // Only slots this load wrote are touched: the others may hold anything
     // (the arrays are not zeroed as they grow).
     for (uint32_t j = s.F; j < s.F + s.subs_stored && j < cat.max_subdirs; ++j) {
-        std::free(cat.subdir_name[j]);
+        cat_free_text(cat.subdir_name[j]);
         cat.subdir_name[j] = nullptr;
         cat.subdir_volume[j] = 0;
     }
@@ -137,14 +130,27 @@ int read_volumes(db_in* in, load_state& s, load_report* r) {
     return LOAD_OK;
 }
 
-// A merge skips the file's own "Root": the catalogue has one.
+// A merge skips the file's own "Root": the catalogue has one. The paths
+// go to the text arena, from the window where they lie whole in it.
 int read_subdirs(db_in* in, load_state& s, load_report* r) {
     uint32_t sv;
     if (s.merge && db_get_subdir(in, s.width, &sv, s.line) != 0) return LOAD_READ_ERROR;
+    const size_t w = db_count_width(s.width);
     for (uint32_t j = s.F; j < s.TS; ++j) {
-        if (db_get_subdir(in, s.width, &sv, s.line) != 0) return LOAD_READ_ERROR;
+        db_raw_record raw;
+        const char* text;
+        size_t n;
+        if (db_take_raw_subdir(in, s.width, &sv, &raw)) {
+            text = reinterpret_cast<const char*>(raw.bytes + w);  // no NUL in it
+            n = raw.size - w - 1;
+        } else if (db_get_subdir(in, s.width, &sv, s.line) == 0) {
+            text = s.line;
+            n = std::strlen(s.line);
+        } else {
+            return LOAD_READ_ERROR;
+        }
         if (j >= cat.max_subdirs && cat_reserve(0, uint64_t(j) + 1, 0) != 0) return LOAD_NO_MEMORY;
-        char* path = copy_text(s.line);
+        char* path = cat_arena_text(text, n);
         if (!path) return LOAD_NO_MEMORY;
         cat.subdir_volume[j] = clamp_index(uint64_t(sv) + s.E);
         cat.subdir_name[j] = path;

@@ -132,13 +132,15 @@ TEST(TextArena, ALargeLoadFillsOneBlockSizedFromTheFile) {
     roundtrip::expect_same(before, roundtrip::take());
     expect_all_in_arena();
     EXPECT_EQ(roundtrip::save(), file);
-    // The texts take exactly the room the file's size gave them.
-    ASSERT_EQ(cat.text_index_count, 1u);
+    // The texts fill one block of exactly the room the file's size gave
+    // them (the folders' paths are in the block before it).
+    ASSERT_EQ(cat.text_index_count, 2u);
+    EXPECT_GT(cat.texts->size, size_t(4) << 20);
     EXPECT_EQ(cat.texts->used, cat.texts->size);
     // A text typed afterwards starts a block of the usual size.
     char* typed = cat_arena_text("typed", 5);
     ASSERT_NE(typed, nullptr);
-    EXPECT_EQ(cat.text_index_count, 2u);
+    EXPECT_EQ(cat.text_index_count, 3u);
     EXPECT_LE(cat.texts->size, size_t(4) << 20);
     EXPECT_TRUE(cat_in_arena(typed));
 }
