@@ -85,9 +85,15 @@ recs_disk = {}
 # tmux starts it, so its usage cannot be read by this process. Started as
 # cp is (subprocess: vfork and exec), so its time holds no copy and teardown
 # of this process's memory (a plain fork charged the program ~1.3 ms here).
+# The child's pid goes to the file + ".pid", so that its peak resident
+# size can be read while it waits (the usage's maxrss also counts this
+# Python's, which the child had until its exec, and is larger than a
+# small load's).
 WRAP = """
 import os, subprocess, sys
 p = subprocess.Popen(sys.argv[2:])
+with open(sys.argv[1] + ".pid", "w") as f:
+    f.write(str(p.pid))
 _, status, ru = os.wait4(p.pid, 0)
 p.returncode = os.waitstatus_to_exitcode(status)
 with open(sys.argv[1], "w") as f:
@@ -100,8 +106,9 @@ class Run:
 
     def __init__(self, prog, args, cwd):
         self.result = os.path.join(cwd, "cpu.txt")
-        if os.path.exists(self.result):
-            os.unlink(self.result)
+        for n in (self.result, self.result + ".pid"):
+            if os.path.exists(n):
+                os.unlink(n)
         self.s = Session([sys.executable, "-c", WRAP, self.result, os.path.join(BUILD, "bin", prog)] + args,
                          env={"TVNDISP": ""}, cwd=cwd)
         self.s.wait_for("hit any key", 30)  # no configuration file: the defaults
@@ -122,8 +129,20 @@ class Run:
         cpu, code, rss = open(self.result).read().split()
         if int(code) not in (0, 1):
             raise RuntimeError("exit status " + code)
-        self.peak_kib = int(rss)
         return float(cpu)
+
+    def peak_kib(self):
+        """The program's peak resident size so far (VmHWM), in KiB."""
+        end = time.monotonic() + 10
+        while not os.path.exists(self.result + ".pid") or not open(self.result + ".pid").read():
+            if time.monotonic() > end:
+                raise RuntimeError("no pid")
+            time.sleep(0.01)
+        pid = open(self.result + ".pid").read()
+        for line in open("/proc/%s/status" % pid):
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+        raise RuntimeError("no VmHWM")
 
 
 def cpu_of(argv, cwd):
@@ -140,11 +159,11 @@ def main_program(cwd, name, peak=None):
     r = Run("talvorex", ["*", name], cwd)
     r.step("Enter/edit input database file name", "Enter")
     r.step("Talvoren Main Menu", "q")
-    r.step("Return to DOS?", "y")
-    cpu = r.finish()
+    r.s.wait_for("Return to DOS?", 60)
     if peak is not None:
-        peak.append(r.peak_kib)
-    return cpu
+        peak.append(r.peak_kib())
+    r.s.keys("y")
+    return r.finish()
 
 
 def drop(cwd, *names):
