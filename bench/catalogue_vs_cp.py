@@ -12,6 +12,7 @@ time (user + system) of:
     quit, against `cp FILE COPY`;
   - TVNSPLIT (one disk marked), TVNMERGE (the two halves back into one) and
     TVNMARK, each against cp of its input.
+cp writes a new COPY.DIR each time, as the programs write new files.
 Prints the median and the least of each and the ratio of the medians. The
 programs run in tmux at 80x25, driven like a user would: the keys are sent
 once the screen asks for them, so waiting costs no CPU. The save against
@@ -240,7 +241,12 @@ def main():
             outputs(work, os.environ["TVN_OUTPUTS"])
             return
         database(os.path.join(work, "ONE.DIR"), 1, False)
-        cp = lambda src: cpu_of(["cp", src, "COPY.DIR"], work)
+        def cp(src):
+            # Into a new file, as the programs write theirs (their outputs
+            # are dropped before each run): over the copy of the run before,
+            # cp would also pay for freeing that file's pages, a third more.
+            drop(work, "COPY.DIR")
+            return cpu_of(["cp", src, "COPY.DIR"], work)
         rows = {k: ([], []) for k in ("load", "loadc", "split", "merge", "mark")}
         peak_big, peak_one = [], []
         main_program(work, "BIG.DIR")  # warm-up: the files and programs in the page cache
