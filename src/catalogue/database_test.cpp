@@ -787,7 +787,7 @@ TEST(DbLoad, RecordsInTheWindowAsReadPieceByPiece) {
     auto odd = [&b](const bytes& name, const bytes& ext, uint32_t vol, uint32_t parent, const bytes& texts = "  ") {
         b.raw(name).raw(ext).u16(0x2A21).u16(0x6000).u32(77).u16(vol).u16(parent).raw(texts);
     };
-    b.header(2, 3, 17).vol("A").vol("B").sub(0, "Root").sub(0, "\\A1").sub(1, "\\B1");
+    b.header(2, 3, 18).vol("A").vol("B").sub(0, "Root").sub(0, "\\A1").sub(1, "\\B1");
     b.file("COMMAND", 0, 0);
     odd("ABCDEFGHI", "TXTX", 0, 1);                      // fields without a terminator
     odd(bytes("AB\0garbag", 9), bytes("T\0Z\0", 4), 0, 1);  // bytes after the terminator
@@ -799,6 +799,7 @@ TEST(DbLoad, RecordsInTheWindowAsReadPieceByPiece) {
     b.file("TEXTS", 0, 0, "a comment", "a category").file("M6", 0 | MEMBER_BIT, 12);
     odd(bytes("NUL\0\0\0\0\0\0", 9), bytes("TXT", 4), 0, 0, bytes("Cx\0y\n ", 6));  // a NUL in a comment
     b.file("CATONLY", 1, 2, nullptr, "c").file("LAST", 1, 2);
+    b.file("LONG", 1, 2, (std::string(60, 'x') + "      yy").c_str(), "k");  // cut, blanks dropped
     for (int merge : {0, 1}) {
         std::string shown[2];
         for (size_t step : {size_t(0), size_t(1)}) {

@@ -243,12 +243,9 @@ int text_line(db_in* in, load_state& s, size_t bound, const char** text, size_t*
     return 0;
 }
 
-// The comment after its marker, cut to the kept length without trailing
-// blanks.
-int read_comment(db_in* in, load_state& s, file_rec& rec, load_report* r) {
-    const char* text;
-    size_t n;
-    if (text_line(in, s, DB_COMMENT_BOUND, &text, &n) != 0) return LOAD_READ_ERROR;
+// A comment of n bytes, cut to the kept length without trailing blanks,
+// given to the record.
+int keep_comment(load_state& s, file_rec& rec, const char* text, size_t n, load_report* r) {
     if (n > s.keep) {
         n = s.keep;
         while (n > 0 && text[n - 1] == ' ') --n;
@@ -258,6 +255,21 @@ int read_comment(db_in* in, load_state& s, file_rec& rec, load_report* r) {
     char* copy = cat_arena_text(text, n);
     if (!copy || rec_set_comment(rec, copy) != 0) return LOAD_NO_MEMORY;
     return LOAD_OK;
+}
+
+int keep_category(file_rec& rec, const char* text, size_t n) {
+    if (n == 0) return LOAD_OK;
+    char* copy = cat_arena_text(text, n);
+    if (!copy || rec_set_category(rec, copy) != 0) return LOAD_NO_MEMORY;
+    return LOAD_OK;
+}
+
+// The comment after its marker.
+int read_comment(db_in* in, load_state& s, file_rec& rec, load_report* r) {
+    const char* text;
+    size_t n;
+    if (text_line(in, s, DB_COMMENT_BOUND, &text, &n) != 0) return LOAD_READ_ERROR;
+    return keep_comment(s, rec, text, n, r);
 }
 
 // The category field: its marker and, after 'C', the text.
@@ -271,10 +283,28 @@ int read_category(db_in* in, load_state& s, file_rec& rec) {
     const char* text;
     size_t n;
     if (text_line(in, s, DB_CATEGORY_BOUND, &text, &n) != 0) return LOAD_READ_ERROR;
-    if (n == 0) return LOAD_OK;
-    char* copy = cat_arena_text(text, n);
-    if (!copy || rec_set_category(rec, copy) != 0) return LOAD_NO_MEMORY;
-    return LOAD_OK;
+    return keep_category(rec, text, n);
+}
+
+// A record's text fields from its first marker at q, when they lie whole
+// in the window before end: each text's bytes up to a NUL (as a C string
+// ends; null when its marker is not 'C') and where the record ends. False
+// when they do not; the record is then read piece by piece.
+inline bool window_texts(const uint8_t* q, const uint8_t* end, bool release1, const char* text[2], size_t len[2],
+                         const uint8_t** next) {
+    const size_t bound[2] = {DB_COMMENT_BOUND, DB_CATEGORY_BOUND};
+    for (int i = 0; i < (release1 ? 1 : 2); ++i) {
+        if (q >= end) return false;
+        if (*q++ != 'C') continue;
+        size_t avail = size_t(end - q), look = avail < bound[i] ? avail : bound[i];
+        const auto* lf = static_cast<const uint8_t*>(std::memchr(q, '\n', look));
+        if (!lf) return false;
+        text[i] = reinterpret_cast<const char*>(q);
+        len[i] = strnlen(text[i], size_t(lf - q));
+        q = lf + 1;
+    }
+    *next = q;
+    return true;
 }
 
 // The file records in one pass over the stream, the width a constant. A
@@ -293,17 +323,21 @@ int read_files_of(db_in* in, load_state& s, load_report* r) {
         const uint8_t* end = in->data + in->len;
         uint32_t first = k, last = s.TF < cat.max_files ? s.TF : cat.max_files;
         if (k < last && size_t(end - p) >= blank) {
-            // As many as the window holds whole, so the loop tests only
-            // the markers; the state it keeps in registers goes back to s
-            // around the rare records check_links must see.
-            uint64_t whole = uint64_t(end - p) / blank;
-            if (whole < last - k) last = k + uint32_t(whole);
+            // The records lying whole in the window; the state the loop
+            // keeps in registers goes back to s around the rare records
+            // check_links must see.
             file_rec* files = cat.file;
             const rec_index* subdir_volume = cat.subdir_volume;
             const uint32_t TS = s.TS, TV = s.TV;
             uint32_t U = s.U;
             bool check_subdirs = s.check_subdirs;
-            while (k < last && p[fixed] != 'C' && (release1 || p[fixed + 1] != 'C')) {
+            int rc = LOAD_OK;
+            while (k < last && size_t(end - p) >= blank) {
+                const uint8_t* next = p + blank;
+                const char* text[2] = {nullptr, nullptr};
+                size_t len[2] = {0, 0};
+                bool texts = p[fixed] == 'C' || (!release1 && p[fixed + 1] == 'C');
+                if (texts && !window_texts(p + fixed, end, release1, text, len, &next)) break;
                 // Written in place: a record built aside and copied would
                 // be read back wider than it was written, which stalls.
                 file_rec& rec = files[k];
@@ -326,12 +360,16 @@ int read_files_of(db_in* in, load_state& s, load_report* r) {
                     U = s.U;
                     check_subdirs = s.check_subdirs;
                 }
-                p += blank;
+                p = next;
                 ++k;
+                if (texts && ((text[0] && (rc = keep_comment(s, rec, text[0], len[0], r)) != LOAD_OK) ||
+                              (text[1] && (rc = keep_category(rec, text[1], len[1])) != LOAD_OK)))
+                    break;
             }
             s.U = U;
             s.check_subdirs = check_subdirs;
             s.files_stored += k - first;
+            if (rc != LOAD_OK) return rc;
         }
         in->pos = size_t(p - in->data);
         if (k > first) r->prog_f = int32_t(k - 1);

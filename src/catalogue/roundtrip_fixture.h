@@ -105,6 +105,7 @@ inline std::string load_and_show(const std::string& data, int merge, size_t step
         db_in_memory(&in, reinterpret_cast<const uint8_t*>(data.data()), data.size());
     load_report r;
     std::string shown = "result " + std::to_string(db_load(&in, merge, &r)) + "\n";
+    shown += "truncated " + std::to_string(r.truncated) + "\n";
     for (const load_event& e : r.events) shown += "event " + std::to_string(e.kind) + " " + e.label + "\n";
     for (uint32_t k = 0; k < cat.nf; ++k) {
         const file_rec& f = cat.file[k];
