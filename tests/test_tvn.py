@@ -4,7 +4,8 @@ loads that file and shows the same disks; find and the three exports (read
 back with csv, json and html.parser) give the records of the main program's
 listing to a disk file; indexing a folder again replaces its disk and keeps
 an edited comment; exit statuses; a cut-short database refused and left as
-it was; the HTML page's filter box in a headless browser."""
+it was; a FIFO at a file's name read at once, a pipe with a writer read
+whole; the HTML page's filter box in a headless browser."""
 import csv
 import hashlib
 import html.parser
@@ -22,13 +23,14 @@ from tvn_tmux import bin_path
 DB = "TALVOREN.DIR"
 
 
-def tvn(cwd, *args, env=None):
+def tvn(cwd, *args, env=None, timeout=60, pass_fds=()):
     """tvn's exit status, standard output and standard error (not a terminal)."""
     e = dict(os.environ)
     e.pop("TVNIDIR", None)
     e.pop("TVNICNF", None)
     e.update(env or {})
-    p = subprocess.run([bin_path("tvn")] + list(args), cwd=cwd, env=e, capture_output=True, timeout=60)
+    p = subprocess.run([bin_path("tvn")] + list(args), cwd=cwd, env=e, capture_output=True, timeout=timeout,
+                       pass_fds=pass_fds)
     return p.returncode, p.stdout.decode("utf-8"), p.stderr.decode("utf-8")
 
 
@@ -307,6 +309,41 @@ class Tvn(unittest.TestCase):
                 self.assertIn("Error reading database", err)
                 self.assertEqual(sha(db), before)
         self.assertFalse(os.path.exists(os.path.join(self.dir, "TALVOREN.BAK")))
+
+    def test_a_fifo_in_place_of_a_file_is_read_without_waiting_for_a_writer(self):
+        # A FIFO nobody writes, at the database's or the configuration's
+        # name: an error at once, as for an empty file, never a wait.
+        fifo = os.path.join(self.dir, "FIFO.DIR")
+        os.mkfifo(fifo)
+        cases = [
+            (("ls", "-d", "FIFO.DIR"), "Error reading database"),
+            (("find", "-d", "FIFO.DIR", "*.*"), "Error reading database"),
+            (("index", "-d", "FIFO.DIR", "HOST"), "Error reading database"),
+            (("ls", "-c", "FIFO.DIR"), "Error reading configuration file"),
+        ]
+        for args, said in cases:
+            with self.subTest(args=args):
+                rc, _, err = tvn(self.dir, *args, timeout=10)
+                self.assertEqual(rc, 2)
+                self.assertIn(said, err)
+        # A pipe with a writer (a shell's <(...)) is still read.
+        self.index_all()
+        with open(os.path.join(self.dir, DB), "rb") as f:
+            whole = f.read()
+        r, w = os.pipe()
+        pid = os.fork()
+        if pid == 0:
+            os.close(r)
+            os.write(w, whole)
+            os._exit(0)
+        os.close(w)
+        try:
+            rc, out, err = tvn(self.dir, "ls", "-d", "/dev/fd/%d" % r, timeout=10, pass_fds=(r,))
+        finally:
+            os.close(r)
+            os.waitpid(pid, 0)
+        self.assertEqual((rc, err), (0, ""))
+        self.assertIn("FATDISK", out)
 
     @unittest.skipUnless(shutil.which("script"), "script is not installed")
     def test_progress_line_only_on_a_terminal(self):

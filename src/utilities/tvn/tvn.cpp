@@ -219,11 +219,24 @@ std::string env_or(const char* name, const char* dflt) {
     return v && *v ? v : dflt;
 }
 
+// A file named for reading. A FIFO is opened without waiting for a writer
+// (one that has none then reads as an empty file, one with a writer, as a
+// shell's <(...), as any file).
+int open_input(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    int fl = fcntl(fd, F_GETFL);
+    if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    return fd;
+}
+
 // The configuration file by its host name: the defaults when there is none.
 int read_config(const options& o) {
     settings_defaults(false);
     std::string name = o.cnf_given ? o.cnf : env_or("TVNICNF", "TALVOREN.CNF");
-    FILE* f = std::fopen(name.c_str(), "rb");
+    int cfd = open_input(name);
+    FILE* f = cfd < 0 ? nullptr : fdopen(cfd, "rb");
+    if (cfd >= 0 && !f) ::close(cfd);
     if (!f) {
         if (errno == ENOENT && !o.cnf_given) return 0;
         if (errno == ENOENT) {
@@ -270,7 +283,7 @@ int load_database(database& d, bool missing_ok) {
         err_line("Out of memory in routine gettvn, quit and restart recommended");
         return TVN_ERROR;
     }
-    int fd = ::open(d.name.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = open_input(d.name);
     if (fd < 0) {
         if (errno == ENOENT && missing_ok) return 0;
         if (errno == ENOENT) err_line("File " + d.name + " not found");
@@ -906,7 +919,7 @@ struct stream_state {
 
 template <class Each>
 void stream_records(const std::string& name, bool select, bool texts_selected, Each&& each, stream_state& st) {
-    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = open_input(name);
     if (fd < 0) return;
     struct stat sb;
     uint64_t size = fstat(fd, &sb) == 0 && S_ISREG(sb.st_mode) ? uint64_t(sb.st_size) : 0;
