@@ -326,24 +326,29 @@ class Tvn(unittest.TestCase):
                 rc, _, err = tvn(self.dir, *args, timeout=10)
                 self.assertEqual(rc, 2)
                 self.assertIn(said, err)
-        # A pipe with a writer (a shell's <(...)) is still read.
+        # A pipe with a writer (a shell's <(...)) is still read, once, by
+        # every command.
         self.index_all()
         with open(os.path.join(self.dir, DB), "rb") as f:
             whole = f.read()
-        r, w = os.pipe()
-        pid = os.fork()
-        if pid == 0:
-            os.close(r)
-            os.write(w, whole)
-            os._exit(0)
-        os.close(w)
-        try:
-            rc, out, err = tvn(self.dir, "ls", "-d", "/dev/fd/%d" % r, timeout=10, pass_fds=(r,))
-        finally:
-            os.close(r)
-            os.waitpid(pid, 0)
-        self.assertEqual((rc, err), (0, ""))
-        self.assertIn("FATDISK", out)
+        for args, shown in ((("ls",), "FATDISK"), (("find", "TETRIS.*"), "TETRIS.EXE"),
+                            (("export", "--format", "csv"), "AUTOEXEC")):
+            with self.subTest(args=args):
+                r, w = os.pipe()
+                pid = os.fork()
+                if pid == 0:
+                    os.close(r)
+                    os.write(w, whole)
+                    os._exit(0)
+                os.close(w)
+                try:
+                    rc, out, err = tvn(self.dir, args[0], "-d", "/dev/fd/%d" % r, *args[1:], timeout=10,
+                                       pass_fds=(r,))
+                finally:
+                    os.close(r)
+                    os.waitpid(pid, 0)
+                self.assertEqual((rc, err), (0, ""))
+                self.assertIn(shown, out)
 
     @unittest.skipUnless(shutil.which("script"), "script is not installed")
     def test_progress_line_only_on_a_terminal(self):

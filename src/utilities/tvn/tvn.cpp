@@ -922,7 +922,12 @@ void stream_records(const std::string& name, bool select, bool texts_selected, E
     int fd = open_input(name);
     if (fd < 0) return;
     struct stat sb;
-    uint64_t size = fstat(fd, &sb) == 0 && S_ISREG(sb.st_mode) ? uint64_t(sb.st_size) : 0;
+    // A pipe can be read once: left whole to the load.
+    if (fstat(fd, &sb) != 0 || !S_ISREG(sb.st_mode)) {
+        ::close(fd);
+        return;
+    }
+    uint64_t size = uint64_t(sb.st_size);
     std::unique_ptr<db_in> in(new db_in);
     db_in_source(in.get(), fill_fd, &fd, size);
     db_header h;
