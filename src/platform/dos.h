@@ -178,6 +178,15 @@ int64_t dos_filesize(int h);
 // position stays. The bytes copied: fewer than n (even 0) when the host
 // cannot copy between them, the caller then writes the rest itself.
 int64_t dos_copy_range(int dst, int src, uint64_t from, size_t n);
+// Takes n bytes of room on the disk for a new file written through handle
+// h, from offset `from` on, before they are written: writes into room
+// taken ahead cost the host less than writes that find it one block at a
+// time. The file's size grows to cover the room (dos_set_size gives it
+// its real size at the end). A hint: 0, or -1 when the host cannot
+// (nothing changed; other file systems, a full disk).
+int dos_reserve(int h, uint64_t from, uint64_t n);
+// Cuts (or extends) an open file to `size` bytes: 0, or -error.
+int dos_set_size(int h, uint64_t size);
 // Starts the host writing bytes [from, from + n) of a file written through
 // handle h to its disk, without waiting for them: a later sync then waits
 // only for what is still unwritten. Nothing for other handles; a hint, so

@@ -247,6 +247,20 @@ int64_t dos_copy_range(int dst, int src, uint64_t from, size_t n) {
     return int64_t(done);
 }
 
+int dos_reserve(int h, uint64_t from, uint64_t n) {
+    dos_handle* x = get_handle(h);
+    if (!x || x->kind != HK_HOST) return -1;
+    struct stat st;
+    if (fstat(x->fd, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    return fallocate(x->fd, 0, off_t(from), off_t(n)) == 0 ? 0 : -1;
+}
+
+int dos_set_size(int h, uint64_t size) {
+    dos_handle* x = get_handle(h);
+    if (!x || x->kind != HK_HOST) return -DOSE_BAD_HANDLE;
+    return ftruncate(x->fd, off_t(size)) == 0 ? 0 : crit_errno(errno);
+}
+
 // The writer hands the disk each stretch as soon as it is written
 // (sync_file_range starts its transfer), and a sync in a thread of ours
 // then pushes it through the disk's own cache, the slow part on this kind

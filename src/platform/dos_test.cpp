@@ -495,6 +495,31 @@ TEST_F(host_drive, write_behind_keeps_the_bytes_and_close_waits_for_it) {
     dos_write_behind(-1, 0, 100);
 }
 
+// Room taken ahead grows the file to cover it; the writes land in it and
+// the file is then cut to what was written. A device takes no room.
+TEST_F(host_drive, room_taken_ahead_then_the_file_cut_to_its_bytes) {
+    int h = dos_create("A:\\AHEAD.DAT");
+    ASSERT_GE(h, 0);
+    if (dos_reserve(h, 0, 1 << 20) != 0) {
+        dos_close(h);
+        GTEST_SKIP() << "this file system takes no room ahead";
+    }
+    EXPECT_EQ(dos_filesize(h), 1 << 20);
+    std::string want(300001, 'r');
+    ASSERT_EQ(dos_write(h, want.data(), want.size()), int64_t(want.size()));
+    ASSERT_EQ(dos_reserve(h, 1 << 20, 1 << 20), 0);
+    EXPECT_EQ(dos_set_size(h, want.size()), 0);
+    EXPECT_EQ(dos_filesize(h), int64_t(want.size()));
+    EXPECT_EQ(dos_close(h), 0);
+    EXPECT_TRUE(read_host(root + "/AHEAD.DAT") == want);
+    h = dos_open("NUL", DOS_WRITE);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(dos_reserve(h, 0, 100), -1);
+    EXPECT_EQ(dos_close(h), 0);
+    EXPECT_EQ(dos_reserve(h, 0, 100), -1);  // closed
+    EXPECT_LT(dos_set_size(h, 0), 0);
+}
+
 // Names DOS cannot hold are refused before anything is made on the host;
 // over-long parts are cut to 8.3 by every call alike, as DOS cuts them.
 TEST_F(host_drive, names_that_are_not_dos_names) {

@@ -153,6 +153,47 @@ int util_output_check(const char* name, const char* const* others, int n_others)
     return 0;
 }
 
+namespace {
+
+// Room is taken this far ahead of the writes at most: never much more
+// than the output needs on a disk that is nearly full.
+const uint64_t RESERVE_STEP = uint64_t(8) << 20;
+
+void reserve_for(util_output* o, uint64_t end) {
+    if (o->no_reserve || end <= o->reserved) return;
+    if (dos_reserve(o->h, o->reserved, RESERVE_STEP) != 0) {
+        o->no_reserve = true;  // the writes find their room as usual
+        return;
+    }
+    o->reserved += RESERVE_STEP;
+}
+
+int flush_output(void* ctx, const uint8_t* data, size_t len) {
+    auto* o = static_cast<util_output*>(ctx);
+    reserve_for(o, o->written + len);
+    if (db_flush_to_handle(&o->h, data, len) != 0) return -1;
+    o->written += len;
+    return 0;
+}
+
+int64_t copy_output(void* ctx, const db_in* src, uint64_t from, size_t n) {
+    auto* o = static_cast<util_output*>(ctx);
+    reserve_for(o, o->written + n);
+    int64_t got = db_copy_to_handle(&o->h, src, from, n);
+    if (got > 0) o->written += uint64_t(got);
+    return got;
+}
+
+// Flushes, and a file that took room ahead gets the size of what was written.
+int finish_writes(util_output* o) {
+    int r = db_out_flush(&o->out);
+    if (r == 0 && o->reserved && dos_set_size(o->h, o->written) != 0) r = -1;
+    o->reserved = 0;
+    return r;
+}
+
+}  // namespace
+
 int util_create(const char* name, util_output* o) {
     o->lock = -1;
     o->temp[0] = '\0';
@@ -171,17 +212,21 @@ int util_create(const char* name, util_output* o) {
         o->lock = -1;
         return -1;
     }
-    db_out_init(&o->out, db_flush_to_handle, &o->h);
-    o->out.copy = db_copy_to_handle;
+    o->reserved = o->written = 0;
+    // Room ahead only for a new file of ours, never for a device.
+    o->no_reserve = o->temp[0] == '\0';
+    db_out_init(&o->out, flush_output, o);
+    o->out.copy = copy_output;
     return 0;
 }
 
 int util_patch_counts(util_output* o, int width, const uint32_t* counts, int first, int n) {
+    if (finish_writes(o) != 0) return -1;
     return db_patch_counts(&o->out, o->h, width, counts, first, n);
 }
 
 int util_finish(util_output* o) {
-    int r = db_out_flush(&o->out);
+    int r = finish_writes(o);
     if (dos_close(o->h) != 0) r = -1;
     o->h = -1;
     if (o->temp[0]) {

@@ -54,6 +54,11 @@ struct util_output {
     int h = -1;
     db_out out;
     int lock = -1;
+    // Room taken on the disk ahead of the writes (dos_reserve), and the
+    // bytes written in order from the start: the file is cut to them at
+    // the end. reserved 0: none taken (or the host cannot).
+    uint64_t reserved = 0, written = 0;
+    bool no_reserve = false;
     char name[FILE_NAME_MAX + 8] = "";  // the output
     char temp[FILE_NAME_MAX + 8] = "";  // what is written: "" when that is the output itself (a device)
 };
