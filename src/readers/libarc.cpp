@@ -510,11 +510,11 @@ int libarcadd(const char* mask, const char* name, int setting) {
     if (!libarchive()) {
         // Without the library the archive stays the plain file it was
         // recorded as: said once, at the first such archive, with the name
-        // of the library to install.
+        // of the library to install, in one line of 80 columns.
         if (!la.told) {
             la.told = 1;
             member_report("\vCannot load ", la.soname ? la.soname : TVN_LIBARCHIVE_SONAME,
-                          ": 7z, RAR, tar, CAB, cpio and xar files are recorded without their members\n");
+                          ": 7z, RAR, tar, CAB, cpio and xar members not read\n");
         }
         return READ_NOT_THIS_FORMAT;
     }
