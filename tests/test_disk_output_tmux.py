@@ -7,7 +7,7 @@ there."""
 import os
 import unittest
 
-from tvn_steps import index_one_disk, past_start_up, start_talvoren, temp_folder
+from tvn_steps import index_one_disk, list_all_files_to, past_start_up, start_talvoren, temp_folder
 
 VICTIM = "someone else's file\n"
 
@@ -31,13 +31,7 @@ class DiskOutput(unittest.TestCase):
         s = self.s
         s.keys("p")
         s.wait_for("File/volume listing Menu")
-        s.keys("p")
-        s.wait_for("list of desired options")
-        s.keys("Enter")
-        s.wait_for("sort options separated by commas")
-        s.keys("Enter")
-        s.wait_for("(P/S/D/E)?")
-        s.keys("d")
+        list_all_files_to(s, "d")
         s.wait_for("Enter disk file name")
         s.type(name)
         s.keys("Enter")
@@ -112,13 +106,7 @@ class DiskOutput(unittest.TestCase):
                     (os.symlink if kind == "symlink" else os.link)(self.victim, self.path(name))
                 s.keys("p")
                 s.wait_for("File/volume listing Menu")
-                s.keys("p")
-                s.wait_for("list of desired options")
-                s.keys("Enter")
-                s.wait_for("sort options separated by commas")
-                s.keys("Enter")
-                s.wait_for("(P/S/D/E)?")
-                s.keys("p")
+                list_all_files_to(s, "p")
                 s.wait_for("Can't write, check for disk write protection or printer offline")
                 s.keys("Space")
                 s.wait_for("File/volume listing Menu")

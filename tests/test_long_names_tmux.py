@@ -14,7 +14,7 @@ import unittest
 
 import tvn_db
 from long_name_disks import CAFE, DESCRIBED, HAVE_TOOLS, LONG_NAMES, make_disks
-from tvn_steps import index_one_disk, past_start_up, save_database, start_talvoren, temp_folder
+from tvn_steps import index_one_disk, list_all_files_to, past_start_up, save_database, start_talvoren, temp_folder
 
 PROMPT_NEXT = "Hit space bar to read next disk from drive A, any other key if done:"
 MENU = "File/volume listing Menu"
@@ -124,13 +124,7 @@ class LongNames(unittest.TestCase):
 
     def output_all(self, s, key, answers):
         """Select/sort/Print of every file to a disk file (D) or export (E)."""
-        s.keys("p")
-        s.wait_for("list of desired options")
-        s.keys("Enter")
-        s.wait_for("sort options separated by commas")
-        s.keys("Enter")
-        s.wait_for("(P/S/D/E)?")
-        s.keys(key)
+        list_all_files_to(s, key)
         for prompt, reply, keys in answers:
             s.wait_for(prompt)
             if reply:

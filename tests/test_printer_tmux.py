@@ -5,7 +5,7 @@ import os
 import time
 import unittest
 
-from tvn_steps import index_one_disk, past_start_up, save_database, start_talvoren, temp_folder
+from tvn_steps import index_one_disk, list_all_files_to, past_start_up, save_database, start_talvoren, temp_folder
 
 
 class PrintCommand(unittest.TestCase):
@@ -13,13 +13,7 @@ class PrintCommand(unittest.TestCase):
         """From the Main Menu: every file, unsorted, to the printer."""
         s.keys("p")
         s.wait_for("File/volume listing Menu")
-        s.keys("p")
-        s.wait_for("list of desired options")
-        s.keys("Enter")
-        s.wait_for("sort options separated by commas")
-        s.keys("Enter")
-        s.wait_for("Output to Printer, Screen, Disk or Export (P/S/D/E)?")
-        s.keys("p")
+        list_all_files_to(s, "p")
 
     def test_command_that_ends_early_is_an_output_error(self):
         printed = os.path.join(temp_folder(self, "tvnprinted"), "printed.out")

@@ -17,7 +17,7 @@ import subprocess
 import unittest
 
 import tvn_db
-from tvn_steps import start_talvoren, temp_folder
+from tvn_steps import list_all_files_to, start_talvoren, temp_folder
 from tvn_tmux import bin_path
 
 DB = "TALVOREN.DIR"
@@ -177,13 +177,7 @@ class Tvn(unittest.TestCase):
         shown = s.text()
         s.keys("Enter")
         s.wait_for("File/volume listing Menu")
-        s.keys("p")
-        s.wait_for("list of desired options")
-        s.keys("Enter")
-        s.wait_for("sort options separated by commas")
-        s.keys("Enter")
-        s.wait_for("(P/S/D/E)?")
-        s.keys("d")
+        list_all_files_to(s, "d")
         s.wait_for("Enter disk file name")
         s.type("LIST.TXT")
         s.keys("Enter")

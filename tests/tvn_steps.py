@@ -73,6 +73,18 @@ def index_one_disk(s, name, timeout=10):
     s.wait_for("Talvoren Main Menu")
 
 
+def list_all_files_to(s, key):
+    """From the File/volume listing Menu: every file, unsorted, to the
+    output that key chooses at "(P/S/D/E)?"; at what comes next."""
+    s.keys("p")
+    s.wait_for("list of desired options")
+    s.keys("Enter")
+    s.wait_for("sort options separated by commas")
+    s.keys("Enter")
+    s.wait_for("(P/S/D/E)?")
+    s.keys(key)
+
+
 def read_printer_definition(s, printer="Plain text printer, 80 columns"):
     """From the Main Menu: "REad printer definition file" under the name
     offered (TVNPRINT.DEF), which must be the definition of that printer;
